@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the test programs: temporary folders, small files, file times, real fixtures.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tolvaric::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes bytes to a file, creating its parent folders.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+// Reads a whole file as bytes; fails the test when it cannot.
+std::string read_file(const std::filesystem::path& path);
+// Sets a file's modification time, in milliseconds since 1970.
+void set_mtime_ms(const std::filesystem::path& path, std::int64_t ms);
+
+// The real FMOD Studio projects shared with the team, or an empty path when they are absent.
+std::filesystem::path real_fixtures_root();
+
+}  // namespace tolvaric::testing
+
+// Skips the current test when the real fixture projects are not on this machine.
+#define TOLVARIC_REQUIRE_REAL_FIXTURES()                                            \
+  do {                                                                              \
+    if (::tolvaric::testing::real_fixtures_root().empty())                          \
+      GTEST_SKIP() << "real FMOD Studio fixtures not found next to the repository"; \
+  } while (0)
