@@ -1,0 +1,68 @@
+#pragma once
+// The registry every plan stage hands its file operations to: operations keyed by their normalised
+// destination, the first source of a destination wins, a later different source becomes a
+// "destination_conflict" skipped item. Also the probe of a donor source file.
+
+#include "fmod/plan/plan_records.h"
+#include "support/ordered_map.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// A donor file that exists as a regular file, with its size at planning time.
+struct SourceCandidate {
+  std::string sourceRelativePath;
+  std::string sourceKind;
+  std::uint64_t sourceSize = 0;
+};
+
+// One requested operation before the registry turns it into a PlanOperation.
+struct OperationRequest {
+  std::string destinationRelativePath;
+  std::string eventPath;
+  std::string sourceRelativePath;
+  std::optional<std::string> programmerKey;
+  std::optional<std::string> targetAudioTableId;
+  std::optional<std::string> targetBank;
+  std::optional<std::string> targetBankId;
+  std::optional<std::string> targetSourceDirectory;
+  std::string operationKind;
+  std::string reason;
+  std::string sourceKind;
+  std::uint64_t sourceSize = 0;
+  std::optional<bool> eventXmlPatch;
+};
+
+struct PlanBuildContext {
+  OrderedMap<std::string, PlanOperation> operations;
+  std::uint64_t destinationConflicts = 0;
+  std::filesystem::path targetRoot;
+  std::vector<SkippedItem> skipped;
+};
+
+inline constexpr std::string_view DESTINATION_CONFLICT_REASON =
+    "O mesmo destino ja recebeu outra fonte neste plano.";
+
+// The donor file as a candidate: none when it is missing, unreadable or not a regular file
+// (links followed); the error of resolve_project_path when it lies outside the donor project.
+std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
+    const std::filesystem::path& donor_root, std::string_view relative,
+    std::string_view source_kind);
+
+OperationRequest new_operation_request(std::string destination, std::string_view event_path,
+                                       std::string_view operation_kind, std::string_view reason,
+                                       const SourceCandidate& candidate);
+
+// true: added or merged (event path appended); false: refused as a conflict; error: the
+// destination lies outside the target project.
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    const OperationRequest& request);
+
+}  // namespace tolvaric::fmod

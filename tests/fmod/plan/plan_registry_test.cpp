@@ -1,0 +1,151 @@
+#include "fmod/plan/plan_registry.h"
+
+#include "common/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvaric::fmod {
+namespace {
+namespace fs = std::filesystem;
+using tolvaric::testing::TempDir;
+using tolvaric::testing::write_file;
+
+OperationRequest request(std::string destination, std::string source, std::string event_path) {
+  OperationRequest r;
+  r.destinationRelativePath = std::move(destination);
+  r.sourceRelativePath = std::move(source);
+  r.eventPath = std::move(event_path);
+  r.operationKind = "direct_asset";
+  r.sourceKind = "donor_direct_asset";
+  r.reason = "why";
+  r.sourceSize = 3;
+  return r;
+}
+
+TEST(SourceFileCandidate, ProbesOnlyRegularFilesInsideTheDonor) {
+  TempDir dir;
+  write_file(dir / "Assets/a.wav", "abcd");
+  fs::create_directories(dir / "Assets/folder.wav");
+  fs::create_symlink(dir / "Assets/a.wav", dir / "Assets/link.wav");
+
+  auto found = source_file_candidate(dir.path(), "\\Assets\\a.wav", "donor_direct_asset");
+  ASSERT_TRUE(found.has_value());
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->sourceRelativePath, "Assets/a.wav");
+  EXPECT_EQ((*found)->sourceKind, "donor_direct_asset");
+  EXPECT_EQ((*found)->sourceSize, 4u);
+
+  auto linked = source_file_candidate(dir.path(), "Assets/link.wav", "k");
+  ASSERT_TRUE(linked && *linked);
+  EXPECT_EQ((*linked)->sourceSize, 4u);
+
+  for (const char* none : {"Assets/missing.wav", "Assets/folder.wav"}) {
+    auto result = source_file_candidate(dir.path(), none, "k");
+    ASSERT_TRUE(result.has_value()) << none;
+    EXPECT_FALSE(result->has_value()) << none;
+  }
+  auto outside = source_file_candidate(dir.path(), "/../x.wav", "k");
+  ASSERT_FALSE(outside.has_value());
+  EXPECT_EQ(outside.error(), "Caminho fora do projeto bloqueado: ../x.wav");
+}
+
+TEST(AddPlanOperation, MergesEventPathsOfTheSameSource) {
+  TempDir dir;
+  PlanBuildContext context;
+  context.targetRoot = dir.path();
+  ASSERT_EQ(add_plan_operation(context, request("Assets/a.wav", "Assets/a.wav", "P1")), true);
+  ASSERT_EQ(add_plan_operation(context, request("Assets\\a.wav", "Assets/a.wav", "P2")), true);
+  ASSERT_EQ(add_plan_operation(context, request("/./Assets/a.wav", "Assets/a.wav", "P1")), true);
+  ASSERT_EQ(add_plan_operation(context, request("Assets/x/../a.wav", "Assets/a.wav", "")), true);
+  ASSERT_EQ(context.operations.size(), 1u);
+  const PlanOperation& op = context.operations.begin()->second;
+  EXPECT_EQ(op.destinationRelativePath, "Assets/a.wav");
+  EXPECT_EQ(op.eventPaths, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_TRUE(context.skipped.empty());
+}
+
+TEST(AddPlanOperation, RefusesASecondSourceAsAConflict) {
+  TempDir dir;
+  PlanBuildContext context;
+  context.targetRoot = dir.path();
+  OperationRequest first = request("Assets/a.wav", "Assets/a.wav", "P1");
+  first.programmerKey = "first";
+  OperationRequest second = request("Assets//./a.wav", "Assets/other.wav", "P2");
+  second.programmerKey = "k2";
+  second.targetSourceDirectory = "Assets/VO";
+  ASSERT_EQ(add_plan_operation(context, first), true);
+  ASSERT_EQ(add_plan_operation(context, second), false);
+  EXPECT_EQ(context.destinationConflicts, 1u);
+  ASSERT_EQ(context.skipped.size(), 1u);
+  EXPECT_EQ(context.skipped[0],
+            (SkippedItem{"destination_conflict", "P2", "k2",
+                         "O mesmo destino ja recebeu outra fonte neste plano.", "Assets/VO"}));
+  const PlanOperation& kept = context.operations.begin()->second;
+  EXPECT_EQ(kept.sourceRelativePath, "Assets/a.wav");
+  EXPECT_EQ(kept.programmerKey, "first");
+  EXPECT_EQ(kept.eventPaths, std::vector<std::string>{"P1"});
+}
+
+TEST(AddPlanOperation, ProbesTheDestinationAndKeepsInsertionOrder) {
+  TempDir dir;
+  write_file(dir / "Assets/b.wav", "12345");
+  fs::create_directories(dir / "Assets/dir.wav");
+  PlanBuildContext context;
+  context.targetRoot = dir.path();
+  OperationRequest event = request("Metadata/Event/{e}.xml", "Metadata/Event/{e}.xml", "");
+  event.eventXmlPatch = true;
+  event.operationKind = "event_xml";
+  event.programmerKey = "pk";
+  event.targetBank = "bank";
+  for (const auto& r :
+       {request("Assets/b.wav", "s1", ""), request("Assets/dir.wav", "s2", "E"), event}) {
+    ASSERT_TRUE(add_plan_operation(context, r).value());
+  }
+  std::vector<std::string> order;
+  for (const auto& [key, op] : context.operations)
+    order.push_back(key);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Assets/b.wav", "Assets/dir.wav", "Metadata/Event/{e}.xml"}));
+  const PlanOperation& existing = context.operations.at("Assets/b.wav");
+  EXPECT_TRUE(existing.destinationExists);
+  EXPECT_EQ(existing.destinationSize, 5u);
+  EXPECT_TRUE(existing.eventPaths.empty());
+  const PlanOperation& folder = context.operations.at("Assets/dir.wav");
+  EXPECT_FALSE(folder.destinationExists);
+  EXPECT_EQ(folder.destinationSize, 0u);
+  const PlanOperation& xml = context.operations.at("Metadata/Event/{e}.xml");
+  EXPECT_EQ(xml.eventXmlPatch, true);
+  EXPECT_EQ(xml.operationKind, "event_xml");
+  EXPECT_EQ(xml.programmerKey, "pk");
+  EXPECT_EQ(xml.targetBank, "bank");
+  EXPECT_EQ(xml.reason, "why");
+  EXPECT_EQ(xml.sourceSize, 3u);
+  EXPECT_TRUE(xml.id.empty());
+}
+
+TEST(AddPlanOperation, RefusesDestinationsOutsideTheTarget) {
+  TempDir dir;
+  fs::create_directories(dir / "Proj");
+  fs::create_directories(dir / "Elsewhere");
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "Proj/Assets");
+  PlanBuildContext context;
+  context.targetRoot = dir / "Proj";
+  struct Case {
+    const char* destination;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"../x.wav", "Caminho fora do projeto bloqueado: ../x.wav"},
+      {"\\..\\x.wav", "Caminho fora do projeto bloqueado: ../x.wav"},
+      {"Assets/a.wav", "Caminho fora do projeto bloqueado: Assets/a.wav"},
+  };
+  for (const auto& c : cases) {
+    auto result = add_plan_operation(context, request(c.destination, "s", ""));
+    ASSERT_FALSE(result.has_value()) << c.destination;
+    EXPECT_EQ(result.error(), c.message);
+  }
+  EXPECT_TRUE(context.operations.empty());
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
