@@ -1,0 +1,30 @@
+#include "fmod/mod/cancellation.h"
+
+namespace tolvaric::fmod {
+
+std::expected<void, std::string> check_cancelled(const CancelFlag& cancel) {
+  if (cancel.load()) return std::unexpected(std::string(CANCELLED_ERROR));
+  return {};
+}
+
+std::expected<void, std::string> begin_uncancellable_phase(JobCancellation& job) {
+  std::lock_guard lock(job.cancelLock);
+  if (job.cancel.load()) return std::unexpected(std::string(CANCELLED_ERROR));
+  job.committed = true;
+  return {};
+}
+
+bool request_job_cancel(JobCancellation& job) {
+  std::lock_guard lock(job.cancelLock);
+  if (job.committed) return false;
+  job.cancel.store(true);
+  return true;
+}
+
+void reset_job_cancellation(JobCancellation& job) {
+  std::lock_guard lock(job.cancelLock);
+  job.committed = false;
+  job.cancel.store(false);
+}
+
+}  // namespace tolvaric::fmod

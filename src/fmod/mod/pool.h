@@ -1,0 +1,99 @@
+#pragma once
+// The engine's worker pool: parallel_map runs one item operation over a list of items on worker
+// threads started for that one call, and gives the results back in item order.
+//
+// Item operations return their outcome as a value (as a rule a value or a message) and must not
+// throw; the pool knows nothing of errors or cancellation. A cancellable item operation begins with
+// check_cancelled on the job's flag, so after a cancel request the workers drain the remaining
+// items quickly, one CANCELLED_ERROR each.
+//
+// Internal faults (a thread the system refuses to start, an item operation that throws anyway)
+// leave the call as an InternalFault, and only after every started worker has been joined; no
+// partial list is ever returned.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <ranges>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fmod/mod/internal_fault.h"
+
+namespace tolvaric::fmod {
+
+// Worker counts of the callers: every user of the pool but the two below.
+inline constexpr std::size_t DEFAULT_POOL_WORKERS = 16;
+// copy_project_tree and the plan's identical-destination check.
+inline constexpr std::size_t COPY_POOL_WORKERS = 8;
+
+// Receives the number of items finished so far, once per item, from the worker threads (so it must
+// be safe to call concurrently). Numbers 1..n each arrive once, not necessarily in numeric order.
+// An empty function means no progress is reported.
+using PoolProgress = std::function<void(std::size_t)>;
+
+namespace pool_detail {
+
+// Starts a thread running the body; throws std::system_error when the system refuses.
+using SpawnThread = std::function<std::thread(std::function<void()>)>;
+
+std::thread spawn_std_thread(std::function<void()> body);
+
+// Runs run_item(i) exactly once for every i below count, on min(count, max(workers, 1)) threads
+// that take the next index one at a time, reporting each finished item to the progress callback.
+// Throws InternalFault after joining every started thread when a thread could not be started or
+// run_item threw.
+void run_indexed(std::size_t count, std::size_t workers, const PoolProgress& progress,
+                 const std::function<void(std::size_t)>& run_item, const SpawnThread& spawn);
+
+[[noreturn]] void throw_missing_result();
+
+// parallel_map with the thread-starting step replaceable, so that a refused start can be tested.
+template <std::ranges::random_access_range Items, class Operation>
+auto map_with_spawner(const Items& items, std::size_t workers, const PoolProgress& progress,
+                      Operation&& operation, const SpawnThread& spawn) {
+  using Item = std::ranges::range_reference_t<const Items>;
+  using Result = std::remove_cvref_t<std::invoke_result_t<Operation&, Item>>;
+
+  const auto first = std::ranges::begin(items);
+  const auto count = static_cast<std::size_t>(std::ranges::size(items));
+  std::vector<std::optional<Result>> slots(count);
+  std::mutex results_lock;
+
+  const std::function<void(std::size_t)> run_item = [&](std::size_t index) {
+    Result result =
+        std::invoke(operation, first[static_cast<std::iter_difference_t<decltype(first)>>(index)]);
+    std::lock_guard lock(results_lock);
+    slots[index].emplace(std::move(result));
+  };
+  run_indexed(count, workers, progress, run_item, spawn);
+
+  std::vector<Result> results;
+  results.reserve(count);
+  for (auto& slot : slots) {
+    if (!slot) throw_missing_result();
+    results.push_back(std::move(*slot));
+  }
+  return results;
+}
+
+}  // namespace pool_detail
+
+// Runs `operation` on every item on at most `workers` threads (0 counts as 1, never more threads
+// than items; the calling thread only starts, waits and collects) and returns one result per item,
+// result i belonging to item i. An empty list starts no thread. The items and the operation are
+// borrowed for the length of the call; the operation is called concurrently.
+template <std::ranges::random_access_range Items, class Operation>
+auto parallel_map(const Items& items, std::size_t workers, const PoolProgress& progress,
+                  Operation&& operation) {
+  return pool_detail::map_with_spawner(items, workers, progress, std::forward<Operation>(operation),
+                                       pool_detail::spawn_std_thread);
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,321 @@
+#include "fmod/mod/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "fmod/mod/cancellation.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+using Outcome = std::expected<int, std::string>;
+
+// Records every progress number it receives, from any thread.
+class ProgressLog {
+ public:
+  PoolProgress callback() {
+    return [this](std::size_t done) {
+      std::lock_guard lock(mutex_);
+      numbers_.push_back(done);
+    };
+  }
+  std::vector<std::size_t> sorted() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::size_t> copy = numbers_;
+    std::ranges::sort(copy);
+    return copy;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::size_t> numbers_;
+};
+
+std::vector<std::size_t> one_to(std::size_t n) {
+  std::vector<std::size_t> numbers(n);
+  std::iota(numbers.begin(), numbers.end(), std::size_t{1});
+  return numbers;
+}
+
+// Starts real threads and counts them; from `fail_from` on it refuses like a system out of threads.
+class CountingSpawner {
+ public:
+  explicit CountingSpawner(std::size_t fail_from = SIZE_MAX) : fail_from_(fail_from) {}
+  pool_detail::SpawnThread spawner() {
+    return [this](std::function<void()> body) {
+      if (started_ >= fail_from_) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      ++started_;
+      return std::thread(std::move(body));
+    };
+  }
+  std::size_t started() const { return started_; }
+
+ private:
+  std::size_t fail_from_;
+  std::size_t started_ = 0;
+};
+
+struct ThreadCountCase {
+  std::size_t items;
+  std::size_t workers;
+  std::size_t expected_threads;
+};
+
+class PoolThreadCount : public ::testing::TestWithParam<ThreadCountCase> {};
+
+TEST_P(PoolThreadCount, StartsOneThreadPerItemUpToTheWorkerCountAndReturnsResultsInOrder) {
+  const ThreadCountCase c = GetParam();
+  std::vector<int> items(c.items);
+  std::iota(items.begin(), items.end(), 0);
+  CountingSpawner spawner;
+  ProgressLog progress;
+  std::vector<std::atomic<int>> runs(c.items);
+
+  const std::vector<int> results = pool_detail::map_with_spawner(
+      items, c.workers, progress.callback(),
+      [&](const int& item) {
+        runs[static_cast<std::size_t>(item)].fetch_add(1);
+        return item * 10;
+      },
+      spawner.spawner());
+
+  EXPECT_EQ(spawner.started(), c.expected_threads);
+  ASSERT_EQ(results.size(), c.items);
+  for (std::size_t i = 0; i < c.items; ++i) {
+    EXPECT_EQ(results[i], static_cast<int>(i) * 10);
+    EXPECT_EQ(runs[i].load(), 1) << "item " << i;
+  }
+  EXPECT_EQ(progress.sorted(), one_to(c.items));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolThreadCount,
+                         ::testing::Values(ThreadCountCase{0, DEFAULT_POOL_WORKERS, 0},
+                                           ThreadCountCase{1, DEFAULT_POOL_WORKERS, 1},
+                                           ThreadCountCase{3, DEFAULT_POOL_WORKERS, 3},
+                                           ThreadCountCase{3, 0, 1},
+                                           ThreadCountCase{40, COPY_POOL_WORKERS, 8},
+                                           ThreadCountCase{1000, DEFAULT_POOL_WORKERS, 16}));
+
+TEST(ParallelMap, WorkerCountsOfTheCallers) {
+  EXPECT_EQ(DEFAULT_POOL_WORKERS, 16u);
+  EXPECT_EQ(COPY_POOL_WORKERS, 8u);
+}
+
+TEST(ParallelMap, EmptyListNeverCallsTheOperationOrTheProgress) {
+  const std::vector<std::string> items;
+  bool called = false;
+  const auto results = parallel_map(
+      items, DEFAULT_POOL_WORKERS, [&](std::size_t) { called = true; },
+      [&](const std::string&) {
+        called = true;
+        return 1;
+      });
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(called);
+}
+
+TEST(ParallelMap, OneItemReportsProgressOnceWithOne) {
+  const std::vector<std::string> items{"only"};
+  ProgressLog progress;
+  const auto results = parallel_map(items, DEFAULT_POOL_WORKERS, progress.callback(),
+                                    [](const std::string& item) { return item + "!"; });
+  EXPECT_EQ(results, std::vector<std::string>{"only!"});
+  EXPECT_EQ(progress.sorted(), std::vector<std::size_t>{1});
+}
+
+TEST(ParallelMap, ErrorsInTheMiddleStopNothing) {
+  std::vector<int> items(12);
+  std::iota(items.begin(), items.end(), 0);
+  std::vector<std::atomic<int>> runs(items.size());
+
+  const std::vector<Outcome> results = parallel_map(items, 4, {}, [&](const int& item) -> Outcome {
+    runs[static_cast<std::size_t>(item)].fetch_add(1);
+    if (item == 4 || item == 5 || item == 9) {
+      return std::unexpected("item " + std::to_string(item) + " failed");
+    }
+    return item + 100;
+  });
+
+  ASSERT_EQ(results.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(runs[i].load(), 1) << "item " << i;
+    if (i == 4 || i == 5 || i == 9) {
+      ASSERT_FALSE(results[i].has_value()) << "item " << i;
+      EXPECT_EQ(results[i].error(), "item " + std::to_string(i) + " failed");
+    } else {
+      ASSERT_TRUE(results[i].has_value()) << "item " << i;
+      EXPECT_EQ(*results[i], static_cast<int>(i) + 100);
+    }
+  }
+}
+
+TEST(ParallelMap, ResultsFollowItemOrderWhateverTheOrderOfCompletion) {
+  // Early items take longest, so they finish last.
+  std::vector<int> items(24);
+  std::iota(items.begin(), items.end(), 0);
+  const auto results = parallel_map(items, 8, {}, [](const int& item) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (24 - item)));
+    return std::to_string(item);
+  });
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(results[i], std::to_string(i));
+}
+
+TEST(ParallelMap, CancelFlagAlreadySetTurnsEveryItemIntoTheCancelErrorWithFullProgress) {
+  JobCancellation job;
+  ASSERT_TRUE(request_job_cancel(job));
+  const std::vector<int> items{1, 2, 3, 4, 5, 6, 7};
+  std::atomic<int> work_done{0};
+  ProgressLog progress;
+
+  const std::vector<Outcome> results = parallel_map(
+      items, DEFAULT_POOL_WORKERS, progress.callback(), [&](const int& item) -> Outcome {
+        if (auto cancelled = check_cancelled(job.cancel); !cancelled) {
+          return std::unexpected(cancelled.error());
+        }
+        work_done.fetch_add(1);
+        return item;
+      });
+
+  ASSERT_EQ(results.size(), items.size());
+  for (const Outcome& result : results) {
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+  }
+  EXPECT_EQ(work_done.load(), 0);
+  EXPECT_EQ(progress.sorted(), one_to(items.size()));
+}
+
+TEST(ParallelMap, ACancelRequestDuringTheRunDrainsTheItemsNotYetStarted) {
+  JobCancellation job;
+  const std::vector<int> items{0, 1, 2, 3, 4, 5};
+  // One worker makes the order of items deterministic.
+  const std::vector<Outcome> results = parallel_map(items, 1, {}, [&](const int& item) -> Outcome {
+    if (auto cancelled = check_cancelled(job.cancel); !cancelled) {
+      return std::unexpected(cancelled.error());
+    }
+    if (item == 2) {
+      EXPECT_TRUE(request_job_cancel(job));
+    }
+    return item;
+  });
+
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_EQ(results[0], Outcome(0));
+  EXPECT_EQ(results[1], Outcome(1));
+  EXPECT_EQ(results[2], Outcome(2));
+  for (std::size_t i = 3; i < results.size(); ++i) {
+    EXPECT_EQ(results[i], Outcome(std::unexpected("FMOD_CANCELLED"))) << "item " << i;
+  }
+}
+
+TEST(ParallelMap, ItemsAreBorrowedNotCopied) {
+  const std::vector<std::string> items{"a", "b", "c", "d"};
+  const auto addresses = parallel_map(items, 2, {}, [](const std::string& item) { return &item; });
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(addresses[i], &items[i]);
+}
+
+TEST(ParallelMap, MoveOnlyResultsWithoutDefaultConstructor) {
+  struct Holder {
+    explicit Holder(int v) : value(std::make_unique<int>(v)) {}
+    std::unique_ptr<int> value;
+  };
+  const std::vector<int> items{3, 1, 2};
+  const std::vector<Holder> results =
+      parallel_map(items, 3, {}, [](const int& item) { return Holder(item * 2); });
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(*results[0].value, 6);
+  EXPECT_EQ(*results[1].value, 2);
+  EXPECT_EQ(*results[2].value, 4);
+}
+
+TEST(ParallelMapFaults, AThrowingOperationFailsTheWholeCallAfterEveryOtherItemRan) {
+  std::vector<int> items(30);
+  std::iota(items.begin(), items.end(), 0);
+  std::vector<std::atomic<int>> runs(items.size());
+
+  try {
+    (void)parallel_map(items, 3, {}, [&](const int& item) {
+      runs[static_cast<std::size_t>(item)].fetch_add(1);
+      if (item == 5) throw std::runtime_error("broken item");
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      return item;
+    });
+    FAIL() << "expected an internal fault";
+  } catch (const InternalFault& fault) {
+    EXPECT_STREQ(fault.what(), "a scoped thread panicked");
+  }
+  // Every worker has been joined: nothing runs after the call, and every item was taken once.
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(runs[i].load(), 1) << "item " << i;
+}
+
+TEST(ParallelMapFaults, AThrowingProgressCallbackIsAFaultToo) {
+  const std::vector<int> items{1, 2, 3};
+  EXPECT_THROW((void)parallel_map(
+                   items, 2,
+                   [](std::size_t done) {
+                     if (done == 2) throw std::logic_error("progress");
+                   },
+                   [](const int& item) { return item; }),
+               InternalFault);
+}
+
+struct SpawnFailureCase {
+  std::size_t fail_from;  // threads the system lets us start
+  std::size_t items;
+  std::size_t workers;
+};
+
+class PoolSpawnFailure : public ::testing::TestWithParam<SpawnFailureCase> {};
+
+TEST_P(PoolSpawnFailure, ReportsTheSystemReasonOnlyAfterTheStartedWorkersEnded) {
+  const SpawnFailureCase c = GetParam();
+  std::vector<int> items(c.items);
+  std::iota(items.begin(), items.end(), 0);
+  std::atomic<std::size_t> finished{0};
+  CountingSpawner spawner(c.fail_from);
+
+  try {
+    (void)pool_detail::map_with_spawner(
+        items, c.workers, {},
+        [&](const int& item) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          finished.fetch_add(1);
+          return item;
+        },
+        spawner.spawner());
+    FAIL() << "expected an internal fault";
+  } catch (const InternalFault& fault) {
+    const std::string what = fault.what();
+    EXPECT_TRUE(what.starts_with("failed to spawn thread")) << what;
+    EXPECT_NE(what.find(std::make_error_code(std::errc::resource_unavailable_try_again).message()),
+              std::string::npos)
+        << what;
+  }
+  EXPECT_EQ(spawner.started(), c.fail_from);
+  // The workers that did start took every item between them, and all of them were joined.
+  EXPECT_EQ(finished.load(), c.fail_from == 0 ? 0 : c.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolSpawnFailure,
+                         ::testing::Values(SpawnFailureCase{0, 5, 4}, SpawnFailureCase{1, 20, 4},
+                                           SpawnFailureCase{3, 50, 16}));
+
+}  // namespace
+}  // namespace tolvaric::fmod
