@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 // Sets a file's modification time, in milliseconds since 1970.
 void set_mtime_ms(const std::filesystem::path& path, std::int64_t ms);
+
+// Sets (or, with nullopt, unsets) an environment variable for the life of the object, then puts
+// back what was there. Not for use while other threads read the environment.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
 
 // The real FMOD Studio projects shared with the team, or an empty path when they are absent.
 std::filesystem::path real_fixtures_root();
