@@ -1,0 +1,32 @@
+#pragma once
+// The process-wide cache of per-name expressions (one compiled expression per kind and name),
+// and the kinds the engine asks for.
+
+#include <string_view>
+
+#include "fmod/xml/pattern_syntax.h"
+
+namespace tolvaric::fmod {
+
+// The per-name expression of one kind: prefix is the kind's key prefix, template_text its
+// template with "{name}". The key is prefix + the raw name; a miss compiles outside the lock and
+// stores the result (a concurrent store for the same key is replaced). The handle stays usable
+// after the lock is released.
+XmlPattern cached_xml_pattern(std::string_view prefix, std::string_view name,
+                              std::string_view template_text);
+
+// Whole object block of one class (group 1 the id).
+XmlPattern object_block_regex(std::string_view class_name);
+// Whole relationship block of one name.
+XmlPattern relationship_block_regex(std::string_view name);
+// Whole property block of one name.
+XmlPattern property_block_regex(std::string_view name);
+// The value of a property of one name (group 1).
+XmlPattern property_value_regex(std::string_view name);
+// The content of a relationship block of one name (group 1).
+XmlPattern relationship_body_regex(std::string_view name);
+
+// Whether the cache holds an entry under key (prefix + raw name).
+bool xml_pattern_cache_contains(std::string_view key);
+
+}  // namespace tolvaric::fmod

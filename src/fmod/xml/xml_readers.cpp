@@ -1,0 +1,35 @@
+#include "fmod/xml/xml_readers.h"
+
+#include "fmod/xml/pattern_cache.h"
+#include "fmod/xml/regex_match.h"
+
+namespace tolvaric::fmod {
+
+std::string read_property_value(std::string_view text, std::string_view name) {
+  const XmlPattern pattern = property_value_regex(name);
+  std::optional<RegexMatch> match = find_first_match(*pattern, text);
+  if (!match) return {};
+  return std::string(match->groups[1]);
+}
+
+std::vector<std::string> relationship_destinations(std::string_view text, std::string_view name) {
+  std::vector<std::string> destinations;
+  const XmlPattern pattern = relationship_body_regex(name);
+  for_each_match(*pattern, text, [&](const RegexMatch& block) {
+    for_each_destination(block.groups[1], [&](std::string_view destination) {
+      if (!destination.empty()) destinations.emplace_back(destination);
+    });
+  });
+  return destinations;
+}
+
+std::optional<std::string> event_output_bus(std::string_view text) {
+  const XmlPattern mixer_input = object_block_regex("MixerInput");
+  std::optional<RegexMatch> block = find_first_match(*mixer_input, text);
+  if (!block) return std::nullopt;
+  std::vector<std::string> outputs = relationship_destinations(block->groups[0], "output");
+  if (outputs.empty()) return std::nullopt;
+  return std::move(outputs.front());
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,91 @@
+// The fast forms (opening tag by expression, closing tag by substring search) against the exact
+// expressions they stand in for, on texts stitched from the fragments that trip them up.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fmod/xml/regex_match.h"
+#include "fmod/xml/xml_object.h"
+#include "fmod/xml/xml_patterns.h"
+#include "fmod/xml/xml_readers.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+struct Span {
+  std::size_t offset;
+  std::size_t size;
+  bool operator==(const Span&) const = default;
+};
+
+Span span_of(std::string_view part, std::string_view text) {
+  if (part.data() == nullptr) return {std::string::npos, 0};
+  return {static_cast<std::size_t>(part.data() - text.data()), part.size()};
+}
+
+std::string stitch(std::mt19937& rng, const std::vector<std::string>& fragments, int count) {
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += fragments[pick(rng)];
+  return text;
+}
+
+TEST(FastForms, ParseObjectsEqualsTheObjectRegexWalk) {
+  const std::vector<std::string> fragments = {
+      "<object class=\"A\" id=\"{1}\">",
+      "<object class=\"B\" id=\"{2}\"/>",
+      "<object class=\"C\" id=\"{3}\" />",
+      "<object\xC2\xA0"
+      "class=\"D\"\xE3\x80\x80id=\"{4}\">",
+      "<object class=\"E\" id=\"{5}\"\n/>",
+      "<object id=\"{6}\" class=\"F\">",
+      "<object class=\"\" id=\"{7}\">",
+      "<object class=\"G\" id=\"{8}\" x>",
+      "</object>",
+      "</object",
+      "<object",
+      "\r\n\t",
+      "\xC2\xA0",
+      "<property name=\"name\"><value>v</value></property>",
+      "text \"quoted\" ",
+  };
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = stitch(rng, fragments, 1 + round % 12);
+    const std::vector<XmlObject> fast = parse_objects(text);
+    const std::vector<XmlObject> exact = parse_objects_with_object_regex(text);
+    ASSERT_EQ(fast.size(), exact.size()) << text;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      ASSERT_EQ(span_of(fast[i].class_name, text), span_of(exact[i].class_name, text)) << text;
+      ASSERT_EQ(span_of(fast[i].id, text), span_of(exact[i].id, text)) << text;
+      ASSERT_EQ(fast[i].body, exact[i].body) << text;
+      if (!fast[i].body.empty()) {
+        ASSERT_EQ(span_of(fast[i].body, text), span_of(exact[i].body, text)) << text;
+      }
+    }
+  }
+}
+
+TEST(FastForms, DestinationScanEqualsTheDestinationRegexWalk) {
+  const std::vector<std::string> fragments = {
+      "<destination>", "</destination>", "{id}",     "\n", "\r", "\r\n", "\t",
+      "<destination",  "</destination",  "\xC2\x85",
+  };
+  std::mt19937 rng(99);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = stitch(rng, fragments, 1 + round % 14);
+    std::vector<Span> fast;
+    for_each_destination(text, [&](std::string_view d) { fast.push_back(span_of(d, text)); });
+    std::vector<Span> exact;
+    for_each_match(destination_regex(), text,
+                   [&](const RegexMatch& m) { exact.push_back(span_of(m.groups[1], text)); });
+    ASSERT_EQ(fast, exact) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
