@@ -30,8 +30,8 @@ std::string format_utc_timestamp(std::int64_t unix_ms) {
 
 double file_time_to_ms(std::filesystem::file_time_type time) {
   using namespace std::chrono;
-  // On Linux the file clock's epoch is 1970 (it is the system clock).
-  const auto ns = duration_cast<nanoseconds>(time.time_since_epoch()).count();
+  // The file clock has its own epoch (libstdc++ counts from 2174), so go through the system clock.
+  const auto ns = duration_cast<nanoseconds>(file_clock::to_sys(time).time_since_epoch()).count();
   if (ns < 0) return 0.0;
   const double secs = static_cast<double>(ns / 1000000000);
   const double nanos = static_cast<double>(ns % 1000000000);
