@@ -1,0 +1,55 @@
+#include "fmod/plan/plan_order.h"
+
+#include "fmod/mod/names.h"
+
+#include <algorithm>
+
+namespace tolvaric::fmod {
+
+void sort_and_number_operations(std::vector<PlanOperation>& operations) {
+  std::stable_sort(operations.begin(), operations.end(),
+                   [](const PlanOperation& a, const PlanOperation& b) {
+                     return compare_names(a.destinationRelativePath, b.destinationRelativePath) < 0;
+                   });
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    operations[i].id = "op-" + std::to_string(i + 1);
+  }
+}
+
+std::vector<SkippedItem>& sort_skipped_items(std::vector<SkippedItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const SkippedItem& a, const SkippedItem& b) {
+    return ISSUE_CODE_ORDER(a.code) < ISSUE_CODE_ORDER(b.code);
+  });
+  return items;
+}
+
+std::vector<LeftBehindItem>& sort_left_behind_items(std::vector<LeftBehindItem>& items) {
+  std::stable_sort(
+      items.begin(), items.end(), [](const LeftBehindItem& a, const LeftBehindItem& b) {
+        return LEFT_BEHIND_ORDER(a.kind, a.reason) < LEFT_BEHIND_ORDER(b.kind, b.reason);
+      });
+  return items;
+}
+
+std::vector<PlanOperation> first_operations(const std::vector<PlanOperation>& operations,
+                                            std::size_t limit) {
+  const std::size_t count = std::min(limit, operations.size());
+  return {operations.begin(), operations.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+std::vector<const PlanOperation*> apply_operation_order(
+    const std::vector<PlanOperation>& operations) {
+  std::vector<const PlanOperation*> order;
+  order.reserve(operations.size());
+  for (const PlanOperation& operation : operations)
+    order.push_back(&operation);
+  std::stable_sort(order.begin(), order.end(), [](const PlanOperation* a, const PlanOperation* b) {
+    const int rank_a = FILE_KIND_ORDER(a->operationKind);
+    const int rank_b = FILE_KIND_ORDER(b->operationKind);
+    if (rank_a != rank_b) return rank_a < rank_b;
+    return compare_names(a->destinationRelativePath, b->destinationRelativePath) < 0;
+  });
+  return order;
+}
+
+}  // namespace tolvaric::fmod
