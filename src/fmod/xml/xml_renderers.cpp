@@ -3,7 +3,7 @@
 namespace tolvaric::fmod {
 
 std::string render_relationship_block(std::string_view indent, std::string_view name,
-                                      const std::vector<std::string>& ids) {
+                                      std::span<const std::string> ids) {
   if (ids.empty()) return {};
   std::string out;
   out += indent;

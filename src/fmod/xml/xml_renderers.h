@@ -3,16 +3,16 @@
 // so a value read by the readers and written back is unchanged. Lines are joined with a line
 // feed, with none before the first line or after the last.
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tolvaric::fmod {
 
 // indent<relationship name="name">, one indent+tab<destination>id</destination> line per id,
 // indent</relationship>. An empty ids list gives the empty text.
 std::string render_relationship_block(std::string_view indent, std::string_view name,
-                                      const std::vector<std::string>& ids);
+                                      std::span<const std::string> ids);
 
 // indent<property name="name">, indent+tab<value>value</value>, indent</property>.
 std::string render_property_block(std::string_view indent, std::string_view name,

@@ -128,10 +128,10 @@ TEST(EventOutputBus, ReadsTheFirstMixerInputOutput) {
 
 TEST(Renderers, RelationshipBlock) {
   EXPECT_EQ(render_relationship_block("\t\t", "banks", {}), "");
-  EXPECT_EQ(render_relationship_block("\t\t", "folder", {"{f}"}),
+  EXPECT_EQ(render_relationship_block("\t\t", "folder", Strings{"{f}"}),
             "\t\t<relationship name=\"folder\">\n\t\t\t<destination>{f}</destination>\n"
             "\t\t</relationship>");
-  EXPECT_EQ(render_relationship_block("", "banks", {"$1", "a&amp;b"}),
+  EXPECT_EQ(render_relationship_block("", "banks", Strings{"$1", "a&amp;b"}),
             "<relationship name=\"banks\">\n\t<destination>$1</destination>\n"
             "\t<destination>a&amp;b</destination>\n</relationship>");
 }
