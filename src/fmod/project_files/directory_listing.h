@@ -1,0 +1,45 @@
+#pragma once
+// The one directory listing of the engine: every entry with its kind, link flag, size and
+// modification time, read without following links, in a fixed name order so that every result
+// built from a listing is the same on every file system.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+enum class EntryKind {
+  File,       // a regular file
+  Directory,  // a real folder (never a link to one)
+  Link,       // a symbolic link, not followed; see DirectoryEntry::is_link
+  Other,      // a device, FIFO or socket
+};
+
+struct DirectoryEntry {
+  std::string name;  // the entry's name as the file system holds it (bytes, not always UTF-8)
+  EntryKind kind = EntryKind::File;
+  // Symbolic links stand for the name-surrogate reparse points of other systems: listings skip
+  // them, so nothing is ever read or copied through a link.
+  bool is_link = false;
+  std::uint64_t size = 0;
+  double modified_ms = 0.0;  // ms since 1970, 0 when unknown or before 1970
+  // The system's error text when the entry's data could not be read (it vanished between the
+  // read of the folder and the query, for instance); kind, size and time are then meaningless.
+  std::string error;
+
+  bool readable() const { return error.empty(); }
+  bool is_directory() const { return kind == EntryKind::Directory; }
+};
+
+// Lists a folder. Entries are sorted by their upper-cased name, then by the name's bytes.
+// Fails with the system's error text alone (no path) when the folder cannot be opened or read.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
+    const std::filesystem::path& folder);
+
+// The order of a listing: true when a comes before b.
+bool directory_name_is_less(const std::string& a, const std::string& b);
+
+}  // namespace tolvaric::fmod

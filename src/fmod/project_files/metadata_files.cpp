@@ -1,0 +1,70 @@
+#include "fmod/project_files/metadata_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "fmod/mod/names.h"
+#include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/system_error.h"
+#include "support/unicode.h"
+
+namespace tolvaric::fmod {
+
+namespace fs = std::filesystem;
+
+// Testing the last four bytes without case is the same as lower-casing the whole name first: no
+// character lower-cases to ".", "x", "m" or "l" except their own upper-case forms, and the
+// lossy decoding of a name never changes its ASCII bytes.
+bool has_xml_extension(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view tail = name.substr(name.size() - 4);
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  return tail[0] == '.' && lower(tail[1]) == 'x' && lower(tail[2]) == 'm' && lower(tail[3]) == 'l';
+}
+
+std::vector<fs::path> list_xml_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  auto listing = list_directory(folder);
+  if (!listing) return files;
+  for (const auto& entry : *listing) {
+    if (!entry.readable() || entry.is_directory() || entry.is_link) continue;
+    if (has_xml_extension(entry.name)) files.push_back(folder / entry.name);
+  }
+  std::stable_sort(files.begin(), files.end(), name_order_is_less);
+  return files;
+}
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
+  // O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
+  std::string bytes;
+  std::size_t size = 0;
+  struct stat metadata {};
+  if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(metadata.st_size) + 1);
+  }
+  for (;;) {
+    if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
+    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(system_error_text(error));
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  bytes.resize(size);
+  ::close(fd);
+  if (is_valid_utf8(bytes)) return bytes;
+  return decode_utf8_lossy(bytes);
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,25 @@
+#pragma once
+// The metadata files of a project as the readers see them: which files of a folder are metadata,
+// in which order, and how a file becomes text.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// Whether a name, lower-cased, ends with ".xml".
+bool has_xml_extension(std::string_view name);
+
+// The paths of the ".xml" files of a folder (folders and links left out), in name order
+// (name_order_is_less). A folder that cannot be listed, or an entry that cannot be read, adds
+// nothing: this never fails.
+std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& folder);
+
+// The whole file as UTF-8 text; ill-formed bytes become U+FFFD (a byte-order mark and line ends
+// stay as written). Fails with the system's error text alone; callers add the path.
+std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,85 @@
+#include "fmod/project_files/tree_copy.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
+#include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/file_copy.h"
+#include "fmod/project_files/system_error.h"
+
+namespace tolvaric::fmod {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs::path& relative,
+                                                std::vector<fs::path>& folders,
+                                                std::vector<fs::path>& files) {
+  auto listing = list_directory(relative.empty() ? source : source / relative);
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  for (const auto& entry : *listing) {
+    if (!entry.readable()) return std::unexpected(entry.error);
+    fs::path child = relative / entry.name;
+    // A link would let the copy read or write outside the project; devices, FIFOs and sockets
+    // hold no project data and could block a reader.
+    if (entry.is_link || entry.kind == EntryKind::Other) continue;
+    if (entry.is_directory()) {
+      folders.push_back(child);
+      if (auto walked = walk_copy_tree(source, child, folders, files); !walked) return walked;
+    } else {
+      files.push_back(std::move(child));
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> copy_project_tree(const fs::path& source,
+                                                   const fs::path& destination,
+                                                   const CancelFlag& cancel,
+                                                   const CopyProgressCallback& progress) {
+  std::vector<fs::path> folders;
+  std::vector<fs::path> files;
+  if (auto walked = walk_copy_tree(source, fs::path(), folders, files); !walked) return walked;
+
+  if (::mkdir(destination.c_str(), 0777) != 0) {
+    return std::unexpected(path_to_string(destination) + ": " + system_error_text(errno));
+  }
+  for (const auto& folder : folders) {
+    std::error_code error;
+    fs::create_directories(destination / folder, error);
+    if (error) return std::unexpected(error.message());
+  }
+
+  const std::uint64_t total = files.size();
+  if (progress) progress(0, total);
+
+  std::atomic<std::uint64_t> copied{0};
+  const auto results =
+      parallel_map(files, COPY_POOL_WORKERS, PoolProgress{},
+                   [&](const fs::path& relative) -> std::expected<void, std::string> {
+                     if (auto live = check_cancelled(cancel); !live) return live;
+                     const fs::path target = destination / relative;
+                     struct stat existing {};
+                     if (::stat(target.c_str(), &existing) == 0) {
+                       return std::unexpected(path_to_string(target) + ": o arquivo ja existe.");
+                     }
+                     if (auto done = copy_file_keeping_times(source / relative, target); !done) {
+                       return std::unexpected(path_to_string(relative) + ": " + done.error());
+                     }
+                     const std::uint64_t n = copied.fetch_add(1) + 1;
+                     if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);
+                     return {};
+                   });
+  for (const auto& result : results) {
+    if (!result) return result;
+  }
+
+  if (progress) progress(total, total);
+  return {};
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,111 @@
+#include "fmod/project_files/directory_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::vector<std::string> names_of(const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& entry : entries)
+    names.push_back(entry.name);
+  return names;
+}
+
+TEST(ListDirectory, SortsByUpperCasedNameThenBytes) {
+  TempDir dir;
+  // Created in an order unrelated to the expected one; "é" upper-cases to "É" (U+00C9), which
+  // sorts before "ê" (U+00EA) but after every ASCII letter.
+  for (const char* name :
+       {"b", "\xC3\xA9", "a", "B", "_x", "A", "\xC3\xAA", "ab", "Z", "10", "9"}) {
+    testing::write_file(dir / name, "");
+  }
+  auto listing = list_directory(dir.path());
+  ASSERT_TRUE(listing.has_value()) << listing.error();
+  EXPECT_EQ(names_of(*listing), (std::vector<std::string>{"10", "9", "A", "a", "ab", "B", "b", "Z",
+                                                          "_x", "\xC3\xA9", "\xC3\xAA"}));
+}
+
+TEST(ListDirectory, GivesKindLinkFlagSizeAndTimeWithoutFollowingLinks) {
+  TempDir dir;
+  testing::write_file(dir / "file.txt", "12345");
+  testing::set_mtime_ms(dir / "file.txt", 1'600'000'000'123);
+  fs::create_directory(dir / "folder");
+  fs::create_directory_symlink(dir / "folder", dir / "link_to_folder");
+  fs::create_symlink(dir / "file.txt", dir / "link_to_file");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+  auto listing = list_directory(dir.path());
+  ASSERT_TRUE(listing.has_value()) << listing.error();
+  ASSERT_EQ(names_of(*listing),
+            (std::vector<std::string>{"dangling", "file.txt", "folder", "link_to_file",
+                                      "link_to_folder", "pipe"}));
+  const auto& entries = *listing;
+  for (const auto& entry : entries)
+    EXPECT_TRUE(entry.readable()) << entry.name;
+
+  EXPECT_EQ(entries[1].kind, EntryKind::File);
+  EXPECT_FALSE(entries[1].is_link);
+  EXPECT_EQ(entries[1].size, 5u);
+  EXPECT_DOUBLE_EQ(entries[1].modified_ms, 1'600'000'000'123.0);
+
+  EXPECT_TRUE(entries[2].is_directory());
+  EXPECT_FALSE(entries[2].is_link);
+
+  for (int i : {0, 3, 4}) {
+    EXPECT_TRUE(entries[i].is_link) << entries[i].name;
+    EXPECT_EQ(entries[i].kind, EntryKind::Link) << entries[i].name;
+    EXPECT_FALSE(entries[i].is_directory()) << entries[i].name;
+  }
+  EXPECT_EQ(entries[5].kind, EntryKind::Other);
+  EXPECT_FALSE(entries[5].is_link);
+}
+
+TEST(ListDirectory, FailsWithTheSystemsTextAlone) {
+  TempDir dir;
+  testing::write_file(dir / "plain", "x");
+  struct Case {
+    fs::path folder;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir / "missing", "No such file or directory"},
+      {dir / "plain", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    auto listing = list_directory(c.folder);
+    ASSERT_FALSE(listing.has_value()) << c.folder;
+    EXPECT_EQ(listing.error(), c.error);
+  }
+}
+
+TEST(ListDirectory, EmptyFolderGivesNoEntries) {
+  TempDir dir;
+  auto listing = list_directory(dir.path());
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_TRUE(listing->empty());
+}
+
+TEST(DirectoryNameOrder, IsTheOrderOfTheListing) {
+  EXPECT_TRUE(directory_name_is_less("A", "a"));
+  EXPECT_FALSE(directory_name_is_less("a", "A"));
+  EXPECT_TRUE(directory_name_is_less("a", "B"));
+  EXPECT_TRUE(directory_name_is_less("Z", "_"));  // "_" (0x5F) comes after "Z" (0x5A)
+  EXPECT_FALSE(directory_name_is_less("x", "x"));
+  // An ill-formed byte counts as U+FFFD for the key and by its byte for the tie-break.
+  EXPECT_TRUE(directory_name_is_less("\xEF\xBF\xBD", "\xFF"));
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod

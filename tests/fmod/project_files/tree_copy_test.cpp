@@ -1,0 +1,226 @@
+#include "fmod/project_files/tree_copy.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Every entry below root (links not followed) with what a faithful copy keeps of it.
+struct EntryState {
+  char kind;  // 'd' folder, 'f' file, 'l' link
+  std::string bytes;
+  std::int64_t mtime_ns = 0;
+  mode_t mode = 0;
+  bool operator==(const EntryState&) const = default;
+};
+
+std::map<std::string, EntryState> tree_state(const fs::path& root) {
+  std::map<std::string, EntryState> state;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+    struct stat metadata {};
+    EXPECT_EQ(::lstat(it->path().c_str(), &metadata), 0);
+    EntryState entry;
+    if (S_ISLNK(metadata.st_mode)) {
+      entry.kind = 'l';
+    } else if (S_ISDIR(metadata.st_mode)) {
+      entry.kind = 'd';
+    } else {
+      entry.kind = 'f';
+      entry.bytes = testing::read_file(it->path());
+      entry.mtime_ns = metadata.st_mtim.tv_sec * 1'000'000'000LL + metadata.st_mtim.tv_nsec;
+      entry.mode = metadata.st_mode & 0777;
+    }
+    state[fs::relative(it->path(), root).string()] = std::move(entry);
+  }
+  return state;
+}
+
+struct ProgressLog {
+  std::mutex lock;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  CopyProgressCallback callback() {
+    return [this](std::uint64_t done, std::uint64_t total) {
+      std::lock_guard guard(lock);
+      calls.emplace_back(done, total);
+    };
+  }
+};
+
+TEST(CopyProjectTree, CopiesBytesTimesAndModesOfEveryFile) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  testing::write_file(source / "Project.fspro", "<project/>");
+  testing::write_file(source / "Metadata" / "Event" / "{e}.xml", "<objects>\r\n</objects>\r\n");
+  testing::write_file(source / "Assets" / "sfx" / "boom.wav", std::string(300'000, '\x7F'));
+  testing::write_file(source / "Assets" / "empty.wav", "");
+  testing::write_file(source / "readonly.txt", "keep me");
+  fs::permissions(source / "readonly.txt", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directories(source / "Empty" / "Nested");
+  // Times with a sub-second part, one before 1970.
+  testing::set_mtime_ms(source / "Project.fspro", 1'600'000'000'123);
+  testing::set_mtime_ms(source / "Assets" / "sfx" / "boom.wav", 1'500'000'000'999);
+  testing::set_mtime_ms(source / "Assets" / "empty.wav", -86'400'000);
+
+  CancelFlag cancel{false};
+  ProgressLog log;
+  auto copied = copy_project_tree(source, dir / "copy", cancel, log.callback());
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  EXPECT_EQ(tree_state(dir / "copy"), tree_state(source));
+  EXPECT_EQ(log.calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 5}, {5, 5}}));
+}
+
+TEST(CopyProjectTree, ASourceWithoutFilesCopiesItsFolders) {
+  TempDir dir;
+  fs::create_directories(dir / "source" / "a" / "b");
+  fs::create_directories(dir / "source" / "c");
+  CancelFlag cancel{false};
+  ProgressLog log;
+  auto copied = copy_project_tree(dir / "source", dir / "copy", cancel, log.callback());
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  EXPECT_EQ(tree_state(dir / "copy"), tree_state(dir / "source"));
+  EXPECT_EQ(log.calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}, {0, 0}}));
+}
+
+TEST(CopyProjectTree, ReportsProgressEvery250Files) {
+  TempDir dir;
+  for (int i = 0; i < 600; ++i) {
+    testing::write_file(dir / "source" / ("f" + std::to_string(i)), std::to_string(i));
+  }
+  CancelFlag cancel{false};
+  ProgressLog log;
+  auto copied = copy_project_tree(dir / "source", dir / "copy", cancel, log.callback());
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  // The middle calls come from workers and may swap places; the first and last never do.
+  ASSERT_EQ(log.calls.size(), 4u);
+  EXPECT_EQ(log.calls.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{600}));
+  EXPECT_EQ(log.calls.back(), std::make_pair(std::uint64_t{600}, std::uint64_t{600}));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> middle(log.calls.begin() + 1,
+                                                              log.calls.end() - 1);
+  std::sort(middle.begin(), middle.end());
+  EXPECT_EQ(middle, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{250, 600}, {500, 600}}));
+  EXPECT_EQ(tree_state(dir / "copy"), tree_state(dir / "source"));
+}
+
+TEST(CopyProjectTree, RefusesAnExistingDestinationOrAMissingParent) {
+  TempDir dir;
+  testing::write_file(dir / "source" / "a.xml", "a");
+  fs::create_directory(dir / "existing");
+  testing::write_file(dir / "file", "");
+  struct Case {
+    fs::path destination;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir / "existing", (dir / "existing").string() + ": File exists"},
+      {dir / "file", (dir / "file").string() + ": File exists"},
+      {dir / "missing" / "copy",
+       (dir / "missing" / "copy").string() + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    CancelFlag cancel{false};
+    ProgressLog log;
+    auto copied = copy_project_tree(dir / "source", c.destination, cancel, log.callback());
+    ASSERT_FALSE(copied.has_value()) << c.destination;
+    EXPECT_EQ(copied.error(), c.error);
+    EXPECT_TRUE(log.calls.empty());
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "existing"));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(CopyProjectTree, AnUnreadableSourceCreatesNothing) {
+  TempDir dir;
+  CancelFlag cancel{false};
+  auto copied = copy_project_tree(dir / "missing", dir / "copy", cancel, {});
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "No such file or directory");
+  EXPECT_FALSE(fs::exists(dir / "copy"));
+}
+
+TEST(CopyProjectTree, LinksAreNeitherCopiedNorFollowed) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  testing::write_file(source / "Assets" / "real.wav", "real");
+  testing::write_file(dir / "outside" / "big.wav", "outside");
+  fs::create_directory_symlink(dir / "outside", source / "Assets" / "linked_folder");
+  fs::create_symlink(source / "Assets" / "real.wav", source / "Assets" / "linked_file.wav");
+  fs::create_symlink(dir / "nowhere", source / "dangling");
+  ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0600), 0);
+
+  CancelFlag cancel{false};
+  auto copied = copy_project_tree(source, dir / "copy", cancel, {});
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  const auto state = tree_state(dir / "copy");
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : state)
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Assets", "Assets/real.wav"}));
+}
+
+TEST(WalkCopyTree, FoldersInPreOrderFilesInListingOrder) {
+  TempDir dir;
+  testing::write_file(dir / "b" / "y.txt", "");
+  testing::write_file(dir / "b" / "c" / "z.txt", "");
+  testing::write_file(dir / "A.txt", "");
+  testing::write_file(dir / "d.txt", "");
+  fs::create_directories(dir / "a");
+  std::vector<fs::path> folders;
+  std::vector<fs::path> files;
+  auto walked = walk_copy_tree(dir.path(), fs::path(), folders, files);
+  ASSERT_TRUE(walked.has_value()) << walked.error();
+  EXPECT_EQ(folders, (std::vector<fs::path>{"a", "b", "b/c"}));
+  EXPECT_EQ(files, (std::vector<fs::path>{"A.txt", "b/c/z.txt", "b/y.txt", "d.txt"}));
+}
+
+TEST(CopyProjectTree, CancelStopsTheCopyAndKeepsWhatWasCopied) {
+  TempDir dir;
+  for (int i = 0; i < 2000; ++i) {
+    testing::write_file(dir / "source" / ("f" + std::to_string(i)), std::string(100, 'x'));
+  }
+  CancelFlag cancel{false};
+  std::atomic<std::uint64_t> calls{0};
+  auto copied = copy_project_tree(dir / "source", dir / "copy", cancel,
+                                  [&](std::uint64_t done, std::uint64_t) {
+                                    ++calls;
+                                    if (done >= 250) cancel = true;
+                                  });
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "FMOD_CANCELLED");
+  std::size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "copy")) {
+    EXPECT_EQ(testing::read_file(entry.path()), std::string(100, 'x')) << entry.path();
+    ++kept;
+  }
+  EXPECT_GE(kept, 250u);
+  EXPECT_LT(kept, 2000u);
+  EXPECT_LT(calls.load(), 8u) << "no final (total, total) call after a cancel";
+}
+
+TEST(CopyProjectTree, ACancelBeforeTheCopyCopiesNoFile) {
+  TempDir dir;
+  testing::write_file(dir / "source" / "Metadata" / "a.xml", "a");
+  CancelFlag cancel{true};
+  auto copied = copy_project_tree(dir / "source", dir / "copy", cancel, {});
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "FMOD_CANCELLED");
+  EXPECT_TRUE(fs::is_directory(dir / "copy" / "Metadata"));
+  EXPECT_TRUE(fs::is_empty(dir / "copy" / "Metadata"));
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
