@@ -36,7 +36,9 @@ TEST(ObjectFileStem, OnlyIdsThatNameOneFileInTheFolder) {
     EXPECT_EQ(is_safe_object_file_stem(c.id), c.safe) << c.id;
     const auto file = object_metadata_file("/p/Metadata/AudioFile", c.id);
     EXPECT_EQ(file.has_value(), c.safe) << c.id;
-    if (file) EXPECT_EQ(*file, fs::path("/p/Metadata/AudioFile") / (c.id + ".xml"));
+    if (file) {
+      EXPECT_EQ(*file, fs::path("/p/Metadata/AudioFile") / (c.id + ".xml"));
+    }
   }
 }
 
@@ -67,7 +69,9 @@ TEST(PathInsideProject, RefusesPathsThatLeaveTheProject) {
   for (const auto& c : cases) {
     const auto path = path_inside_project(project, c.relative);
     EXPECT_EQ(path.has_value(), c.inside) << c.relative;
-    if (path) EXPECT_EQ(*path, project / c.relative);
+    if (path) {
+      EXPECT_EQ(*path, project / c.relative);
+    }
   }
 }
 
