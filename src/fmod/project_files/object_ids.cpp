@@ -1,0 +1,78 @@
+#include "fmod/project_files/object_ids.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fmod/mod/pool.h"
+#include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/xml/xml_object.h"
+
+namespace tolvaric::fmod {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_stem_id_folder(std::string_view name) {
+  return std::ranges::find(STEM_ID_FOLDERS, name) != STEM_ID_FOLDERS.end();
+}
+
+void add_object_ids(std::string_view text, ObjectIdSet& ids) {
+  for (const auto& object : parse_objects(text))
+    ids.emplace(object.id);
+}
+
+std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
+                                                    std::string_view folder_name,
+                                                    ObjectIdSet& ids) {
+  auto listing = list_directory(folder);
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  const bool from_names = is_stem_id_folder(folder_name);
+  std::vector<fs::path> to_read;
+  for (const auto& entry : *listing) {
+    if (!entry.readable() || !has_xml_extension(entry.name)) continue;
+    if (from_names) {
+      ids.emplace(entry.name.substr(0, entry.name.size() - 4));
+    } else if (!entry.is_link) {
+      // Only a name is taken through a link; reading through one could reach outside the project.
+      to_read.push_back(folder / entry.name);
+    }
+  }
+  if (to_read.empty()) return {};
+  const auto texts = parallel_map(to_read, DEFAULT_POOL_WORKERS, PoolProgress{},
+                                  [](const fs::path& path) { return read_text_lossy(path); });
+  for (const auto& text : texts) {
+    if (!text) return std::unexpected(text.error());
+  }
+  for (const auto& text : texts)
+    add_object_ids(*text, ids);
+  return {};
+}
+
+}  // namespace
+
+std::expected<ObjectIdSet, std::string> collect_project_object_ids(const fs::path& project,
+                                                                   const CancelFlag& cancel) {
+  ObjectIdSet ids;
+  const fs::path metadata = project / "Metadata";
+  auto listing = list_directory(metadata);
+  if (!listing) return ids;
+  for (const auto& entry : *listing) {
+    if (!entry.readable()) continue;
+    if (auto live = check_cancelled(cancel); !live) return std::unexpected(live.error());
+    if (entry.is_link) continue;
+    if (entry.is_directory()) {
+      if (auto done = collect_folder_ids(metadata / entry.name, entry.name, ids); !done) {
+        return std::unexpected(done.error());
+      }
+    } else if (has_xml_extension(entry.name)) {
+      auto text = read_text_lossy(metadata / entry.name);
+      if (!text) return std::unexpected(text.error());
+      add_object_ids(*text, ids);
+    }
+  }
+  return ids;
+}
+
+}  // namespace tolvaric::fmod
