@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "fmod/studio_check/folder_listing.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {
@@ -46,34 +47,6 @@ std::optional<std::string> read_bytes(const fs::path& path) {
   }
   ::close(fd);
   return bytes;
-}
-
-// Upper-cased name first, then bytes, so that the order is the same on every file system.
-bool listing_order(const std::string& a, const std::string& b) {
-  auto upper = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    int ua = upper(static_cast<unsigned char>(a[i]));
-    int ub = upper(static_cast<unsigned char>(b[i]));
-    if (ua != ub) return ua < ub;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-// The entry names of a folder as the file system spells them, in listing order; entries that
-// cannot be read are left out, and an unreadable folder lists as empty.
-std::vector<std::string> list_names(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return names;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().native());
-  }
-  std::sort(names.begin(), names.end(), listing_order);
-  return names;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -137,7 +110,9 @@ std::optional<std::string> tool_folder_version(std::string_view folderName) {
 std::vector<StudioInstall> list_studio_installs(const std::vector<fs::path>& roots) {
   std::vector<StudioInstall> installs;
   for (const fs::path& root : roots) {
-    for (const std::string& name : list_names(root)) {
+    // A root that cannot be listed holds no installation.
+    std::vector<std::string> names = list_folder_names(root).value_or(std::vector<std::string>{});
+    for (const std::string& name : names) {
       std::optional<std::string> version = tool_folder_version(path_to_text_lossy(name));
       if (!version) continue;
       fs::path exe = root / name / STUDIO_TOOL_FILE;
