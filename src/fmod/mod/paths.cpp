@@ -21,13 +21,18 @@ struct Component {
   std::size_t end;
 };
 
-// The components that decide whether one path leads another: a leading separator is the root
-// component; after it the names between separators, with empty names and "." skipped. Compared as
-// bytes, so two different ill-formed names never look alike.
+// The components that decide whether one path leads another: first a mark of whether the path is
+// absolute (so an absolute path never lies under a relative root, an empty root included); then
+// the names between separators, with empty names and "." skipped. Compared as bytes, so two
+// different ill-formed names never look alike.
 std::vector<Component> components_of(std::string_view text) {
   std::vector<Component> components;
   std::size_t i = 0;
-  if (!text.empty() && is_separator(text[0])) components.push_back({"/", 1});
+  if (!text.empty() && is_separator(text[0])) {
+    components.push_back({"/", 1});
+  } else {
+    components.push_back({"", 0});
+  }
   while (i < text.size()) {
     while (i < text.size() && is_separator(text[i]))
       ++i;
@@ -93,8 +98,7 @@ std::string slash_relative_path(const fs::path& path, const fs::path& root) {
   }
   if (!leads) return to_forward_slashes(decode_utf8_lossy(path_text));
 
-  const std::size_t offset =
-      root_components.empty() ? 0 : path_components[root_components.size() - 1].end;
+  const std::size_t offset = path_components[root_components.size() - 1].end;
   return to_forward_slashes(decode_utf8_lossy(trim_separators_and_dots(path_text.substr(offset))));
 }
 

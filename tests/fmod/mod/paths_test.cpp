@@ -33,6 +33,12 @@ TEST(SlashRelativePath, Cases) {
       {"/proj/a.wav", "proj", "/proj/a.wav"},
       {"proj/a.wav", "/proj", "proj/a.wav"},
       {"proj/a.wav", "proj", "a.wav"},
+      {"./proj/a.wav", ".", "proj/a.wav"},
+      {"proj/a.wav", "", "proj/a.wav"},
+      {"/proj/a.wav", "", "/proj/a.wav"},
+      {"/proj/a.wav", ".", "/proj/a.wav"},
+      {"/proj/a.wav", "/", "proj/a.wav"},
+      {"/", "/", ""},
       // The path equal to the root.
       {"/proj/Assets", "/proj/Assets", ""},
       {"/proj/Assets/", "/proj/Assets", ""},
