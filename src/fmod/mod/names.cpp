@@ -1,5 +1,6 @@
 #include "fmod/mod/names.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -99,8 +100,15 @@ std::vector<std::uint32_t> name_sort_keys(std::string_view text) {
 }
 
 std::strong_ordering compare_names(std::string_view a, std::string_view b) {
-  const WellFormed text_a(a);
-  const WellFormed text_b(b);
+  // Paths in one sort share long ASCII prefixes. Equal ASCII bytes are equal characters with equal
+  // keys under any decoding (an ASCII byte is never part of another sequence), so skip them.
+  std::size_t same = 0;
+  const std::size_t shorter = std::min(a.size(), b.size());
+  while (same < shorter && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80) {
+    ++same;
+  }
+  const WellFormed text_a(a.substr(same));
+  const WellFormed text_b(b.substr(same));
 
   // Keys are computed as the texts are walked; nothing is kept between comparisons.
   CodePoints points_a(text_a.view());
@@ -125,7 +133,8 @@ std::strong_ordering compare_names(std::string_view a, std::string_view b) {
 }
 
 bool name_order_is_less(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return compare_names(path_to_text_lossy(a), path_to_text_lossy(b)) < 0;
+  // compare_names reads ill-formed bytes as U+FFFD itself, exactly as the lossy path text would.
+  return compare_names(a.native(), b.native()) < 0;
 }
 
 int FileKindOrder::operator()(std::string_view operation_kind) const {

@@ -90,6 +90,14 @@ TEST(CompareNames, Examples) {
       {"Z", "\x01", -1},             // a control character after every ASCII letter
       {"ab", "AB1", -1},             // a key list that runs out first wins over case
       {"\t", " ", -1},
+      // After a long shared prefix the same rules hold.
+      {"Metadata/Event/abcd", "Metadata/Event/abcD", -1},
+      {"Metadata/Event/\xC3\x89", "Metadata/Event/\xC3\xA9", -1},
+      {"Metadata/Event/a", "Metadata/Event/a.xml", -1},
+      // Ill-formed bytes compare as U+FFFD: after every other character here, and equal to each
+      // other.
+      {"x\xC3\xA9", "x\xC3", -1},
+      {"x\xFF", "x\xFE", 0},
   };
   for (const OrderCase& c : cases) {
     EXPECT_EQ(sign(compare_names(c.a, c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
