@@ -2,6 +2,7 @@
 
 #include "fmod/xml/pattern_cache.h"
 #include "fmod/xml/regex_match.h"
+#include "fmod/xml/tag_scan.h"
 
 namespace tolvaric::fmod {
 
@@ -14,9 +15,9 @@ std::string read_property_value(std::string_view text, std::string_view name) {
 
 std::vector<std::string> relationship_destinations(std::string_view text, std::string_view name) {
   std::vector<std::string> destinations;
-  const XmlPattern pattern = relationship_body_regex(name);
-  for_each_match(*pattern, text, [&](const RegexMatch& block) {
-    for_each_destination(block.groups[1], [&](std::string_view destination) {
+  // The scan finds exactly the matches of the "rel-body:" expression of name.
+  for_each_relationship_body(text, name, [&](std::string_view content) {
+    for_each_destination(content, [&](std::string_view destination) {
       if (!destination.empty()) destinations.emplace_back(destination);
     });
   });

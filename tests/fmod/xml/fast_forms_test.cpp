@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fmod/xml/pattern_cache.h"
 #include "fmod/xml/regex_match.h"
+#include "fmod/xml/tag_scan.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_patterns.h"
 #include "fmod/xml/xml_readers.h"
@@ -45,6 +47,12 @@ TEST(FastForms, ParseObjectsEqualsTheObjectRegexWalk) {
       "<object id=\"{6}\" class=\"F\">",
       "<object class=\"\" id=\"{7}\">",
       "<object class=\"G\" id=\"{8}\" x>",
+      "<object class=\"H\" id=\"{9}\" >",
+      "<object\t\r\nclass=\"I\"\xE2\x80\xA8id=\"\xC3\xA7\" \xC2\x85/>",
+      "<object class=\"J\" id=\"\"/>",
+      "<object class=\"K\"id=\"{k}\"/>",
+      "<object class=\"L",
+      "\"",
       "</object>",
       "</object",
       "<object",
@@ -82,6 +90,35 @@ TEST(FastForms, DestinationScanEqualsTheDestinationRegexWalk) {
     for_each_destination(text, [&](std::string_view d) { fast.push_back(span_of(d, text)); });
     std::vector<Span> exact;
     for_each_match(destination_regex(), text,
+                   [&](const RegexMatch& m) { exact.push_back(span_of(m.groups[1], text)); });
+    ASSERT_EQ(fast, exact) << text;
+  }
+}
+
+TEST(FastForms, RelationshipScanEqualsTheRelBodyRegexWalk) {
+  const std::vector<std::string> fragments = {
+      "<relationship name=\"a.b\">",
+      "<relationship name=\"aXb\">",
+      "<relationship\xC2\xA0name=\"a.b\">",
+      "<relationship\nname=\"a.b\">",
+      "<relationshipname=\"a.b\">",
+      "<relationship name=\"a.b\" >",
+      "<relationship name=\"a.bc\">",
+      "<relationship",
+      "</relationship>",
+      "</relationship",
+      "<destination>x</destination>",
+      "\r\n",
+  };
+  const XmlPattern exact_pattern = relationship_body_regex("a.b");
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = stitch(rng, fragments, 1 + round % 12);
+    std::vector<Span> fast;
+    for_each_relationship_body(text, "a.b",
+                               [&](std::string_view body) { fast.push_back(span_of(body, text)); });
+    std::vector<Span> exact;
+    for_each_match(*exact_pattern, text,
                    [&](const RegexMatch& m) { exact.push_back(span_of(m.groups[1], text)); });
     ASSERT_EQ(fast, exact) << text;
   }

@@ -1,0 +1,153 @@
+// Throughput of reading a project's event files against reading them and running what the event
+// reader runs on each: parse_objects, then relationship_destinations of "audioFile" in every
+// SingleSound and of "banks" and "folder" in the Event object. Both figures come from the same
+// run over the same files; the ratio is what we track (goal: at most 2).
+//
+// Usage: bench_xml_parse [project folder] [rounds]
+// The default project is a real fixture project (TOLVARIC_REAL_FIXTURES_DIR overrides its root).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fmod/xml/xml_object.h"
+#include "fmod/xml/xml_readers.h"
+#include "support/unicode.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+fs::path default_project() {
+  const char* root = std::getenv("TOLVARIC_REAL_FIXTURES_DIR");
+  return fs::path(root && *root ? root : TOLVARIC_REAL_FIXTURES) / "pt-recreation-2026";
+}
+
+bool read_whole_file(const fs::path& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// What the event reader does with one file's text, reduced to a number the compiler must keep.
+std::size_t read_event_text(const std::string& text) {
+  std::size_t seen = 0;
+  bool event_done = false;
+  for (const tolvaric::fmod::XmlObject& object : tolvaric::fmod::parse_objects(text)) {
+    ++seen;
+    if (object.class_name == "SingleSound") {
+      seen += tolvaric::fmod::relationship_destinations(object.body, "audioFile").size();
+    } else if (!event_done && object.class_name == "Event") {
+      event_done = true;
+      seen += tolvaric::fmod::relationship_destinations(object.body, "banks").size();
+      seen += tolvaric::fmod::relationship_destinations(object.body, "folder").size();
+    }
+  }
+  return seen;
+}
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path project = argc > 1 ? fs::path(argv[1]) : default_project();
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const fs::path event_folder = project / "Metadata" / "Event";
+
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(event_folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    if (tolvaric::to_lower_unicode(tolvaric::path_to_text_lossy(entry.path().filename()))
+            .ends_with(".xml")) {
+      files.push_back(entry.path());
+    }
+  }
+  if (ec || files.empty()) {
+    std::fprintf(stderr, "no event files under %s\n", event_folder.c_str());
+    return 1;
+  }
+  std::sort(files.begin(), files.end());
+
+  std::string bytes;
+  std::size_t total_bytes = 0;
+  for (const fs::path& file : files) {
+    if (!read_whole_file(file, bytes)) {
+      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      return 1;
+    }
+    total_bytes += bytes.size();
+  }
+
+  // The engine reads metadata as text: the bytes, checked as UTF-8 and decoded lossily only when
+  // they are not valid.
+  const auto read_text = [&](const fs::path& file) {
+    read_whole_file(file, bytes);
+    if (!tolvaric::is_valid_utf8(bytes)) bytes = tolvaric::decode_utf8_lossy(bytes);
+  };
+
+  // The three passes alternate so that all of them see the same cache state.
+  Clock::duration read_time{};
+  Clock::duration text_time{};
+  Clock::duration parse_time{};
+  std::size_t sink = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = Clock::now();
+    for (const fs::path& file : files) {
+      read_whole_file(file, bytes);
+      sink += bytes.size();
+    }
+    read_time += Clock::now() - start;
+
+    start = Clock::now();
+    for (const fs::path& file : files) {
+      read_text(file);
+      sink += bytes.size();
+    }
+    text_time += Clock::now() - start;
+
+    start = Clock::now();
+    for (const fs::path& file : files) {
+      read_text(file);
+      sink += read_event_text(bytes);
+    }
+    parse_time += Clock::now() - start;
+  }
+
+  const double megabytes = static_cast<double>(total_bytes) * rounds / 1e6;
+  const double read_mbs = megabytes / seconds(read_time);
+  const double text_mbs = megabytes / seconds(text_time);
+  const double parse_mbs = megabytes / seconds(parse_time);
+  std::printf("project: %s\n", project.c_str());
+  std::printf("event files: %zu, %.2f MB, %d rounds (checksum %zu)\n", files.size(),
+              static_cast<double>(total_bytes) / 1e6, rounds, sink);
+  std::printf("read bytes only:                   %8.1f MB/s\n", read_mbs);
+  std::printf("read as text (UTF-8 check):        %8.1f MB/s\n", text_mbs);
+  std::printf("read as text + parse:              %8.1f MB/s\n", parse_mbs);
+  std::printf("ratio (read+parse / read bytes):   %8.2f\n", read_mbs / parse_mbs);
+  std::printf("ratio (read+parse / read as text): %8.2f\n", text_mbs / parse_mbs);
+  return 0;
+}
