@@ -97,8 +97,8 @@ TEST(TranslateWhiteSpace, RewritesOnlyRealClassEscapes) {
   EXPECT_EQ(translate_white_space_classes(R"re([^"]+)re"), R"re([^"]+)re");
 }
 
-// Removes every match of a class pattern from a text holding every Unicode scalar value once, and
-// compares the rest with the code points the White_Space property keeps or drops.
+// Removes every run of a class pattern's matches from a text holding every Unicode scalar value
+// once, and compares the rest with the code points the White_Space property keeps or drops.
 TEST(TranslateWhiteSpace, ClassesAgreeWithWhiteSpacePropertyOnEveryCodePoint) {
   std::string all;
   std::string white;
@@ -115,8 +115,8 @@ TEST(TranslateWhiteSpace, ClassesAgreeWithWhiteSpacePropertyOnEveryCodePoint) {
     bool removes_white_space;
   };
   const Case cases[] = {
-      {R"re(\s)re", true},    {R"re(\S)re", false},    {R"re([\s])re", true},
-      {R"re([\S])re", false}, {R"re([^\s])re", false}, {R"re([^\S])re", true},
+      {R"re(\s+)re", true},    {R"re(\S+)re", false},    {R"re([\s]+)re", true},
+      {R"re([\S]+)re", false}, {R"re([^\s]+)re", false}, {R"re([^\S]+)re", true},
   };
   for (const Case& c : cases) {
     const XmlPattern pattern = compile_xml_pattern(c.pattern, "test");
@@ -124,7 +124,7 @@ TEST(TranslateWhiteSpace, ClassesAgreeWithWhiteSpacePropertyOnEveryCodePoint) {
     re2::RE2::GlobalReplace(&rest, *pattern, "");
     EXPECT_TRUE(rest == (c.removes_white_space ? other : white)) << c.pattern;
   }
-  const XmlPattern any = compile_xml_pattern(R"re([\s\S])re", "test");
+  const XmlPattern any = compile_xml_pattern(R"re([\s\S]+)re", "test");
   std::string rest = all;
   re2::RE2::GlobalReplace(&rest, *any, "");
   EXPECT_TRUE(rest.empty());
