@@ -1,0 +1,159 @@
+#include "fmod/analyze/inventory.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvaric::fmod {
+namespace {
+
+AudioTableKeyEntry key_entry(std::string file) {
+  return AudioTableKeyEntry{"table-1", "VO", "bank-1", std::move(file), "Audio/VO"};
+}
+
+ProjectInventory small_inventory() {
+  ProjectInventory inv;
+  inv.label = "target";
+  inv.projectPath = "/p/Proj";
+  inv.summary.eventCount = 2;
+  inv.summary.directAudioRefHealth["cache_pdc_only"] = 1;
+  inv.audioTables.push_back(
+      AudioTableRecord{"VO", "bank-1", "table-1", "true", "Audio/VO", true, 3});
+  inv.audioTableKeyIndex["en/line_01"] = {key_entry("Audio/VO/en/line_01.wav"),
+                                          key_entry("Audio/VO/en/line_01.ogg")};
+  inv.audioTableKeyIndex["en/unused"] = {key_entry("Audio/VO/en/unused.wav")};
+  inv.assetFileIndexByBasename["Shot"] = {AssetBasenameEntry{".wav", "Sfx/Shot.wav"}};
+
+  EventRecord a;
+  a.id = "{a}";
+  a.path = "Weapons/Shot";
+  a.name = "Shot";
+  a.folder = "Weapons";
+  a.folderId = "{f}";
+  a.file = "Metadata/Event/{a}.xml";
+  a.banks = {"{b}"};
+  a.bankNames = {"Master"};
+  a.soundSignature = "SingleSound:1";
+  a.classCounts["Event"] = 1;
+  a.classCounts["SingleSound"] = 1;
+  a.directAudioRefs = {"{x}"};
+  a.directAudioAssets = {DirectAudioAsset{true, "Sfx\\Shot.wav", "{x}"}};
+  a.directAudioRefHealth["metadata_and_asset_file"] = 1;
+  inv.events["Weapons/Shot"] = a;
+
+  EventRecord b;
+  b.id = "{c}";
+  b.path = "Voice";
+  b.name = "Voice";
+  b.file = "Metadata/Event/{c}.xml";
+  b.soundSignature = "ProgrammerSound:1";
+  b.programmerNames = {"en/line_01"};
+  inv.events["Voice"] = b;
+  return inv;
+}
+
+TEST(InventoryJson, PayloadFieldOrderAndAbsentFields) {
+  ProjectInventory inv = small_inventory();
+  Json json = inventory_json_view(inv);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : json.items())
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"label", "projectPath", "readmeFmodVersion", "summary",
+                                            "audioTables", "audioTableKeyIndex",
+                                            "assetFileIndexByBasename", "baseline", "events"}));
+  EXPECT_EQ(json["readmeFmodVersion"], "");
+  EXPECT_TRUE(json["baseline"].is_null());
+  EXPECT_EQ(to_compact_json(json["assetFileIndexByBasename"]), "{}");
+  // Only keys that an event names as a programmer sound reach the page.
+  EXPECT_EQ(to_compact_json(json["audioTableKeyIndex"]),
+            R"({"en/line_01":[{"audioTableId":"table-1","bank":"VO","bankId":"bank-1",)"
+            R"("file":"Audio/VO/en/line_01.wav","sourceDirectory":"Audio/VO"},)"
+            R"({"audioTableId":"table-1","bank":"VO","bankId":"bank-1",)"
+            R"("file":"Audio/VO/en/line_01.ogg","sourceDirectory":"Audio/VO"}]})");
+  EXPECT_EQ(to_compact_json(json["audioTables"]),
+            R"([{"bank":"VO","bankId":"bank-1","id":"table-1","includeSubDirectories":"true",)"
+            R"("sourceDirectory":"Audio/VO","sourceExists":true,"fileCount":3}])");
+  // The stored inventory keeps every key.
+  EXPECT_EQ(inv.audioTableKeyIndex.size(), 2u);
+}
+
+TEST(InventoryJson, EventRecordForm) {
+  ProjectInventory inv = small_inventory();
+  Json json = inventory_json_view(inv);
+  EXPECT_EQ(
+      to_compact_json(json["events"]["Weapons/Shot"]),
+      R"({"id":"{a}","path":"Weapons/Shot","name":"Shot","folder":"Weapons","folderId":"{f}",)"
+      R"("file":"Metadata/Event/{a}.xml","banks":["{b}"],"bankNames":["Master"],)"
+      R"("soundSignature":"SingleSound:1","classCounts":{"Event":1,"SingleSound":1},)"
+      R"("directAudioAssets":[{"assetExists":true,"assetPath":"Sfx\\Shot.wav","audioId":"{x}"}],)"
+      R"("directAudioRefs":["{x}"],"directAudioRefHealth":{"metadata_and_asset_file":1},)"
+      R"("programmerNames":[]})");
+  // No folder relationship: "folderId" is null and the folder is empty.
+  EXPECT_EQ(to_compact_json(json["events"]["Voice"]),
+            R"({"id":"{c}","path":"Voice","name":"Voice","folder":"","folderId":null,)"
+            R"("file":"Metadata/Event/{c}.xml","banks":[],"bankNames":[],)"
+            R"("soundSignature":"ProgrammerSound:1","classCounts":{},"directAudioAssets":[],)"
+            R"("directAudioRefs":[],"directAudioRefHealth":{},"programmerNames":["en/line_01"]})");
+  std::vector<std::string> order;
+  for (const auto& [key, value] : json["events"].items())
+    order.push_back(key);
+  EXPECT_EQ(order, (std::vector<std::string>{"Weapons/Shot", "Voice"}));
+}
+
+TEST(InventoryJson, ChangedEventsBaselineAndUserChanges) {
+  ProjectInventory inv = small_inventory();
+  inv.events["Voice"].changedSinceBaseline = true;
+  inv.baseline = DateBaseline{1700000000000.0, 0.75, 600, 0.0};
+  inv.userChanges = UserChanges{};
+  inv.userChanges->events = 1;
+  Json json = inventory_json_view(inv);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : json.items())
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"label", "projectPath", "readmeFmodVersion", "summary",
+                                            "audioTables", "audioTableKeyIndex",
+                                            "assetFileIndexByBasename", "baseline", "userChanges",
+                                            "events"}));
+  EXPECT_EQ(json["baseline"]["sampleSize"], 600);
+  EXPECT_EQ(json["userChanges"]["events"], 1);
+  EXPECT_EQ(json["events"]["Voice"].begin().key(), "changedSinceBaseline");
+  EXPECT_EQ(json["events"]["Voice"]["changedSinceBaseline"], true);
+  EXPECT_FALSE(json["events"]["Weapons/Shot"].contains("changedSinceBaseline"));
+}
+
+TEST(InventoryJson, NoProgrammerNamesGivesEmptyKeyIndex) {
+  ProjectInventory inv = small_inventory();
+  inv.events["Voice"].programmerNames.clear();
+  EXPECT_EQ(to_compact_json(Json(inventory_json_view(inv))["audioTableKeyIndex"]), "{}");
+  // A programmer name must match a key byte for byte.
+  inv.events["Voice"].programmerNames = {"EN/line_01", "en/line_01 "};
+  EXPECT_EQ(to_compact_json(Json(inventory_json_view(inv))["audioTableKeyIndex"]), "{}");
+}
+
+TEST(InventoryJson, SummaryFieldOrder) {
+  ProjectSummary s;
+  s.assetFileCount = 1;
+  s.uniqueProgrammerKeys = 17;
+  s.directAudioRefHealth["missing_metadata_and_cache"] = 2;
+  s.directAudioRefHealth["cache_pdc_only"] = 1;
+  EXPECT_EQ(to_compact_json(Json(s)),
+            R"({"assetFileCount":1,"assetTotalBytes":0,"audioFileMetadataCount":0,)"
+            R"("audioTableCount":0,"bankCount":0,"cachePdcCount":0,)"
+            R"("directAudioRefHealth":{"missing_metadata_and_cache":2,"cache_pdc_only":1},)"
+            R"("directAudioRefsTotal":0,"directAudioRefsUnique":0,"eventCount":0,)"
+            R"("eventFolderCount":0,"eventPathsDuplicateCount":0,"eventsWithBank":0,)"
+            R"("eventsWithoutBank":0,"missingFolderCount":0,"programmerSoundObjects":0,)"
+            R"("uniqueProgrammerKeys":17})");
+}
+
+TEST(InventoryJson, PayloadTextIsCompact) {
+  ProjectInventory inv;
+  inv.label = "output";
+  inv.projectPath = "/x";
+  EXPECT_EQ(inventory_payload_json(inv),
+            R"({"label":"output","projectPath":"/x","readmeFmodVersion":"","summary":)" +
+                to_compact_json(Json(ProjectSummary{})) +
+                R"(,"audioTables":[],"audioTableKeyIndex":{},"assetFileIndexByBasename":{},)"
+                R"("baseline":null,"events":{}})");
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
