@@ -1,0 +1,141 @@
+#include "fmod/analyze/metadata_readers.h"
+
+#include "fmod/mod/paths.h"
+#include "fmod/project_files/file_times.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/system_error.h"
+#include "fmod/xml/xml_object.h"
+#include "fmod/xml/xml_readers.h"
+#include "support/unicode.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace tolvaric::fmod {
+
+namespace {
+
+std::string path_error(const std::filesystem::path& path, const std::string& error) {
+  return path_to_string(path) + ": " + error;
+}
+
+const XmlObject* first_of_class(const std::vector<XmlObject>& objects, std::string_view cls) {
+  for (const XmlObject& object : objects) {
+    if (object.class_name == cls) return &object;
+  }
+  return nullptr;
+}
+
+// The first AudioFile object's asset path, or none when the text holds no AudioFile object.
+std::optional<std::string> audio_file_asset_path(std::string_view text) {
+  const std::vector<XmlObject> objects = parse_objects(text);
+  const XmlObject* audioFile = first_of_class(objects, "AudioFile");
+  if (audioFile == nullptr) return std::nullopt;
+  return read_property_value(audioFile->body, "assetPath");
+}
+
+}  // namespace
+
+std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
+    const std::filesystem::path& path, const std::filesystem::path& projectRoot,
+    const CancelFlag& cancel) {
+  if (auto cancelled = check_cancelled(cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  auto text = read_text_lossy(path);
+  if (!text) return std::unexpected(path_error(path, text.error()));
+  struct stat metadata {};
+  if (::stat(path.c_str(), &metadata) != 0) {
+    return std::unexpected(path_error(path, system_error_text(errno)));
+  }
+
+  const std::vector<XmlObject> objects = parse_objects(*text);
+  const XmlObject* event = first_of_class(objects, "Event");
+  if (event == nullptr) return std::optional<EventFileRecord>{};
+
+  EventFileRecord record;
+  for (const XmlObject& object : objects) {
+    auto [it, inserted] = record.classCounts.try_emplace(std::string(object.class_name), 0);
+    ++it.value();
+    if (object.class_name == "SingleSound") {
+      for (std::string& ref : relationship_destinations(object.body, "audioFile")) {
+        record.directRefs.push_back(std::move(ref));
+      }
+    } else if (object.class_name == "ProgrammerSound") {
+      std::string name = read_property_value(object.body, "name");
+      if (!name.empty()) record.programmerNames.push_back(std::move(name));
+      ++record.programmerSoundCount;
+    }
+  }
+  record.banks = relationship_destinations(event->body, "banks");
+  std::vector<std::string> folders = relationship_destinations(event->body, "folder");
+  if (!folders.empty()) record.folderId = std::move(folders.front());
+  record.name = read_property_value(event->body, "name");
+  record.id = std::string(event->id);
+  record.file = slash_relative_path(path, projectRoot);
+  record.modifiedMs = modified_time_ms(metadata);
+  return std::optional<EventFileRecord>(std::move(record));
+}
+
+std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
+                                                           const CancelFlag& cancel) {
+  if (auto cancelled = check_cancelled(cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  auto text = read_text_lossy(path);
+  if (!text) return std::unexpected(path_error(path, text.error()));
+  return std::move(*text);
+}
+
+std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
+    const std::string& id, const std::filesystem::path& audioFileFolder,
+    const AssetKeySet& assetKeys, const CancelFlag& cancel) {
+  if (auto cancelled = check_cancelled(cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  // An id that would address another folder has no metadata file of its own.
+  const std::optional<std::filesystem::path> file = object_metadata_file(audioFileFolder, id);
+  if (!file) return std::optional<AudioFileAsset>{};
+  auto text = read_text_lossy(*file);
+  if (!text) return std::optional<AudioFileAsset>{};
+  std::optional<std::string> assetPath = audio_file_asset_path(*text);
+  if (!assetPath) return std::optional<AudioFileAsset>{};
+  const bool exists = asset_set_contains(assetKeys, *assetPath);
+  return std::optional<AudioFileAsset>(AudioFileAsset{id, std::move(*assetPath), exists});
+}
+
+std::expected<ChangedAudioFile, std::string> read_changed_audio_file(
+    const std::string& id, const AudioFileAssetMap& audioFileAssets,
+    const std::filesystem::path& audioFileFolder, const AssetKeySet& assetKeys,
+    const CancelFlag& cancel) {
+  if (auto cancelled = check_cancelled(cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  if (auto it = audioFileAssets.find(id); it != audioFileAssets.end()) {
+    return ChangedAudioFile{id, it->second.assetPath, it->second.assetExists};
+  }
+  // The ids come from the names of the folder's own files, so the joined path stays in it.
+  auto text = read_text_lossy(audioFileFolder / (id + ".xml"));
+  if (!text) return std::unexpected(text.error());
+  std::string assetPath = audio_file_asset_path(*text).value_or("");
+  const bool exists = asset_set_contains(assetKeys, assetPath);
+  return ChangedAudioFile{id, std::move(assetPath), exists};
+}
+
+bool asset_set_contains(const AssetKeySet& assetKeys, std::string_view assetPath) {
+  if (assetPath.empty()) return false;
+  return assetKeys.contains(to_lower_unicode(to_forward_slashes(assetPath)));
+}
+
+std::string_view direct_ref_status(const std::string& id, const AudioFileAssetMap& audioFileAssets,
+                                   const CacheStemSet& cacheStems) {
+  if (auto it = audioFileAssets.find(id); it != audioFileAssets.end()) {
+    return it->second.assetExists ? REF_METADATA_AND_ASSET_FILE : REF_METADATA_MISSING_ASSET_FILE;
+  }
+  if (cacheStems.contains(id)) return REF_CACHE_PDC_ONLY;
+  return REF_MISSING_METADATA_AND_CACHE;
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,367 @@
+#include "fmod/analyze/project_reader.h"
+
+#include "fmod/analyze/analysis_progress.h"
+#include "fmod/analyze/asset_index.h"
+#include "fmod/analyze/date_baseline.h"
+#include "fmod/analyze/event_paths.h"
+#include "fmod/analyze/file_walk.h"
+#include "fmod/analyze/metadata_readers.h"
+#include "fmod/analyze/project_folder.h"
+#include "fmod/analyze/user_changes.h"
+#include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/xml/xml_object.h"
+#include "fmod/xml/xml_readers.h"
+#include "support/unicode.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tolvaric::fmod {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t FOLDERS_TICK = 40;
+constexpr std::uint64_t EVENT_INDEX_TICK = 60;
+constexpr std::uint64_t REFS_TICK = 100;
+
+using Failure = std::unexpected<std::string>;
+
+// The first failure in item order, whatever failed first in time.
+template <class T>
+std::optional<std::string> first_failure(
+    const std::vector<std::expected<T, std::string>>& results) {
+  for (const auto& result : results) {
+    if (!result) return result.error();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> first_relationship(std::string_view body, std::string_view name) {
+  std::vector<std::string> destinations = relationship_destinations(body, name);
+  if (destinations.empty()) return std::nullopt;
+  return std::move(destinations.front());
+}
+
+bool exists_on_disk(const fs::path& path) {
+  struct stat metadata {};
+  return ::stat(path.c_str(), &metadata) == 0;
+}
+
+// Everything one analysis builds before it becomes the inventory.
+struct ReaderState {
+  fs::path root;
+  FolderNodeMap folderNodes;
+  FolderNodeMap eventNodes;
+  std::vector<EventFileRecord> eventRecordsRead;
+  OrderedMap<std::string, std::string> bankNameById;
+  std::vector<AudioTableRecord> audioTables;
+  AudioTableKeyIndex audioTableKeyIndex;
+  AssetScan assets;
+  CacheStemSet cacheStems;
+  std::vector<std::string> uniqueRefs;
+  std::unordered_set<std::string> programmerNames;
+  AudioFileAssetMap audioFileAssets;
+  std::vector<AudioFileDate> audioFileDates;
+  ProjectSummary summary;
+  EventRecordMap events;
+};
+
+std::expected<void, std::string> read_folders(ReaderState& st,
+                                              const AnalysisProgressReporter& reporter,
+                                              const CancelFlag& cancel) {
+  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "EventFolder");
+  report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
+  auto texts =
+      parallel_map(files, DEFAULT_POOL_WORKERS,
+                   analysis_stage_tick(reporter, STAGE_FOLDERS, FOLDERS_TICK, files.size()),
+                   [&](const fs::path& file) { return read_metadata_text(file, cancel); });
+  if (auto failure = first_failure(texts)) return Failure(std::move(*failure));
+  for (const auto& text : texts) {
+    for (const XmlObject& object : parse_objects(*text)) {
+      if (!object.class_name.ends_with("Folder") && !object.class_name.starts_with("Master")) {
+        continue;
+      }
+      st.folderNodes.insert_or_assign(std::string(object.id),
+                                      FolderNode{read_property_value(object.body, "name"),
+                                                 first_relationship(object.body, "folder")});
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> read_event_index(ReaderState& st,
+                                                  const AnalysisProgressReporter& reporter,
+                                                  const CancelFlag& cancel) {
+  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Event");
+  report_analysis_stage(reporter, STAGE_EVENT_INDEX, 0, files.size());
+  auto records =
+      parallel_map(files, DEFAULT_POOL_WORKERS,
+                   analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
+                   [&](const fs::path& file) { return read_event_file(file, st.root, cancel); });
+  if (auto failure = first_failure(records)) return Failure(std::move(*failure));
+  for (auto& record : records) {
+    if (!*record) continue;
+    st.eventRecordsRead.push_back(std::move(**record));
+  }
+  st.eventNodes.reserve(st.eventRecordsRead.size());
+  for (const EventFileRecord& record : st.eventRecordsRead) {
+    st.eventNodes.insert_or_assign(record.id, FolderNode{record.name, record.folderId});
+  }
+  return {};
+}
+
+std::expected<void, std::string> read_banks(ReaderState& st,
+                                            const AnalysisProgressReporter& reporter,
+                                            const CancelFlag& cancel) {
+  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Bank");
+  report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
+  auto texts = parallel_map(files, DEFAULT_POOL_WORKERS, {},
+                            [&](const fs::path& file) { return read_metadata_text(file, cancel); });
+  if (auto failure = first_failure(texts)) return Failure(std::move(*failure));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::vector<XmlObject> objects = parse_objects(*texts[i]);
+    std::string bankId;
+    std::string bankName;
+    auto bank = std::find_if(objects.begin(), objects.end(),
+                             [](const XmlObject& o) { return o.class_name == "Bank"; });
+    if (bank != objects.end()) {
+      bankId = std::string(bank->id);
+      bankName = read_property_value(bank->body, "name");
+    } else {
+      bankId = path_to_string(files[i].filename());
+      if (bankId.ends_with(".xml")) bankId.resize(bankId.size() - 4);
+    }
+    st.bankNameById.insert_or_assign(bankId, bankName);
+    for (const XmlObject& object : objects) {
+      if (object.class_name != "AudioTable") continue;
+      AudioTableRecord table;
+      table.bank = bankName;
+      table.bankId = bankId;
+      table.id = std::string(object.id);
+      table.includeSubDirectories = read_property_value(object.body, "includeSubDirectories");
+      table.sourceDirectory = read_property_value(object.body, "sourceDirectory");
+      table.sourceExists =
+          !table.sourceDirectory.empty() &&
+          exists_on_disk(audio_table_source_folder(st.root, table.sourceDirectory));
+      st.audioTables.push_back(std::move(table));
+    }
+  }
+  report_analysis_stage(reporter, STAGE_BANKS, files.size(), files.size());
+  return {};
+}
+
+void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
+  const std::uint64_t total = st.eventRecordsRead.size();
+  report_analysis_stage(reporter, STAGE_EVENTS, 0, total);
+  std::unordered_set<std::string> seenRefs;
+  st.events.reserve(st.eventRecordsRead.size());
+  for (EventFileRecord& record : st.eventRecordsRead) {
+    for (const std::string& ref : record.directRefs) {
+      if (seenRefs.insert(ref).second) st.uniqueRefs.push_back(ref);
+    }
+    for (const std::string& name : record.programmerNames)
+      st.programmerNames.insert(name);
+    st.summary.programmerSoundObjects += record.programmerSoundCount;
+    st.summary.directAudioRefsTotal += record.directRefs.size();
+    if (!record.banks.empty()) {
+      ++st.summary.eventsWithBank;
+    } else {
+      ++st.summary.eventsWithoutBank;
+    }
+
+    std::string folder = resolve_folder_path(record.folderId, st.folderNodes, st.eventNodes);
+    // Two files with one event id share the node of the later one, name and folder alike.
+    const FolderNode& node = st.eventNodes.at(record.id);
+    const std::string parent =
+        node.parentId == record.folderId
+            ? folder
+            : resolve_folder_path(node.parentId, st.folderNodes, st.eventNodes);
+    std::string path = join_folder_path(parent, node.name);
+    if (folder.find("<missing:") != std::string::npos ||
+        path.find("<missing:") != std::string::npos) {
+      ++st.summary.missingFolderCount;
+    }
+
+    // Later steps read only the id and time of the file records, so the lists move over.
+    EventRecord event;
+    event.id = record.id;
+    event.path = path;
+    event.name = record.name;
+    event.folder = std::move(folder);
+    event.folderId = record.folderId;
+    event.file = std::move(record.file);
+    event.bankNames = resolve_bank_names(record.banks, st.bankNameById);
+    event.banks = std::move(record.banks);
+    event.soundSignature = event_sound_signature(record.classCounts);
+    event.classCounts = std::move(record.classCounts);
+    event.directAudioRefs = std::move(record.directRefs);
+    event.programmerNames = std::move(record.programmerNames);
+    st.events.insert_or_assign(std::move(path), std::move(event));
+  }
+  report_analysis_stage(reporter, STAGE_EVENTS, total, total);
+}
+
+std::expected<void, std::string> check_references(ReaderState& st,
+                                                  const AnalysisProgressReporter& reporter,
+                                                  bool collectDates, const CancelFlag& cancel) {
+  std::vector<std::string> sorted = st.uniqueRefs;
+  std::sort(sorted.begin(), sorted.end());
+  report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
+  const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
+  auto assets =
+      parallel_map(sorted, DEFAULT_POOL_WORKERS,
+                   analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
+                   [&](const std::string& id) {
+                     return read_audio_file_asset(id, audioFileFolder, st.assets.assetKeys, cancel);
+                   });
+  if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
+  st.audioFileAssets.reserve(sorted.size());
+  for (auto& asset : assets) {
+    if (!*asset) continue;
+    AudioFileAsset& found = **asset;
+    st.audioFileAssets.insert_or_assign(
+        std::move(found.id), AudioFileAssetEntry{found.assetExists, std::move(found.assetPath)});
+  }
+
+  if (!collectDates) return {};
+  auto listing = list_directory(audioFileFolder);
+  if (!listing) return {};
+  st.audioFileDates.reserve(listing->size());
+  for (const DirectoryEntry& entry : *listing) {
+    if (!entry.readable()) continue;
+    if (auto cancelled = check_cancelled(cancel); !cancelled) {
+      return Failure(cancelled.error());
+    }
+    std::string name = decode_utf8_lossy(entry.name);
+    if (!name.ends_with(".xml")) continue;
+    name.resize(name.size() - 4);
+    st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
+  }
+  return {};
+}
+
+void grade_references(ReaderState& st) {
+  for (const std::string& id : st.uniqueRefs) {
+    add_count(st.summary.directAudioRefHealth,
+              direct_ref_status(id, st.audioFileAssets, st.cacheStems), 1);
+  }
+  for (auto it = st.events.begin(); it != st.events.end(); ++it) {
+    EventRecord& event = it.value();
+    for (const std::string& id : event.directAudioRefs) {
+      add_count(event.directAudioRefHealth,
+                direct_ref_status(id, st.audioFileAssets, st.cacheStems), 1);
+      if (auto asset = st.audioFileAssets.find(id); asset != st.audioFileAssets.end()) {
+        event.directAudioAssets.push_back(
+            DirectAudioAsset{asset->second.assetExists, asset->second.assetPath, id});
+      }
+    }
+  }
+}
+
+std::vector<double> time_samples(const ReaderState& st) {
+  std::vector<double> samples;
+  samples.reserve(st.eventRecordsRead.size() + st.audioFileDates.size() +
+                  st.assets.assetTimes.size());
+  for (const EventFileRecord& record : st.eventRecordsRead)
+    samples.push_back(record.modifiedMs);
+  for (const AudioFileDate& date : st.audioFileDates)
+    samples.push_back(date.timeMs);
+  samples.insert(samples.end(), st.assets.assetTimes.begin(), st.assets.assetTimes.end());
+  return samples;
+}
+
+}  // namespace
+
+std::expected<ProjectInventory, std::string> read_project_inventory(
+    std::string_view projectPath, std::string_view label, const ProgressCallback& callback,
+    bool light, bool collectDates, const CancelFlag& cancel) {
+  auto root = validate_project_folder(projectPath);
+  if (!root) return Failure(std::move(root.error()));
+
+  ReaderState st;
+  st.root = std::move(*root);
+  const AnalysisProgressReporter reporter{callback, std::string(label),
+                                          light ? ANALYSIS_LIGHT_STAGE_COUNT : ANALYSIS_STAGE_COUNT,
+                                          light};
+
+  if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
+  if (auto done = read_event_index(st, reporter, cancel); !done) return Failure(done.error());
+  if (!light) {
+    if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
+    if (auto done = scan_assets(st.root, collectDates, cancel, reporter, st.assets); !done) {
+      return Failure(done.error());
+    }
+    st.cacheStems = scan_cache(st.root, reporter);
+    if (auto done =
+            index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel, reporter);
+        !done) {
+      return Failure(done.error());
+    }
+  }
+  build_events(st, reporter);
+  if (!light) {
+    if (auto done = check_references(st, reporter, collectDates, cancel); !done) {
+      return Failure(done.error());
+    }
+  }
+  grade_references(st);
+
+  std::optional<DateBaseline> baseline;
+  std::optional<UserChanges> userChanges;
+  if (!light) {
+    const std::vector<double> samples = time_samples(st);
+    baseline = compute_date_baseline(samples);
+    if (baseline && collectDates) {
+      UserChangeInputs inputs{*baseline,
+                              st.eventRecordsRead,
+                              st.audioFileDates,
+                              st.assets.assetDates,
+                              st.audioFileAssets,
+                              st.assets.assetKeys,
+                              st.audioTableKeyIndex,
+                              st.root,
+                              cancel};
+      auto changes = collect_user_changes(inputs, st.events);
+      if (!changes) return Failure(std::move(changes.error()));
+      userChanges = std::move(*changes);
+    }
+  }
+
+  ProjectSummary& summary = st.summary;
+  if (!st.audioFileDates.empty()) {
+    summary.audioFileMetadataCount = st.audioFileDates.size();
+  } else if (!light) {
+    summary.audioFileMetadataCount = count_xml_entries(st.root / "Metadata" / "AudioFile");
+  }
+  summary.assetFileCount = st.assets.assetFileCount;
+  summary.assetTotalBytes = st.assets.assetTotalBytes;
+  summary.audioTableCount = st.audioTables.size();
+  summary.bankCount = st.bankNameById.size();
+  summary.cachePdcCount = st.cacheStems.size();
+  summary.directAudioRefsUnique = st.uniqueRefs.size();
+  summary.eventCount = st.events.size();
+  summary.eventFolderCount = st.folderNodes.size();
+  summary.eventPathsDuplicateCount = st.eventRecordsRead.size() - st.events.size();
+  summary.uniqueProgrammerKeys = st.programmerNames.size();
+
+  ProjectInventory inventory;
+  inventory.label = std::string(label);
+  inventory.projectPath = path_to_string(st.root);
+  inventory.readmeFmodVersion = read_readme_fmod_version(st.root);
+  inventory.summary = std::move(summary);
+  inventory.audioTables = std::move(st.audioTables);
+  inventory.audioTableKeyIndex = std::move(st.audioTableKeyIndex);
+  inventory.assetFileIndexByBasename = std::move(st.assets.assetFileIndexByBasename);
+  inventory.baseline = baseline;
+  inventory.userChanges = std::move(userChanges);
+  inventory.events = std::move(st.events);
+  return inventory;
+}
+
+}  // namespace tolvaric::fmod

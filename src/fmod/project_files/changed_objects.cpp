@@ -1,0 +1,62 @@
+#include "fmod/project_files/changed_objects.h"
+
+#include "fmod/mod/paths.h"
+#include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/file_times.h"
+#include "fmod/project_files/metadata_files.h"
+#include "support/unicode.h"
+
+#include <algorithm>
+
+namespace tolvaric::fmod {
+
+namespace {
+
+bool changed_on_disk(const std::filesystem::path& path, const DateBaseline& window) {
+  const std::optional<struct stat> metadata = file_metadata(path);
+  return metadata && is_outside_change_window(modified_time_ms(*metadata), window);
+}
+
+}  // namespace
+
+bool is_untracked_metadata_folder(std::string_view name) {
+  return std::find(UNTRACKED_METADATA_FOLDERS.begin(), UNTRACKED_METADATA_FOLDERS.end(), name) !=
+         UNTRACKED_METADATA_FOLDERS.end();
+}
+
+std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
+    const std::filesystem::path& projectRoot, double timeMs, double spanMs,
+    const CancelFlag& cancel) {
+  DateBaseline window;
+  window.timeMs = timeMs;
+  window.spanMs = spanMs;
+  std::vector<ChangedObject> changed;
+  const std::filesystem::path metadata = projectRoot / "Metadata";
+  auto listing = list_directory(metadata);
+  if (!listing) return changed;
+  for (const DirectoryEntry& entry : *listing) {
+    if (!entry.readable()) continue;
+    if (auto cancelled = check_cancelled(cancel); !cancelled) {
+      return std::unexpected(cancelled.error());
+    }
+    if (entry.is_link) continue;
+    const std::string name = decode_utf8_lossy(entry.name);
+    if (entry.is_directory()) {
+      if (is_untracked_metadata_folder(name)) continue;
+      for (const std::filesystem::path& file : list_xml_files(metadata / entry.name)) {
+        if (!changed_on_disk(file, window)) continue;
+        changed.push_back(
+            ChangedObject{"Metadata/" + name + "/" + path_to_string(file.filename()), name});
+      }
+      continue;
+    }
+    if (!has_xml_extension(name) || name == WORKSPACE_FILE_NAME) continue;
+    if (!changed_on_disk(metadata / entry.name, window)) continue;
+    changed.push_back(ChangedObject{"Metadata/" + name, name});
+  }
+  std::stable_sort(changed.begin(), changed.end(),
+                   [](const auto& a, const auto& b) { return a.relativePath < b.relativePath; });
+  return changed;
+}
+
+}  // namespace tolvaric::fmod
