@@ -84,12 +84,14 @@ std::expected<void, std::string> read_folders(ReaderState& st,
   if (auto failure = first_failure(texts)) return Failure(std::move(*failure));
   for (const auto& text : texts) {
     for (const XmlObject& object : parse_objects(*text)) {
-      if (!object.class_name.ends_with("Folder") && !object.class_name.starts_with("Master")) {
-        continue;
-      }
-      st.folderNodes.insert_or_assign(std::string(object.id),
-                                      FolderNode{read_property_value(object.body, "name"),
-                                                 first_relationship(object.body, "folder")});
+      const bool root = object.class_name.starts_with("Master");
+      if (!root && !object.class_name.ends_with("Folder")) continue;
+      // FMOD Studio saves its root event folder with the name "Master" but never shows it in an
+      // event's path ("event:/Weapons/Shot"); the root contributes nothing to paths.
+      st.folderNodes.insert_or_assign(
+          std::string(object.id),
+          FolderNode{root ? std::string() : read_property_value(object.body, "name"),
+                     first_relationship(object.body, "folder")});
     }
   }
   return {};

@@ -55,7 +55,8 @@ Tree object_tree(const fs::path& folder, const std::string& classPattern) {
     const std::string text = slurp(file);
     std::string cls, id, n, p;
     if (!RE2::PartialMatch(text, object, &cls, &id)) continue;
-    RE2::PartialMatch(text, name, &n);
+    // The root folder is saved with the name "Master", which no event path shows.
+    if (cls.rfind("Master", 0) != 0) RE2::PartialMatch(text, name, &n);
     RE2::PartialMatch(text, parent, &p);
     tree[id] = {n, p};
   }
