@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "fmod/project_files/metadata_files.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_readers.h"
-#include "support/unicode.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -77,20 +77,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   const fs::path event_folder = project / "Metadata" / "Event";
 
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(event_folder, ec)) {
-    if (!entry.is_regular_file()) continue;
-    if (tolvaric::to_lower_unicode(tolvaric::path_to_text_lossy(entry.path().filename()))
-            .ends_with(".xml")) {
-      files.push_back(entry.path());
-    }
-  }
-  if (ec || files.empty()) {
+  const std::vector<fs::path> files = tolvaric::fmod::list_xml_files(event_folder);
+  if (files.empty()) {
     std::fprintf(stderr, "no event files under %s\n", event_folder.c_str());
     return 1;
   }
-  std::sort(files.begin(), files.end());
 
   std::string bytes;
   std::size_t total_bytes = 0;
@@ -102,11 +93,9 @@ int main(int argc, char** argv) {
     total_bytes += bytes.size();
   }
 
-  // The engine reads metadata as text: the bytes, checked as UTF-8 and decoded lossily only when
-  // they are not valid.
+  // As the engine reads metadata: the whole file as lossy UTF-8 text.
   const auto read_text = [&](const fs::path& file) {
-    read_whole_file(file, bytes);
-    if (!tolvaric::is_valid_utf8(bytes)) bytes = tolvaric::decode_utf8_lossy(bytes);
+    bytes = tolvaric::fmod::read_text_lossy(file).value_or(std::string());
   };
 
   // The three passes alternate so that all of them see the same cache state.
