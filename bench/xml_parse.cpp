@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,11 @@ fs::path default_project() {
   return fs::path(root && *root ? root : TOLVARIC_REAL_FIXTURES) / "pt-recreation-2026";
 }
 
-bool read_whole_file(const fs::path& path, std::string& out) {
+// The baseline read: the whole file into a new string, as any reader that hands out the text must.
+bool read_whole_file(const fs::path& path, std::string& result) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  out.clear();
+  std::string out;
   char buffer[65536];
   while (true) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -46,6 +49,7 @@ bool read_whole_file(const fs::path& path, std::string& out) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  result = std::move(out);
   return true;
 }
 
@@ -98,33 +102,39 @@ int main(int argc, char** argv) {
     bytes = tolvaric::fmod::read_text_lossy(file).value_or(std::string());
   };
 
-  // The three passes alternate so that all of them see the same cache state.
-  Clock::duration read_time{};
-  Clock::duration text_time{};
-  Clock::duration parse_time{};
+  // The three measurements interleave file by file, so that a busy machine slows all of them
+  // alike, and take turns at going first, so that none always finds the file freshly read.
+  std::array<Clock::duration, 3> times{};
   std::size_t sink = 0;
+  const std::array<std::function<void(const fs::path&)>, 3> measured = {
+      [&](const fs::path& file) {
+        read_whole_file(file, bytes);
+        sink += bytes.size();
+      },
+      [&](const fs::path& file) {
+        read_text(file);
+        sink += bytes.size();
+      },
+      [&](const fs::path& file) {
+        read_text(file);
+        sink += read_event_text(bytes);
+      },
+  };
+  std::size_t turn = 0;
   for (int round = 0; round < rounds; ++round) {
-    auto start = Clock::now();
     for (const fs::path& file : files) {
-      read_whole_file(file, bytes);
-      sink += bytes.size();
+      ++turn;
+      for (std::size_t k = 0; k < measured.size(); ++k) {
+        const std::size_t which = (turn + k) % measured.size();
+        const auto start = Clock::now();
+        measured[which](file);
+        times[which] += Clock::now() - start;
+      }
     }
-    read_time += Clock::now() - start;
-
-    start = Clock::now();
-    for (const fs::path& file : files) {
-      read_text(file);
-      sink += bytes.size();
-    }
-    text_time += Clock::now() - start;
-
-    start = Clock::now();
-    for (const fs::path& file : files) {
-      read_text(file);
-      sink += read_event_text(bytes);
-    }
-    parse_time += Clock::now() - start;
   }
+  const Clock::duration read_time = times[0];
+  const Clock::duration text_time = times[1];
+  const Clock::duration parse_time = times[2];
 
   const double megabytes = static_cast<double>(total_bytes) * rounds / 1e6;
   const double read_mbs = megabytes / seconds(read_time);
