@@ -3,8 +3,10 @@
 // SingleSound and of "banks" and "folder" in the Event object. Both figures come from the same
 // run over the same files; the ratio is what we track (goal: at most 2).
 //
-// Usage: bench_xml_parse [project folder] [rounds]
-// The default project is a real fixture project (TOLVARIC_REAL_FIXTURES_DIR overrides its root).
+// Usage: bench_xml_parse [project folder | --scale S] [rounds]
+// The default project is a real fixture project (TOLVARIC_REAL_FIXTURES_DIR overrides its root);
+// --scale S generates a project of S times the game's size (about 4,200 events at 1) in a
+// temporary folder, removed afterwards.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fixturegen/scale.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_readers.h"
@@ -76,9 +79,33 @@ double seconds(Clock::duration d) {
 
 }  // namespace
 
+// A generated project's folder, removed with everything in it on destruction.
+struct GeneratedProject {
+  fs::path root;
+  ~GeneratedProject() {
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+};
+
 int main(int argc, char** argv) {
-  const fs::path project = argc > 1 ? fs::path(argv[1]) : default_project();
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool generate = first == "--scale";
+  const int rounds_arg = generate ? 3 : 2;
+  const int rounds = argc > rounds_arg ? std::max(1, std::atoi(argv[rounds_arg])) : 20;
+  GeneratedProject generated;
+  fs::path project = first.empty() ? default_project() : fs::path(first);
+  if (generate) {
+    const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+    generated.root =
+        fs::temp_directory_path() / ("tolvaric-bench-xml-parse-" + std::to_string(::getpid()));
+    auto made = tolvaric::fixturegen::make_scale_project(generated.root, scale, 42);
+    if (!made) {
+      std::fprintf(stderr, "cannot generate the project: %s\n", made.error().c_str());
+      return 1;
+    }
+    project = made->root;
+  }
   const fs::path event_folder = project / "Metadata" / "Event";
 
   const std::vector<fs::path> files = tolvaric::fmod::list_xml_files(event_folder);
