@@ -12,9 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "fmod/project_files/directory_listing.h"
 #include "fmod/studio_check/check_output.h"
 #include "fmod/studio_check/check_script.h"
-#include "fmod/studio_check/folder_listing.h"
 #include "fmod/studio_check/studio_lookup.h"
 #include "fmod/studio_check/studio_process.h"
 #include "support/unicode.h"
@@ -102,10 +102,13 @@ std::expected<void, std::string> write_new_file(const fs::path& path, std::strin
 
 // The first entry, in listing order, whose lower-cased name ends with ".fspro".
 std::expected<fs::path, std::string> find_project_file(const fs::path& projectDir) {
-  auto names = list_folder_names(projectDir);
-  if (!names) return std::unexpected(names.error());
-  for (const std::string& name : *names) {
-    if (to_lower_unicode(path_to_text_lossy(name)).ends_with(".fspro")) return projectDir / name;
+  auto entries = list_directory(projectDir);
+  if (!entries) return std::unexpected(entries.error());
+  for (const DirectoryEntry& entry : *entries) {
+    if (!entry.readable()) continue;
+    if (to_lower_unicode(path_to_text_lossy(entry.name)).ends_with(".fspro")) {
+      return projectDir / entry.name;
+    }
   }
   return std::unexpected(std::string(STUDIO_NO_PROJECT_FILE));
 }

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "fmod/studio_check/folder_listing.h"
+#include "fmod/project_files/directory_listing.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {
@@ -111,8 +111,11 @@ std::vector<StudioInstall> list_studio_installs(const std::vector<fs::path>& roo
   std::vector<StudioInstall> installs;
   for (const fs::path& root : roots) {
     // A root that cannot be listed holds no installation.
-    std::vector<std::string> names = list_folder_names(root).value_or(std::vector<std::string>{});
-    for (const std::string& name : names) {
+    auto entries = list_directory(root);
+    if (!entries) continue;
+    for (const DirectoryEntry& entry : *entries) {
+      if (!entry.readable()) continue;
+      const std::string& name = entry.name;
       std::optional<std::string> version = tool_folder_version(path_to_text_lossy(name));
       if (!version) continue;
       fs::path exe = root / name / STUDIO_TOOL_FILE;
