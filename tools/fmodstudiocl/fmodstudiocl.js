@@ -5,6 +5,10 @@
 //
 //   fmodstudiocl.exe -script <script.js> <project.fspro>
 //
+// Install it as "<root>/FMOD SoundSystem/FMOD Studio X.Y.Z/fmodstudiocl.exe" through a symbolic
+// link to this file (Node finds project_model.js next to the link's target), with ProgramFiles
+// naming <root>.
+//
 // It opens the project from its metadata XML, runs the script in a sandbox that sees only
 // `studio` and `console`, and prints the script's console output. Tests make it misbehave through
 // environment variables:

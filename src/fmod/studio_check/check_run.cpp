@@ -224,12 +224,14 @@ std::expected<StudioCheck, std::string> run_studio_check(const fs::path& project
   for (;;) {
     {
       std::lock_guard guard(RUNNING_STUDIO_CHECK.lock);
-      StudioProcessState state = poll_studio_process(process.pid);
+      bool ours = RUNNING_STUDIO_CHECK.check && RUNNING_STUDIO_CHECK.check->child == process.pid;
+      StudioProcessState state =
+          ours ? poll_studio_process(process.pid) : StudioProcessState::QueryFailed;
       if (state != StudioProcessState::Running) {
-        cancelled = RUNNING_STUDIO_CHECK.check->cancelled;
-        RUNNING_STUDIO_CHECK.check.reset();
+        cancelled = ours && RUNNING_STUDIO_CHECK.check->cancelled;
+        if (ours) RUNNING_STUDIO_CHECK.check.reset();
         if (state == StudioProcessState::QueryFailed) {
-          // The process must still be reaped; it cannot be waited for politely any more.
+          // Whatever went wrong, the process is not left behind unreaped.
           kill_studio_process_group(process.pid);
           reap_studio_process(process.pid);
         }

@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,9 +281,14 @@ class StudioProcessRules : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
+  // Gone or dead: an orphan's zombie waits for whoever adopted it, which is not always reaping.
   static bool process_gone(pid_t pid) {
     for (int i = 0; i < 300; ++i) {
       if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::size_t state = stat.rfind(") ");
+      if (state != std::string::npos && stat[state + 2] == 'Z') return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
