@@ -24,12 +24,15 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
   for (const DirectoryEntry& entry : *listing) {
     if (!entry.readable()) return std::unexpected(entry.error);
     if (entry.is_link) continue;
-    std::filesystem::path path = folder / entry.name;
     relative.assign(prefix);
-    relative += decode_utf8_lossy(entry.name);
+    if (is_valid_utf8(entry.name)) {
+      relative += entry.name;
+    } else {
+      relative += decode_utf8_lossy(entry.name);
+    }
     if (entry.is_directory()) {
       relative += '/';
-      auto walked = walk_level(root, path, relative, counted, cancel, operation);
+      auto walked = walk_level(root, folder / entry.name, relative, counted, cancel, operation);
       if (!walked) return walked;
       continue;
     }
@@ -37,14 +40,15 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     if (counted % WALK_CHECK_INTERVAL == 0 && cancel.load()) {
       return std::unexpected(std::string(CANCELLED_ERROR));
     }
+    WalkedFile file{folder, entry, relative, counted};
     // A "\" inside a Linux file name reads as a separator in project texts; the exact rules for
     // such names live in slash_relative_path.
+    std::string exact;
     if (relative.find('\\') != std::string::npos) {
-      const std::string exact = slash_relative_path(path, root);
-      operation(WalkedFile{path, entry, exact, counted});
-    } else {
-      operation(WalkedFile{path, entry, relative, counted});
+      exact = slash_relative_path(file.path(), root);
+      file.relative = exact;
     }
+    operation(file);
   }
   return {};
 }

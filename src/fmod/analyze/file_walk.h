@@ -26,13 +26,17 @@ inline constexpr std::uint64_t WALK_CHECK_INTERVAL = 150;
 
 // One file met by walk_files.
 struct WalkedFile {
-  const std::filesystem::path& path;
+  // The folder that lists the file; path() joins the two only when a caller needs the whole path,
+  // since most files of a walk never need one.
+  const std::filesystem::path& folder;
   // The listing's own data for the entry (size, time, kind); never queried again.
   const DirectoryEntry& entry;
   // The path below the walked folder with "/" between components and in place of every "\".
   std::string_view relative;
   // The running number of the file in this walk, from 1.
   std::uint64_t number;
+
+  std::filesystem::path path() const { return folder / entry.name; }
 };
 
 using WalkOperation = std::function<void(const WalkedFile&)>;

@@ -161,11 +161,19 @@ std::expected<void, std::string> read_banks(ReaderState& st,
 void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
   const std::uint64_t total = st.eventRecordsRead.size();
   report_analysis_stage(reporter, STAGE_EVENTS, 0, total);
-  std::unordered_set<std::string> seenRefs;
+  // A project holds a few hundred thousand references; the set views the list's own strings,
+  // which never move because the list is reserved for every reference up front.
+  std::size_t refCount = 0;
+  for (const EventFileRecord& record : st.eventRecordsRead)
+    refCount += record.directRefs.size();
+  st.uniqueRefs.reserve(refCount);
+  std::unordered_set<std::string_view> seenRefs;
+  seenRefs.reserve(refCount);
   st.events.reserve(st.eventRecordsRead.size());
   for (EventFileRecord& record : st.eventRecordsRead) {
     for (const std::string& ref : record.directRefs) {
-      if (seenRefs.insert(ref).second) st.uniqueRefs.push_back(ref);
+      if (seenRefs.contains(ref)) continue;
+      seenRefs.insert(st.uniqueRefs.emplace_back(ref));
     }
     for (const std::string& name : record.programmerNames)
       st.programmerNames.insert(name);
@@ -212,16 +220,20 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
 std::expected<void, std::string> check_references(ReaderState& st,
                                                   const AnalysisProgressReporter& reporter,
                                                   bool collectDates, const CancelFlag& cancel) {
-  std::vector<std::string> sorted = st.uniqueRefs;
-  std::sort(sorted.begin(), sorted.end());
+  std::vector<const std::string*> sorted;
+  sorted.reserve(st.uniqueRefs.size());
+  for (const std::string& id : st.uniqueRefs)
+    sorted.push_back(&id);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
-  auto assets =
-      parallel_map(sorted, DEFAULT_POOL_WORKERS,
-                   analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
-                   [&](const std::string& id) {
-                     return read_audio_file_asset(id, audioFileFolder, st.assets.assetKeys, cancel);
-                   });
+  auto assets = parallel_map(sorted, DEFAULT_POOL_WORKERS,
+                             analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
+                             [&](const std::string* id) {
+                               return read_audio_file_asset(*id, audioFileFolder,
+                                                            st.assets.assetKeys, cancel);
+                             });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
@@ -248,21 +260,49 @@ std::expected<void, std::string> check_references(ReaderState& st,
   return {};
 }
 
-void grade_references(ReaderState& st) {
-  for (const std::string& id : st.uniqueRefs) {
-    add_count(st.summary.directAudioRefHealth,
-              direct_ref_status(id, st.audioFileAssets, st.cacheStems), 1);
-  }
-  for (auto it = st.events.begin(); it != st.events.end(); ++it) {
-    EventRecord& event = it.value();
-    for (const std::string& id : event.directAudioRefs) {
-      add_count(event.directAudioRefHealth,
-                direct_ref_status(id, st.audioFileAssets, st.cacheStems), 1);
-      if (auto asset = st.audioFileAssets.find(id); asset != st.audioFileAssets.end()) {
-        event.directAudioAssets.push_back(
-            DirectAudioAsset{asset->second.assetExists, asset->second.assetPath, id});
+// Counts per status in the order each status was first met, without a map insert per reference.
+class StatusTally {
+ public:
+  void add(std::string_view status) {
+    for (auto& [seen, count] : counts_) {
+      if (seen == status) {
+        ++count;
+        return;
       }
     }
+    counts_.emplace_back(status, 1);
+  }
+  void write_to(CountMap& map) const {
+    for (const auto& [status, count] : counts_)
+      add_count(map, status, count);
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, std::uint64_t>> counts_;
+};
+
+void grade_references(ReaderState& st) {
+  StatusTally summary;
+  for (const std::string& id : st.uniqueRefs) {
+    summary.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
+  }
+  summary.write_to(st.summary.directAudioRefHealth);
+  for (auto it = st.events.begin(); it != st.events.end(); ++it) {
+    EventRecord& event = it.value();
+    event.directAudioAssets.reserve(event.directAudioRefs.size());
+    StatusTally tally;
+    for (const std::string& id : event.directAudioRefs) {
+      auto asset = st.audioFileAssets.find(id);
+      if (asset == st.audioFileAssets.end()) {
+        tally.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
+        continue;
+      }
+      tally.add(asset->second.assetExists ? REF_METADATA_AND_ASSET_FILE
+                                          : REF_METADATA_MISSING_ASSET_FILE);
+      event.directAudioAssets.push_back(
+          DirectAudioAsset{asset->second.assetExists, asset->second.assetPath, id});
+    }
+    tally.write_to(event.directAudioRefHealth);
   }
 }
 
