@@ -1,0 +1,200 @@
+#include "fmod/apply/apply_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+#include "fmod/mod/paths.h"
+#include "fmod/project_files/file_copy.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/system_error.h"
+
+namespace tolvaric::fmod {
+namespace fs = std::filesystem;
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// A name beside the destination that no other writer of this process or another one picks:
+// the dot keeps it out of FMOD Studio's sight should a crash leave it behind.
+fs::path temporary_sibling(const fs::path& destination) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::uint64_t number = counter.fetch_add(1, std::memory_order_relaxed);
+  std::string name = ".";
+  name += destination.filename().native();
+  name += ".kwelb-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+  return destination.parent_path() / name;
+}
+
+// 0 or an error number.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int sync_file(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  if (::fsync(fd.get()) != 0) return errno;
+  return 0;
+}
+
+// Renames the finished temporary file over the destination, removing it when that fails.
+std::expected<void, std::string> commit_temporary(const fs::path& temporary,
+                                                  const fs::path& destination, bool durable) {
+  if (durable) {
+    if (const int error = sync_file(temporary); error != 0) {
+      ::unlink(temporary.c_str());
+      return std::unexpected(format_path_error(destination, system_error_text(error)));
+    }
+  }
+  if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(format_path_error(destination, system_error_text(error)));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string format_path_error(const fs::path& path, std::string_view system_text) {
+  std::string text = path_to_string(path);
+  text += ": ";
+  text += system_text;
+  return text;
+}
+
+std::string format_path_error(const fs::path& path, const std::error_code& error) {
+  return format_path_error(path, error.message());
+}
+
+std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::unexpected(system_error_text(errno));
+  std::string bytes;
+  struct stat metadata {};
+  if (::fstat(fd.get(), &metadata) == 0 && S_ISDIR(metadata.st_mode)) {
+    return std::unexpected(system_error_text(EISDIR));
+  }
+  if (S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(metadata.st_size));
+  }
+  std::array<char, 1 << 16> buffer;
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    bytes.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+std::expected<std::string, std::string> read_text_file(const fs::path& path) {
+  auto text = read_text_lossy(path);
+  if (!text) return std::unexpected(format_path_error(path, text.error()));
+  return std::move(*text);
+}
+
+std::optional<std::uint64_t> regular_file_size(const fs::path& path) {
+  struct stat metadata {};
+  if (::lstat(path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(metadata.st_size);
+}
+
+bool entry_exists(const fs::path& path) {
+  struct stat metadata {};
+  return ::lstat(path.c_str(), &metadata) == 0;
+}
+
+std::expected<void, std::string> replace_file_with_bytes(const fs::path& destination,
+                                                         std::string_view bytes, bool durable) {
+  const fs::path temporary = temporary_sibling(destination);
+  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return std::unexpected(format_path_error(destination, system_error_text(errno)));
+  int error = write_all(fd.get(), bytes);
+  if (error == 0 && durable && ::fsync(fd.get()) != 0) error = errno;
+  if (fd.close() != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(format_path_error(destination, system_error_text(error)));
+  }
+  return commit_temporary(temporary, destination, false);
+}
+
+std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
+                                                        const fs::path& destination,
+                                                        bool durable) {
+  const fs::path temporary = temporary_sibling(destination);
+  if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
+    return std::unexpected(format_path_error(destination, copied.error()));
+  }
+  return commit_temporary(temporary, destination, durable);
+}
+
+std::expected<bool, std::string> files_have_same_content(const fs::path& a, const fs::path& b) {
+  Descriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fa.valid()) return std::unexpected(format_path_error(a, system_error_text(errno)));
+  Descriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fb.valid()) return std::unexpected(format_path_error(b, system_error_text(errno)));
+  std::array<char, 1 << 16> buffer_a;
+  std::array<char, 1 << 16> buffer_b;
+  // Reads the same amount from both sides each round; a short read is topped up so that the
+  // blocks compared always cover the same offsets.
+  auto fill = [](int fd, char* data, std::size_t size) -> std::expected<std::size_t, int> {
+    std::size_t filled = 0;
+    while (filled < size) {
+      const ssize_t got = ::read(fd, data + filled, size - filled);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(errno);
+      }
+      filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+  };
+  for (;;) {
+    auto got_a = fill(fa.get(), buffer_a.data(), buffer_a.size());
+    if (!got_a) return std::unexpected(format_path_error(a, system_error_text(got_a.error())));
+    auto got_b = fill(fb.get(), buffer_b.data(), buffer_b.size());
+    if (!got_b) return std::unexpected(format_path_error(b, system_error_text(got_b.error())));
+    if (*got_a != *got_b) return false;
+    if (*got_a == 0) return true;
+    if (!std::equal(buffer_a.data(), buffer_a.data() + *got_a, buffer_b.data())) return false;
+  }
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,48 @@
+#pragma once
+// File access of the apply: whole-file reads with the path in their messages, and writes that
+// never leave a half-written file behind: every destination is written to a fresh temporary file
+// beside it and renamed over it, so a crash or a kill mid-write leaves either the old file or the
+// new one.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvaric::fmod {
+
+// path text + ": " + the system's text.
+std::string format_path_error(const std::filesystem::path& path, std::string_view system_text);
+std::string format_path_error(const std::filesystem::path& path, const std::error_code& error);
+
+// The whole file as bytes, or the system's error text alone.
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The whole file as text, ill-formed UTF-8 replaced; errors carry the path.
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+
+// The size of a regular file (links and folders are not), none otherwise. Never follows a link.
+std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path);
+
+// Whether a file or folder of that name exists (a dangling link counts).
+bool entry_exists(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file beside the destination, then renames it over the
+// destination. With `durable` the data reaches the disk before the rename. Errors carry the
+// destination path; the temporary file never stays behind.
+std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::path& destination,
+                                                         std::string_view bytes, bool durable);
+
+// The same for a copy of source (data, permission bits, last-write time). Errors carry the
+// destination path.
+std::expected<void, std::string> replace_file_with_copy(const std::filesystem::path& source,
+                                                        const std::filesystem::path& destination,
+                                                        bool durable);
+
+// Whether two files hold the same bytes; a read failure names the file that failed.
+std::expected<bool, std::string> files_have_same_content(const std::filesystem::path& a,
+                                                         const std::filesystem::path& b);
+
+}  // namespace tolvaric::fmod

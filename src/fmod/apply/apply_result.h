@@ -1,0 +1,58 @@
+#pragma once
+// What an apply returns to the page and records in its manifest: how the migrated output was
+// validated (MigrationValidation) and what was applied where (ApplyResult), with their JSON forms.
+
+#include "fmod/plan/plan_records.h"
+#include "support/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// Event path lists are sorted by bytes unless said otherwise.
+struct MigrationValidation {
+  // Events the output has and the new project has not, the user's own events excepted.
+  std::vector<std::string> addedEventPaths;
+  // Events the output has and the new project has not whose id the plan wrote as a user event.
+  std::vector<std::string> addedUserEventPaths;
+  // Neither missing nor added events (added user events do not count).
+  bool eventSurfaceUnchanged = true;
+  std::vector<std::string> missingEventPaths;
+  std::uint64_t outputEventCount = 0;
+  std::uint64_t targetEventCount = 0;
+  std::vector<std::string> transplantedEventsWithMissingReferences;
+  std::uint64_t identicalFilesSkipped = 0;
+  std::uint64_t transplantedEventCount = 0;
+  // In the order of the transplanted events.
+  std::vector<std::string> transplantedEventsDifferentFromDonorSound;
+  // In the order of the transplanted events.
+  std::vector<std::string> transplantedEventsDifferentFromExpectedXml;
+  std::uint64_t transplantedEventsExactMatch = 0;
+  std::uint64_t transplantedEventsMatchingDonorSound = 0;
+  std::uint64_t verifiedOutputFiles = 0;
+
+  bool operator==(const MigrationValidation&) const = default;
+};
+
+struct ApplyResult {
+  std::string appliedProjectPath;
+  std::string applyMode;  // "copy" or "direct"
+  // Direct mode only, even when nothing needed a backup.
+  std::optional<std::string> backupRootPath;
+  std::string manifestPath;
+  std::vector<PlanOperation> operationSamples;
+  PlanSummary planSummary;
+  MigrationValidation validation;
+  std::vector<LeftBehindItem> leftBehind;
+};
+
+// All fourteen keys, always present, in declaration order.
+Json migration_validation_json(const MigrationValidation& validation);
+
+// The "result" payload: keys in declaration order, "backupRootPath" left out when absent.
+Json apply_result_json(const ApplyResult& result);
+
+}  // namespace tolvaric::fmod
