@@ -155,8 +155,7 @@ std::expected<void, std::string> replace_file_with_bytes(const fs::path& destina
 }
 
 std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
-                                                        const fs::path& destination,
-                                                        bool durable) {
+                                                        const fs::path& destination, bool durable) {
   const fs::path temporary = temporary_sibling(destination);
   if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
     return std::unexpected(format_path_error(destination, copied.error()));

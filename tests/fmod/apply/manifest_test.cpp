@@ -27,11 +27,12 @@ MigrationManifest sample_manifest(bool direct) {
   manifest.createdAt = "2025-03-07T14:05:09.456Z";
   manifest.appliedProjectPath = "/out/kwelb-fmod-migration-2025-03-07T14-05-09-123Z";
   manifest.applyMode = direct ? "direct" : "copy";
-  if (direct) manifest.backupRootPath = "/new/kwelb-fmod-migration-backups/2025-03-07T14-05-09-123Z";
-  manifest.copiedFiles.push_back({std::nullopt, "Metadata/Event/{A}.xml", "op-1", "Metadata/Event/{A}.xml"});
+  if (direct)
+    manifest.backupRootPath = "/new/kwelb-fmod-migration-backups/2025-03-07T14-05-09-123Z";
+  manifest.copiedFiles.push_back(
+      {std::nullopt, "Metadata/Event/{A}.xml", "op-1", "Metadata/Event/{A}.xml"});
   if (direct) {
-    manifest.copiedFiles.push_back(
-        {"Assets/a.wav", "Assets/a.wav", "op-2", "Assets/a.wav"});
+    manifest.copiedFiles.push_back({"Assets/a.wav", "Assets/a.wav", "op-2", "Assets/a.wav"});
   }
   manifest.targetProjectPath = "/new";
   manifest.donorProjectPath = "C:\\mods\\old";
@@ -66,9 +67,9 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
 
 TEST(ManifestWriter, CopiedFileRecordHasBackupKeyOnlyWhenBackedUp) {
   const Json json = Json::parse(*write_manifest_json(sample_manifest(true)));
-  EXPECT_EQ(keys_of(json["copiedFiles"][0]),
-            (std::vector<std::string>{"destinationRelativePath", "operationId",
-                                      "sourceRelativePath"}));
+  EXPECT_EQ(
+      keys_of(json["copiedFiles"][0]),
+      (std::vector<std::string>{"destinationRelativePath", "operationId", "sourceRelativePath"}));
   EXPECT_EQ(keys_of(json["copiedFiles"][1]),
             (std::vector<std::string>{"backupRelativePath", "destinationRelativePath",
                                       "operationId", "sourceRelativePath"}));
@@ -100,10 +101,9 @@ TEST(ApplyResultJson, KeysInOrderAndBackupRootOnlyWhenPresent) {
   result.operationSamples.push_back(operation);
   result.leftBehind.push_back({"Event", "e", "Metadata/Event/{E}.xml", "needs_missing", {}, false});
   Json json = apply_result_json(result);
-  EXPECT_EQ(keys_of(json),
-            (std::vector<std::string>{"appliedProjectPath", "applyMode", "manifestPath",
-                                      "operationSamples", "planSummary", "validation",
-                                      "leftBehind"}));
+  EXPECT_EQ(keys_of(json), (std::vector<std::string>{"appliedProjectPath", "applyMode",
+                                                     "manifestPath", "operationSamples",
+                                                     "planSummary", "validation", "leftBehind"}));
   EXPECT_EQ(json["operationSamples"][0]["eventXmlPatch"], false);
   EXPECT_FALSE(json["leftBehind"][0].contains("detail"));
 
@@ -121,16 +121,13 @@ TEST(ApplyResultJson, ValidationKeysInDeclarationOrder) {
   validation.verifiedOutputFiles = 7;
   const Json json = migration_validation_json(validation);
   EXPECT_EQ(keys_of(json),
-            (std::vector<std::string>{"addedEventPaths", "addedUserEventPaths",
-                                      "eventSurfaceUnchanged", "missingEventPaths",
-                                      "outputEventCount", "targetEventCount",
-                                      "transplantedEventsWithMissingReferences",
-                                      "identicalFilesSkipped", "transplantedEventCount",
-                                      "transplantedEventsDifferentFromDonorSound",
-                                      "transplantedEventsDifferentFromExpectedXml",
-                                      "transplantedEventsExactMatch",
-                                      "transplantedEventsMatchingDonorSound",
-                                      "verifiedOutputFiles"}));
+            (std::vector<std::string>{
+                "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged",
+                "missingEventPaths", "outputEventCount", "targetEventCount",
+                "transplantedEventsWithMissingReferences", "identicalFilesSkipped",
+                "transplantedEventCount", "transplantedEventsDifferentFromDonorSound",
+                "transplantedEventsDifferentFromExpectedXml", "transplantedEventsExactMatch",
+                "transplantedEventsMatchingDonorSound", "verifiedOutputFiles"}));
   EXPECT_EQ(json["missingEventPaths"], Json::array({"a/b"}));
   EXPECT_EQ(json["eventSurfaceUnchanged"], false);
   EXPECT_EQ(json["verifiedOutputFiles"], 7);

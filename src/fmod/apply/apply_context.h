@@ -1,0 +1,40 @@
+#pragma once
+// Everything an apply has settled before it writes: the mode, the folders, the plan and the two
+// analyses it follows, and where its progress goes.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/analyze/progress.h"
+#include "fmod/apply/apply_progress.h"
+#include "fmod/mod/cancellation.h"
+#include "fmod/plan/plan_records.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tolvaric::fmod {
+
+struct ApplyContext {
+  bool direct = false;
+  // The copy folder (copy mode) or the new project itself (direct mode).
+  std::filesystem::path appliedRoot;
+  ApplyProgressReporter reporter;
+  // The two project folders as validated.
+  std::filesystem::path targetRoot;
+  std::filesystem::path donorRoot;
+  // The job's cancellation; a direct apply commits it before its first write.
+  JobCancellation* cancel = nullptr;
+  std::shared_ptr<const MigrationPlan> plan;
+  std::shared_ptr<const ProjectInventory> targetInventory;
+  std::shared_ptr<const ProjectInventory> donorInventory;
+  // Direct mode only: <project>/kwelb-fmod-migration-backups/<stamp>.
+  std::optional<std::filesystem::path> backupRoot;
+  // The job's own callback, for the read-back of the output, which reports as an analysis.
+  ProgressCallback progress;
+  std::string stamp;
+  std::string applyMode;  // "copy" or "direct"
+  bool reused = false;
+};
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,309 @@
+#include "fmod/apply/execute_apply.h"
+
+#include <set>
+#include <system_error>
+#include <unordered_set>
+
+#include "fmod/apply/apply_files.h"
+#include "fmod/apply/output_validation.h"
+#include "fmod/mod/paths.h"
+#include "fmod/plan/plan_order.h"
+#include "fmod/plan/plan_paths.h"
+#include "fmod/plan/plan_time.h"
+#include "fmod/project_files/tree_copy.h"
+#include "fmod/xml/event_transplant.h"
+
+namespace tolvaric::fmod {
+namespace fs = std::filesystem;
+namespace {
+
+// What a direct apply has changed in the project so far, newest last, so that a failure after
+// the commit point can put the project back as it was.
+class DirectJournal {
+ public:
+  void wrote(const fs::path& destination, std::optional<fs::path> backup) {
+    entries_.push_back({destination, std::move(backup)});
+  }
+  void created_folder(const fs::path& folder) { folders_.push_back(folder); }
+
+  // Puts every written file back from its backup and removes every created file and folder.
+  // Returns the messages of whatever could not be restored.
+  std::vector<std::string> roll_back() const {
+    std::vector<std::string> failures;
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+      if (entry->backup) {
+        if (auto restored = replace_file_with_copy(*entry->backup, entry->destination, true);
+            !restored) {
+          failures.push_back(restored.error());
+        }
+      } else {
+        std::error_code error;
+        fs::remove(entry->destination, error);
+        if (error) failures.push_back(format_path_error(entry->destination, error));
+      }
+    }
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      std::error_code ignored;
+      fs::remove(*folder, ignored);  // only an empty folder goes; anything else was there before
+    }
+    return failures;
+  }
+
+ private:
+  struct Entry {
+    fs::path destination;
+    std::optional<fs::path> backup;
+  };
+  std::vector<Entry> entries_;
+  std::vector<fs::path> folders_;
+};
+
+// Creates the folder with its missing parents, telling the journal (when given) which ones were
+// new. Errors carry the folder's path.
+std::expected<void, std::string> create_folders(const fs::path& folder, DirectJournal* journal) {
+  std::vector<fs::path> missing;
+  if (journal) {
+    for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
+         probe = probe.parent_path()) {
+      missing.push_back(probe);
+      if (probe == probe.parent_path()) break;
+    }
+  }
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return std::unexpected(format_path_error(folder, error));
+  for (auto created = missing.rbegin(); created != missing.rend(); ++created)
+    journal->created_folder(*created);
+  return {};
+}
+
+TransplantOptions transplant_options_of(const MigrationPlan& plan) {
+  TransplantOptions options;
+  options.leftOutAutomators.insert(plan.leftOutAutomators.begin(), plan.leftOutAutomators.end());
+  options.donorRoutingEvents.insert(plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end());
+  return options;
+}
+
+// Whether a plain copy would change nothing: the plan saw a destination of the source's size, and
+// both are still regular files of one size with the same bytes.
+std::expected<bool, std::string> plain_copy_is_identical(const PlanOperation& operation,
+                                                         const fs::path& source,
+                                                         const fs::path& destination) {
+  if (!operation.destinationExists || operation.destinationSize != operation.sourceSize) {
+    return false;
+  }
+  const auto source_size = regular_file_size(source);
+  const auto destination_size = regular_file_size(destination);
+  if (!source_size || !destination_size || *source_size != *destination_size) return false;
+  return files_have_same_content(source, destination);
+}
+
+class ApplyRun {
+ public:
+  ApplyRun(const ApplyContext& context, const TransplantOptions& options)
+      : context_(context), options_(options) {}
+
+  // Applies every operation in the apply order.
+  std::expected<AppliedFiles, std::string> apply_all() {
+    const std::vector<const PlanOperation*> order =
+        apply_operation_order(context_.plan->operations);
+    const std::uint64_t n = order.size();
+    report_apply_stage(context_.reporter, APPLY_STAGE_FILES, 0, n);
+    for (std::uint64_t i = 1; i <= n; ++i) {
+      const PlanOperation& operation = *order[i - 1];
+      if (auto applied = apply_one(operation); !applied) return std::unexpected(applied.error());
+      report_apply_stage(context_.reporter, APPLY_STAGE_FILES, i, n,
+                         operation.destinationRelativePath, i == n);
+    }
+    return std::move(files_);
+  }
+
+  DirectJournal* journal() { return context_.direct ? &journal_ : nullptr; }
+  const DirectJournal& recorded() const { return journal_; }
+
+ private:
+  std::expected<void, std::string> apply_one(const PlanOperation& operation) {
+    if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return ok;
+    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination =
+        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    // A source that vanished after planning is passed over; the validation lists what it meant.
+    if (!entry_exists(*source)) return {};
+
+    const bool destination_exists = entry_exists(*destination);
+    if (operation.operationKind == plan_kind::EVENT_XML &&
+        operation.eventXmlPatch.value_or(false)) {
+      auto donor_text = read_text_file(*source);
+      if (!donor_text) return std::unexpected(donor_text.error());
+      std::string current_text;
+      if (destination_exists) {
+        auto read = read_text_file(*destination);
+        if (!read) return std::unexpected(read.error());
+        current_text = std::move(*read);
+      } else {
+        current_text = *donor_text;
+      }
+      std::string new_text = *donor_text;
+      if (!operation.eventPaths.empty()) {
+        const auto& events = context_.targetInventory->events;
+        if (auto record = events.find(operation.eventPaths.front()); record != events.end()) {
+          new_text = transplant_event_xml(*donor_text, current_text, record->second, options_);
+        }
+      }
+      // Without a destination nothing holds the text yet, whatever the comparison says.
+      if (destination_exists && new_text == current_text) return count_identical();
+      return write(operation, *destination, destination_exists, [&](const fs::path& target) {
+        return replace_file_with_bytes(target, new_text, context_.direct);
+      });
+    }
+
+    auto identical = plain_copy_is_identical(operation, *source, *destination);
+    if (!identical) return std::unexpected(identical.error());
+    if (*identical) return count_identical();
+    return write(operation, *destination, destination_exists, [&](const fs::path& target) {
+      return replace_file_with_copy(*source, target, context_.direct);
+    });
+  }
+
+  std::expected<void, std::string> count_identical() {
+    ++files_.identicalFilesSkipped;
+    ++files_.verifiedOutputFiles;
+    return {};
+  }
+
+  template <class Writer>
+  std::expected<void, std::string> write(const PlanOperation& operation,
+                                         const fs::path& destination, bool destination_exists,
+                                         Writer&& put) {
+    CopiedFileRecord record{std::nullopt, operation.destinationRelativePath, operation.id,
+                            operation.sourceRelativePath};
+    std::optional<fs::path> backup;
+    if (context_.direct && destination_exists) {
+      auto backup_path =
+          resolve_project_path(*context_.backupRoot, operation.destinationRelativePath);
+      if (!backup_path) return std::unexpected(backup_path.error());
+      // A destination written twice keeps the backup of the file as it was before the apply.
+      if (backed_up_.insert(backup_path->native()).second) {
+        if (auto made = create_folders(backup_path->parent_path(), nullptr); !made) return made;
+        if (auto copied = replace_file_with_copy(destination, *backup_path, true); !copied) {
+          return copied;
+        }
+      }
+      backup = *backup_path;
+      record.backupRelativePath = operation.destinationRelativePath;
+    }
+    if (auto made = create_folders(destination.parent_path(), journal()); !made) return made;
+    if (auto written = put(destination); !written) return written;
+    if (context_.direct) journal_.wrote(destination, backup);
+    if (entry_exists(destination)) ++files_.verifiedOutputFiles;
+    files_.records.push_back(std::move(record));
+    return {};
+  }
+
+  const ApplyContext& context_;
+  const TransplantOptions& options_;
+  AppliedFiles files_;
+  DirectJournal journal_;
+  std::set<std::string> backed_up_;
+};
+
+// Everything after the start of writing: the planned files, the validation and the manifest.
+std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyContext& context,
+                                                                  const std::string& applied_text,
+                                                                  const TransplantOptions& options,
+                                                                  ApplyRun& run) {
+  auto files = run.apply_all();
+  if (!files) return std::unexpected(files.error());
+
+  auto validation = validate_apply_output(context, options, files->identicalFilesSkipped,
+                                          files->verifiedOutputFiles);
+  if (!validation) return std::unexpected(validation.error());
+
+  const MigrationPlan& plan = *context.plan;
+  const fs::path manifest_path =
+      context.appliedRoot / manifest_file_name(context.direct, context.stamp);
+  std::optional<std::string> backup_text;
+  if (context.direct && context.backupRoot) backup_text = path_to_string(*context.backupRoot);
+
+  MigrationManifest manifest;
+  manifest.createdAt = plan_timestamp(PlanClock::now());
+  manifest.appliedProjectPath = applied_text;
+  manifest.applyMode = context.applyMode;
+  manifest.backupRootPath = backup_text;
+  manifest.copiedFiles = std::move(files->records);
+  manifest.targetProjectPath = path_to_string(context.targetRoot);
+  manifest.donorProjectPath = path_to_string(context.donorRoot);
+  manifest.plan = manifest_plan_of(plan);
+  manifest.reusedAnalysis = context.reused;
+  manifest.validation = *validation;
+  auto text = write_manifest_json(manifest);
+  if (!text) return std::unexpected(text.error());
+  if (auto written = replace_file_with_bytes(manifest_path, *text, context.direct); !written) {
+    return std::unexpected(written.error());
+  }
+
+  ApplyResult result;
+  result.appliedProjectPath = applied_text;
+  result.applyMode = context.applyMode;
+  result.backupRootPath = backup_text;
+  result.manifestPath = path_to_string(manifest_path);
+  result.operationSamples = plan.operationSamples;
+  result.planSummary = plan.summary;
+  result.validation = std::move(*validation);
+  result.leftBehind = plan.leftBehind;
+  return result;
+}
+
+std::string with_rollback_failures(std::string error, const std::vector<std::string>& failures) {
+  if (failures.empty()) return error;
+  error += " A restauracao a partir do backup falhou: ";
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    if (i > 0) error += "; ";
+    error += failures[i];
+  }
+  return error;
+}
+
+}  // namespace
+
+std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& context,
+                                                      ApplyTrace* trace) {
+  const std::string applied_text = path_to_string(context.appliedRoot);
+  if (context.direct) {
+    if (auto committed = begin_uncancellable_phase(*context.cancel); !committed) {
+      return std::unexpected(committed.error());
+    }
+  } else {
+    report_apply_stage(context.reporter, APPLY_STAGE_COPY, 0, std::nullopt, applied_text);
+    const bool existed = entry_exists(context.appliedRoot);
+    const ApplyProgressReporter& reporter = context.reporter;
+    auto copied = copy_project_tree(
+        context.targetRoot, context.appliedRoot, context.cancel->cancel,
+        [&reporter, &applied_text](std::uint64_t done, std::uint64_t total) {
+          report_apply_stage(reporter, APPLY_STAGE_COPY, done, total, applied_text, done == total);
+        });
+    if (trace) trace->createdAppliedRoot = !existed && entry_exists(context.appliedRoot);
+    if (!copied) return std::unexpected(copied.error());
+  }
+
+  const TransplantOptions options = transplant_options_of(*context.plan);
+  ApplyRun run(context, options);
+  if (!context.direct) return apply_validate_and_record(context, applied_text, options, run);
+
+  // Past the commit point the project must end either fully migrated or as it was.
+  std::expected<ApplyResult, std::string> result;
+  try {
+    result = apply_validate_and_record(context, applied_text, options, run);
+  } catch (...) {
+    run.recorded().roll_back();
+    throw;
+  }
+  if (!result) {
+    return std::unexpected(with_rollback_failures(result.error(), run.recorded().roll_back()));
+  }
+  return result;
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,65 @@
+#pragma once
+// A small new/old project pair for apply tests, hand-built plans over it, and whole-tree
+// snapshots to prove what an apply did or did not touch.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "fmod/analyze/inventory.h"
+#include "fmod/analyze/progress.h"
+#include "fmod/plan/plan_records.h"
+
+namespace tolvaric::fmod::apply_testing {
+
+// Relative path -> bytes of every regular file, and "<dir>/" entries for every folder. Links are
+// recorded as "-> target".
+std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& root);
+
+// The pair:
+// - both share Sfx/Shot, Sfx/Step and Music/Theme from one base version;
+// - the new project updated Sfx/Step and added Sfx/New;
+// - the old project edited Sfx/Shot (another volume, a second audio file Assets/sfx/shot_mod.wav,
+//   routed to the user's bus "UserBus"), made the user event Sfx/Mine (also on "UserBus") and
+//   holds three extra assets Assets/extra/{_x,a,B}.wav.
+struct SmallPair {
+  std::filesystem::path target;
+  std::filesystem::path donor;
+  std::string shot_id, step_id, theme_id, new_id, mine_id, user_bus_id, mod_audio_id;
+  std::shared_ptr<const ProjectInventory> target_inventory;
+  std::shared_ptr<const ProjectInventory> donor_inventory;
+};
+
+// Writes the pair under folder/target and folder/donor and reads both inventories.
+SmallPair make_small_pair(const std::filesystem::path& folder);
+
+std::string event_file(const std::string& id);
+std::string audio_file_file(const std::string& id);
+
+// An operation with its sizes and destinationExists read from the two projects as a plan would.
+PlanOperation planned(const SmallPair& pair, std::string kind, std::string source,
+                      std::string destination, std::vector<std::string> event_paths = {},
+                      std::optional<bool> patch = std::nullopt);
+
+// A plan over the pair with these operations, numbered "op-1", ... in the given order.
+std::shared_ptr<MigrationPlan> plan_of(const SmallPair& pair,
+                                       std::vector<PlanOperation> operations);
+
+// Collects progress records from any thread.
+class ProgressLog {
+ public:
+  ProgressLog();
+  ProgressCallback callback();
+  std::vector<Progress> records() const;
+  // Only the records of one workflow.
+  std::vector<Progress> workflow(const std::string& name) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tolvaric::fmod::apply_testing

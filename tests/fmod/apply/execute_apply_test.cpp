@@ -1,0 +1,414 @@
+#include "fmod/apply/execute_apply.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "apply_fixture.h"
+#include "fmod/apply/output_folders.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using apply_testing::audio_file_file;
+using apply_testing::event_file;
+using apply_testing::make_small_pair;
+using apply_testing::plan_of;
+using apply_testing::planned;
+using apply_testing::ProgressLog;
+using apply_testing::SmallPair;
+using apply_testing::tree_snapshot;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using tolvaric::testing::read_file;
+using tolvaric::testing::TempDir;
+using tolvaric::testing::write_file;
+
+constexpr const char* STAMP = "2025-03-07T14-05-09-123Z";
+
+class ExecuteApply : public ::testing::Test {
+ protected:
+  void SetUp() override { pair_ = make_small_pair(dir_.path()); }
+
+  ApplyContext context(std::shared_ptr<MigrationPlan> plan, bool direct) {
+    ApplyContext c;
+    c.direct = direct;
+    c.reporter = make_apply_progress_reporter(log_.callback(), direct);
+    c.targetRoot = pair_.target;
+    c.donorRoot = pair_.donor;
+    c.cancel = &job_;
+    c.plan = std::move(plan);
+    c.targetInventory = pair_.target_inventory;
+    c.donorInventory = pair_.donor_inventory;
+    c.progress = log_.callback();
+    c.stamp = STAMP;
+    c.applyMode = direct ? "direct" : "copy";
+    if (direct) {
+      c.appliedRoot = pair_.target;
+      c.backupRoot = backup_root_for(pair_.target, STAMP);
+    } else {
+      fs::create_directories(dir_ / "out");
+      c.appliedRoot = dir_ / "out" / (std::string(MIGRATION_OUTPUT_PREFIX) + STAMP);
+    }
+    return c;
+  }
+
+  // The edited Shot transplanted, its new audio file and asset, and the user's own event.
+  std::vector<PlanOperation> user_work() const {
+    const std::string shot = event_file(pair_.shot_id);
+    const std::string mine = event_file(pair_.mine_id);
+    const std::string audio = audio_file_file(pair_.mod_audio_id);
+    return {planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav"),
+            planned(pair_, "audiofile_metadata", audio, audio),
+            planned(pair_, "user_object", mine, mine),
+            planned(pair_, "event_xml", shot, shot, {"Master/Sfx/Shot"}, true)};
+  }
+
+  static std::vector<std::string> written_destinations(const ApplyResult& result) {
+    const Json manifest = Json::parse(read_file(result.manifestPath));
+    std::vector<std::string> destinations;
+    for (const Json& record : manifest["copiedFiles"])
+      destinations.push_back(record["destinationRelativePath"]);
+    return destinations;
+  }
+
+  TempDir dir_;
+  SmallPair pair_;
+  JobCancellation job_;
+  ProgressLog log_;
+};
+
+TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntouched) {
+  const auto target_before = tree_snapshot(pair_.target);
+  const auto donor_before = tree_snapshot(pair_.donor);
+  std::vector<PlanOperation> operations = user_work();
+  for (const char* name : {"B", "_x", "a"}) {
+    const std::string path = std::string("Assets/extra/") + name + ".wav";
+    operations.push_back(planned(pair_, "direct_asset", path, path));
+  }
+  const ApplyContext c = context(plan_of(pair_, operations), false);
+  ApplyTrace trace;
+  const auto result = execute_apply(c, &trace);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(trace.createdAppliedRoot);
+
+  EXPECT_EQ(tree_snapshot(pair_.target), target_before);
+  EXPECT_EQ(tree_snapshot(pair_.donor), donor_before);
+  EXPECT_EQ(result->appliedProjectPath, c.appliedRoot.string());
+  EXPECT_EQ(result->applyMode, "copy");
+  EXPECT_EQ(result->backupRootPath, std::nullopt);
+  EXPECT_EQ(result->manifestPath, (c.appliedRoot / "kwelb-fmod-migration-manifest.json").string());
+  EXPECT_FALSE(apply_result_json(*result).contains("backupRootPath"));
+  EXPECT_THAT(written_destinations(*result),
+              ElementsAre(event_file(pair_.shot_id), event_file(pair_.mine_id),
+                          audio_file_file(pair_.mod_audio_id), "Assets/extra/_x.wav",
+                          "Assets/extra/a.wav", "Assets/extra/B.wav", "Assets/sfx/shot_mod.wav"));
+  for (const char* copied : {"Assets/extra/B.wav", "Assets/sfx/shot_mod.wav"}) {
+    EXPECT_EQ(read_file(c.appliedRoot / copied), read_file(pair_.donor / copied)) << copied;
+  }
+  // Everything of the new project is in the copy, the rewritten event and the new files aside.
+  const auto copy = tree_snapshot(c.appliedRoot);
+  for (const auto& [path, bytes] : target_before) {
+    if (path == event_file(pair_.shot_id)) continue;
+    ASSERT_TRUE(copy.contains(path)) << path;
+    EXPECT_EQ(copy.at(path), bytes) << path;
+  }
+
+  const MigrationValidation& v = result->validation;
+  EXPECT_EQ(v.transplantedEventCount, 1u);
+  EXPECT_EQ(v.transplantedEventsExactMatch, 1u);
+  EXPECT_THAT(v.transplantedEventsDifferentFromExpectedXml, IsEmpty());
+  EXPECT_EQ(v.transplantedEventsMatchingDonorSound, 1u);
+  EXPECT_THAT(v.addedUserEventPaths, ElementsAre("Master/Sfx/Mine"));
+  EXPECT_THAT(v.addedEventPaths, IsEmpty());
+  EXPECT_THAT(v.missingEventPaths, IsEmpty());
+  EXPECT_TRUE(v.eventSurfaceUnchanged);
+  EXPECT_EQ(v.targetEventCount, 4u);
+  EXPECT_EQ(v.outputEventCount, 5u);
+  EXPECT_EQ(v.identicalFilesSkipped, 0u);
+  EXPECT_EQ(v.verifiedOutputFiles, 7u);
+  // The user event still routes to a bus the new project lacks; the transplanted Shot took the
+  // new project's routing.
+  EXPECT_THAT(v.transplantedEventsWithMissingReferences, ElementsAre("Master/Sfx/Mine"));
+}
+
+TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
+  // The Shot keeps the old routing to the user's bus, which the new project lacks: a routing
+  // reference of a transplanted event is not a finding, the same one of a user event is.
+  const std::string shot = event_file(pair_.shot_id);
+  const std::string mine = event_file(pair_.mine_id);
+  const std::string audio = audio_file_file(pair_.mod_audio_id);
+  auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Master/Sfx/Shot"}, true),
+                              planned(pair_, "audiofile_metadata", audio, audio),
+                              planned(pair_, "user_object", mine, mine)});
+  plan->donorRoutingEvents = {"Master/Sfx/Shot"};
+  const ApplyContext c = context(plan, false);
+  const auto result = execute_apply(c);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(read_file(c.appliedRoot / shot), HasSubstr(pair_.user_bus_id));
+  EXPECT_EQ(result->validation.transplantedEventsExactMatch, 1u);
+  EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences,
+              ElementsAre("Master/Sfx/Mine"));
+
+  // An id the plan knows to be defined inside another file counts as present.
+  plan->nestedObjectIds = {pair_.user_bus_id};
+  ApplyContext second = context(plan, false);
+  second.appliedRoot = dir_ / "out" / "kwelb-fmod-migration-second";
+  const auto known = execute_apply(second);
+  ASSERT_TRUE(known.has_value()) << known.error();
+  EXPECT_THAT(known->validation.transplantedEventsWithMissingReferences, IsEmpty());
+}
+
+TEST_F(ExecuteApply, ValidationListsEventsTheOutputLostOrGained) {
+  // The old user event's file written over the new project's Step: Step is gone from the output
+  // and Mine appears, not as a user event since the plan did not bring it as one.
+  const std::string mine = event_file(pair_.mine_id);
+  const std::string step = event_file(pair_.step_id);
+  auto plan = plan_of(pair_, {planned(pair_, "direct_asset", mine, step)});
+  const auto result = execute_apply(context(plan, false));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const MigrationValidation& v = result->validation;
+  EXPECT_THAT(v.missingEventPaths, ElementsAre("Master/Sfx/Step"));
+  EXPECT_THAT(v.addedEventPaths, ElementsAre("Master/Sfx/Mine"));
+  EXPECT_THAT(v.addedUserEventPaths, IsEmpty());
+  EXPECT_FALSE(v.eventSurfaceUnchanged);
+  EXPECT_EQ(v.outputEventCount, 4u);
+  EXPECT_EQ(v.transplantedEventCount, 0u);
+  const auto validate = log_.workflow("apply");
+  ASSERT_GE(validate.size(), 3u);
+  EXPECT_EQ(validate.back().detail, "surface-changed");
+  EXPECT_EQ(validate.back().done, true);
+}
+
+TEST_F(ExecuteApply, IdenticalDestinationsAreCountedNotWritten) {
+  const std::string theme = event_file(pair_.theme_id);
+  // An event copied as it is and a plain copy, both of files the copy already holds.
+  auto plan = plan_of(
+      pair_, {planned(pair_, "event_xml", theme, theme, {"Master/Music/Theme"}),
+              planned(pair_, "direct_asset", "Assets/sfx/shot.wav", "Assets/sfx/shot.wav")});
+  const auto result = execute_apply(context(plan, false));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(written_destinations(*result), IsEmpty());
+  EXPECT_EQ(result->validation.identicalFilesSkipped, 2u);
+  EXPECT_EQ(result->validation.verifiedOutputFiles, 2u);
+  EXPECT_EQ(result->validation.transplantedEventsExactMatch, 1u);
+}
+
+TEST_F(ExecuteApply, PlainCopyPlannedOverNothingIsWrittenEvenWhenIdentical) {
+  // The plan saw no destination; an identical file that appeared since is overwritten anyway.
+  PlanOperation operation =
+      planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav");
+  ASSERT_FALSE(operation.destinationExists);
+  write_file(pair_.target / "Assets/sfx/shot_mod.wav",
+             read_file(pair_.donor / "Assets/sfx/shot_mod.wav"));
+  const auto result = execute_apply(context(plan_of(pair_, {operation}), false));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(written_destinations(*result), ElementsAre("Assets/sfx/shot_mod.wav"));
+  EXPECT_EQ(result->validation.identicalFilesSkipped, 0u);
+}
+
+TEST_F(ExecuteApply, EventWithoutTargetRecordOrDestinationGetsTheDonorText) {
+  // A patched event whose path the new project does not know, going to a file that does not
+  // exist: the donor text is written as it is.
+  const std::string mine = event_file(pair_.mine_id);
+  auto plan = plan_of(pair_, {planned(pair_, "event_xml", mine, mine, {"Master/Sfx/Mine"}, true)});
+  const ApplyContext c = context(plan, false);
+  const auto result = execute_apply(c);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(written_destinations(*result), ElementsAre(mine));
+  EXPECT_EQ(read_file(c.appliedRoot / mine), read_file(pair_.donor / mine));
+  // The validation has no new-project record to compare with.
+  EXPECT_THAT(result->validation.transplantedEventsDifferentFromExpectedXml,
+              ElementsAre("Master/Sfx/Mine"));
+}
+
+TEST_F(ExecuteApply, VanishedSourceIsPassedOverAndListedByTheValidation) {
+  const std::string step = event_file(pair_.step_id);
+  auto plan = plan_of(
+      pair_,
+      {planned(pair_, "event_xml", "Metadata/Event/{gone}.xml", step, {"Master/Sfx/Step"}, true),
+       planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav")});
+  const auto result = execute_apply(context(plan, false));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(written_destinations(*result), ElementsAre("Assets/sfx/shot_mod.wav"));
+  EXPECT_THAT(result->validation.transplantedEventsDifferentFromExpectedXml,
+              ElementsAre("Master/Sfx/Step"));
+  EXPECT_EQ(result->validation.transplantedEventsExactMatch, 0u);
+  std::vector<std::string> details;
+  for (const Progress& record : log_.workflow("apply")) {
+    if (record.stageKey == "apply-files" && record.detail) details.push_back(*record.detail);
+  }
+  EXPECT_THAT(details, ElementsAre(step, "Assets/sfx/shot_mod.wav"));
+}
+
+TEST_F(ExecuteApply, DirectModeBacksUpOverwrittenFilesAndCommitsTheJob) {
+  const std::string shot = event_file(pair_.shot_id);
+  const std::string shot_before = read_file(pair_.target / shot);
+  const ApplyContext c = context(plan_of(pair_, user_work()), true);
+  const auto result = execute_apply(c);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(job_.committed);
+
+  const fs::path backups = pair_.target / "kwelb-fmod-migration-backups" / STAMP;
+  EXPECT_EQ(result->backupRootPath, backups.string());
+  EXPECT_EQ(
+      result->manifestPath,
+      (pair_.target / (std::string("kwelb-fmod-migration-manifest-") + STAMP + ".json")).string());
+  EXPECT_EQ(read_file(backups / shot), shot_before);
+  EXPECT_NE(read_file(pair_.target / shot), shot_before);
+  EXPECT_FALSE(fs::exists(backups / "Assets"));  // new files have nothing to back up
+
+  const Json manifest = Json::parse(read_file(result->manifestPath));
+  EXPECT_EQ(manifest["backupRootPath"], backups.string());
+  EXPECT_EQ(manifest["copiedFiles"][0]["backupRelativePath"], shot);
+  EXPECT_EQ(manifest["copiedFiles"][0]["destinationRelativePath"], shot);
+  for (std::size_t i = 1; i < manifest["copiedFiles"].size(); ++i)
+    EXPECT_FALSE(manifest["copiedFiles"][i].contains("backupRelativePath"));
+  // Validated against the backup, the rewritten event matches what the transplant should give.
+  EXPECT_EQ(result->validation.transplantedEventsExactMatch, 1u);
+}
+
+TEST_F(ExecuteApply, DirectModeAfterNothingToBackUpStillNamesTheBackupRoot) {
+  auto plan = plan_of(pair_, {planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav",
+                                      "Assets/sfx/shot_mod.wav")});
+  const auto result = execute_apply(context(plan, true));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(result->backupRootPath.has_value());
+  EXPECT_TRUE(apply_result_json(*result).contains("backupRootPath"));
+}
+
+TEST_F(ExecuteApply, DirectModeCancelledBeforeTheCommitWritesNothing) {
+  const auto before = tree_snapshot(pair_.target);
+  job_.cancel = true;
+  const auto result = execute_apply(context(plan_of(pair_, user_work()), true));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+  EXPECT_FALSE(job_.committed);
+  EXPECT_EQ(tree_snapshot(pair_.target), before);
+}
+
+TEST_F(ExecuteApply, DirectModeFailureAfterTheCommitRestoresTheProject) {
+  // A folder where the last planned file should go makes the apply fail after it has already
+  // rewritten an event, created files and folders and taken a backup.
+  write_file(pair_.target / "Assets/zz/blocked.wav/inner.txt", "in the way");
+  write_file(pair_.donor / "Assets/zz/blocked.wav", "new audio");
+  std::vector<PlanOperation> operations = user_work();
+  operations.push_back(planned(pair_, "direct_asset", "Assets/extra/a.wav", "Assets/newdir/a.wav"));
+  operations.push_back(
+      planned(pair_, "audio_table_file", "Assets/zz/blocked.wav", "Assets/zz/blocked.wav"));
+  const auto before = tree_snapshot(pair_.target);
+
+  const auto result = execute_apply(context(plan_of(pair_, operations), true));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), HasSubstr("blocked.wav"));
+  EXPECT_TRUE(job_.committed);
+
+  auto after = tree_snapshot(pair_.target);
+  // The backups stay; everything else is as it was, byte for byte.
+  std::erase_if(after, [](const auto& entry) {
+    return entry.first.starts_with("kwelb-fmod-migration-backups");
+  });
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::exists(pair_.target / "kwelb-fmod-migration-backups" / STAMP /
+                         event_file(pair_.shot_id)));
+}
+
+TEST_F(ExecuteApply, PathsLeavingAProjectAreRefused) {
+  write_file(dir_ / "outside.wav", "outside");
+  fs::create_directory_symlink(dir_.path(), pair_.donor / "Assets/escape");
+  struct Case {
+    const char* source;
+    const char* destination;
+    const char* refused;
+  };
+  for (const Case& c :
+       {Case{"../outside.wav", "Assets/x.wav", "../outside.wav"},
+        Case{"Assets/escape/outside.wav", "Assets/x.wav", "Assets/escape/outside.wav"},
+        Case{"Assets/extra/a.wav", "Assets/../../x.wav", "Assets/../../x.wav"}}) {
+    SCOPED_TRACE(c.source);
+    PlanOperation operation;
+    operation.operationKind = "direct_asset";
+    operation.sourceRelativePath = c.source;
+    operation.destinationRelativePath = c.destination;
+    JobCancellation job;
+    ApplyContext ctx = context(plan_of(pair_, {operation}), true);
+    ctx.cancel = &job;
+    const auto result = execute_apply(ctx);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), std::string("Caminho fora do projeto bloqueado: ") + c.refused);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+}
+
+TEST_F(ExecuteApply, ProgressRecordsOfASmallCopyApply) {
+  auto plan =
+      plan_of(pair_, {planned(pair_, "direct_asset", "Assets/extra/a.wav", "Assets/extra/a.wav"),
+                      planned(pair_, "direct_asset", "Assets/extra/B.wav", "Assets/extra/B.wav")});
+  const ApplyContext c = context(plan, false);
+  ASSERT_TRUE(execute_apply(c).has_value());
+  const std::string applied = c.appliedRoot.string();
+  std::uint64_t files = 0;
+  for (const auto& [path, bytes] : tree_snapshot(pair_.target))
+    files += path.ends_with("/") ? 0 : 1;
+  struct Expected {
+    const char* key;
+    const char* phase;
+    std::uint64_t index, current;
+    std::optional<std::uint64_t> total;
+    std::optional<std::string> detail;
+    std::optional<bool> done;
+    std::optional<std::uint64_t> percent;
+    std::uint64_t overall;
+  };
+  const std::vector<Expected> expected = {
+      {"copy-target", "Copiando projeto novo", 4, 0, std::nullopt, applied, std::nullopt,
+       std::nullopt, 50},
+      {"copy-target", "Copiando projeto novo", 4, 0, files, applied, false, 0, 50},
+      {"copy-target", "Copiando projeto novo", 4, files, files, applied, true, 100, 67},
+      {"apply-files", "Aplicando arquivos planejados", 5, 0, 2, std::nullopt, std::nullopt, 0, 67},
+      {"apply-files", "Aplicando arquivos planejados", 5, 1, 2, "Assets/extra/a.wav", false, 50,
+       75},
+      {"apply-files", "Aplicando arquivos planejados", 5, 2, 2, "Assets/extra/B.wav", true, 100,
+       83},
+      {"validate-output", "Validando copia migrada", 6, 0, 1, std::nullopt, std::nullopt, 0, 83},
+      {"validate-output", "Validando copia migrada", 6, 1, 1, "surface", std::nullopt, 100, 100},
+      {"validate-output", "Validando copia migrada", 6, 1, 1, "surface-ok", true, 100, 100},
+  };
+  const std::vector<Progress> records = log_.workflow("apply");
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Progress& r = records[i];
+    const Expected& e = expected[i];
+    EXPECT_EQ(r.label, "apply");
+    EXPECT_EQ(r.stageKey, e.key);
+    EXPECT_EQ(r.phase, e.phase);
+    EXPECT_EQ(r.stageIndex, e.index);
+    EXPECT_EQ(r.stageCount, 6u);
+    EXPECT_EQ(r.current, e.current);
+    EXPECT_EQ(r.total, e.total);
+    EXPECT_EQ(r.detail, e.detail);
+    EXPECT_EQ(r.done, e.done);
+    EXPECT_EQ(r.percent, e.percent);
+    EXPECT_EQ(r.overallPercent, e.overall);
+  }
+  // The read-back reports as an analysis labelled "output".
+  const auto analysis = log_.workflow("analysis");
+  ASSERT_FALSE(analysis.empty());
+  EXPECT_EQ(analysis.front().label, "output");
+}
+
+TEST_F(ExecuteApply, CancelDuringTheCopyLeavesTheErrorAndMarksTheFolderAsCreated) {
+  job_.cancel = true;
+  ApplyTrace trace;
+  const ApplyContext c = context(plan_of(pair_, user_work()), false);
+  const auto result = execute_apply(c, &trace);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+  EXPECT_TRUE(trace.createdAppliedRoot);
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod

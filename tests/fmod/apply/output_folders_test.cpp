@@ -1,0 +1,87 @@
+#include "fmod/apply/output_folders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/test_support.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using tolvaric::testing::TempDir;
+using tolvaric::testing::write_file;
+
+TEST(OutputFolders, MigrationOutputFolderNames) {
+  struct Case {
+    const char* name;
+    bool expected;
+  };
+  for (const Case& c :
+       {Case{"kwelb-fmod-migration-2025-03-07T14-05-09-123Z", true},
+        Case{"kwelb-fmod-migration-x", true}, Case{"kwelb-fmod-migration-", true},
+        Case{"kwelb-fmod-migration", false}, Case{"Kwelb-fmod-migration-x", false},
+        Case{"my-project", false}, Case{"kwelb-fmod-migration-backups", true}, Case{"", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_migration_output_folder(c.name), c.expected);
+  }
+}
+
+TEST(OutputFolders, FirstFreeCopyFolderCountsFromTwoOnTheBaseName) {
+  TempDir dir;
+  const std::string base = "kwelb-fmod-migration-STAMP";
+  EXPECT_EQ(first_free_copy_folder(dir.path(), "STAMP"), dir / base);
+  write_file(dir / base, "a file takes the name as well as a folder");
+  EXPECT_EQ(first_free_copy_folder(dir.path(), "STAMP"), dir / (base + "-2"));
+  fs::create_directory(dir / (base + "-2"));
+  EXPECT_EQ(first_free_copy_folder(dir.path(), "STAMP"), dir / (base + "-3"));
+  fs::create_symlink(dir / "nowhere", dir / (base + "-3"));  // a dangling link is taken too
+  EXPECT_EQ(first_free_copy_folder(dir.path(), "STAMP"), dir / (base + "-4"));
+}
+
+TEST(OutputFolders, BackupRootIsStampedInsideTheProject) {
+  EXPECT_EQ(backup_root_for("/p/new", "S"), fs::path("/p/new/kwelb-fmod-migration-backups/S"));
+}
+
+TEST(OutputFolders, RemovalRetriesThreeTimesWithGrowingPauses) {
+  std::vector<std::chrono::milliseconds> pauses;
+  int attempts = 0;
+  output_folders_detail::remove_folder_with_retries(
+      "/x",
+      [&](const fs::path&) {
+        ++attempts;
+        return std::make_error_code(std::errc::device_or_resource_busy);
+      },
+      [&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  EXPECT_EQ(attempts, 4);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100),
+                                                            std::chrono::milliseconds(200),
+                                                            std::chrono::milliseconds(300)}));
+
+  for (const std::errc outcome : {std::errc::no_such_file_or_directory, std::errc{}}) {
+    attempts = 0;
+    pauses.clear();
+    output_folders_detail::remove_folder_with_retries(
+        "/x",
+        [&](const fs::path&) {
+          ++attempts;
+          return outcome == std::errc{} ? std::error_code{} : std::make_error_code(outcome);
+        },
+        [&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(pauses.empty());
+  }
+}
+
+TEST(OutputFolders, RemovalDeletesTheWholeTreeAndIgnoresAMissingFolder) {
+  TempDir dir;
+  write_file(dir / "copy/Metadata/Event/{a}.xml", "x");
+  write_file(dir / "copy/Assets/a.wav", "x");
+  remove_folder_with_retries(dir / "copy");
+  EXPECT_FALSE(fs::exists(dir / "copy"));
+  remove_folder_with_retries(dir / "copy");
+  EXPECT_TRUE(fs::exists(dir.path()));
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
