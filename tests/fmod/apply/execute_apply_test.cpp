@@ -63,7 +63,7 @@ class ExecuteApply : public ::testing::Test {
     return {planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav"),
             planned(pair_, "audiofile_metadata", audio, audio),
             planned(pair_, "user_object", mine, mine),
-            planned(pair_, "event_xml", shot, shot, {"Master/Sfx/Shot"}, true)};
+            planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true)};
   }
 
   static std::vector<std::string> written_destinations(const ApplyResult& result) {
@@ -121,7 +121,7 @@ TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntou
   EXPECT_EQ(v.transplantedEventsExactMatch, 1u);
   EXPECT_THAT(v.transplantedEventsDifferentFromExpectedXml, IsEmpty());
   EXPECT_EQ(v.transplantedEventsMatchingDonorSound, 1u);
-  EXPECT_THAT(v.addedUserEventPaths, ElementsAre("Master/Sfx/Mine"));
+  EXPECT_THAT(v.addedUserEventPaths, ElementsAre("Sfx/Mine"));
   EXPECT_THAT(v.addedEventPaths, IsEmpty());
   EXPECT_THAT(v.missingEventPaths, IsEmpty());
   EXPECT_TRUE(v.eventSurfaceUnchanged);
@@ -131,7 +131,7 @@ TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntou
   EXPECT_EQ(v.verifiedOutputFiles, 7u);
   // The user event still routes to a bus the new project lacks; the transplanted Shot took the
   // new project's routing.
-  EXPECT_THAT(v.transplantedEventsWithMissingReferences, ElementsAre("Master/Sfx/Mine"));
+  EXPECT_THAT(v.transplantedEventsWithMissingReferences, ElementsAre("Sfx/Mine"));
 }
 
 TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
@@ -140,17 +140,17 @@ TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
   const std::string shot = event_file(pair_.shot_id);
   const std::string mine = event_file(pair_.mine_id);
   const std::string audio = audio_file_file(pair_.mod_audio_id);
-  auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Master/Sfx/Shot"}, true),
+  auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true),
                               planned(pair_, "audiofile_metadata", audio, audio),
                               planned(pair_, "user_object", mine, mine)});
-  plan->donorRoutingEvents = {"Master/Sfx/Shot"};
+  plan->donorRoutingEvents = {"Sfx/Shot"};
   const ApplyContext c = context(plan, false);
   const auto result = execute_apply(c);
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_THAT(read_file(c.appliedRoot / shot), HasSubstr(pair_.user_bus_id));
   EXPECT_EQ(result->validation.transplantedEventsExactMatch, 1u);
   EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences,
-              ElementsAre("Master/Sfx/Mine"));
+              ElementsAre("Sfx/Mine"));
 
   // An id the plan knows to be defined inside another file counts as present.
   plan->nestedObjectIds = {pair_.user_bus_id};
@@ -170,8 +170,8 @@ TEST_F(ExecuteApply, ValidationListsEventsTheOutputLostOrGained) {
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
   const MigrationValidation& v = result->validation;
-  EXPECT_THAT(v.missingEventPaths, ElementsAre("Master/Sfx/Step"));
-  EXPECT_THAT(v.addedEventPaths, ElementsAre("Master/Sfx/Mine"));
+  EXPECT_THAT(v.missingEventPaths, ElementsAre("Sfx/Step"));
+  EXPECT_THAT(v.addedEventPaths, ElementsAre("Sfx/Mine"));
   EXPECT_THAT(v.addedUserEventPaths, IsEmpty());
   EXPECT_FALSE(v.eventSurfaceUnchanged);
   EXPECT_EQ(v.outputEventCount, 4u);
@@ -186,7 +186,7 @@ TEST_F(ExecuteApply, IdenticalDestinationsAreCountedNotWritten) {
   const std::string theme = event_file(pair_.theme_id);
   // An event copied as it is and a plain copy, both of files the copy already holds.
   auto plan = plan_of(
-      pair_, {planned(pair_, "event_xml", theme, theme, {"Master/Music/Theme"}),
+      pair_, {planned(pair_, "event_xml", theme, theme, {"Music/Theme"}),
               planned(pair_, "direct_asset", "Assets/sfx/shot.wav", "Assets/sfx/shot.wav")});
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -213,7 +213,7 @@ TEST_F(ExecuteApply, EventWithoutTargetRecordOrDestinationGetsTheDonorText) {
   // A patched event whose path the new project does not know, going to a file that does not
   // exist: the donor text is written as it is.
   const std::string mine = event_file(pair_.mine_id);
-  auto plan = plan_of(pair_, {planned(pair_, "event_xml", mine, mine, {"Master/Sfx/Mine"}, true)});
+  auto plan = plan_of(pair_, {planned(pair_, "event_xml", mine, mine, {"Sfx/Mine"}, true)});
   const ApplyContext c = context(plan, false);
   const auto result = execute_apply(c);
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -221,20 +221,20 @@ TEST_F(ExecuteApply, EventWithoutTargetRecordOrDestinationGetsTheDonorText) {
   EXPECT_EQ(read_file(c.appliedRoot / mine), read_file(pair_.donor / mine));
   // The validation has no new-project record to compare with.
   EXPECT_THAT(result->validation.transplantedEventsDifferentFromExpectedXml,
-              ElementsAre("Master/Sfx/Mine"));
+              ElementsAre("Sfx/Mine"));
 }
 
 TEST_F(ExecuteApply, VanishedSourceIsPassedOverAndListedByTheValidation) {
   const std::string step = event_file(pair_.step_id);
   auto plan = plan_of(
       pair_,
-      {planned(pair_, "event_xml", "Metadata/Event/{gone}.xml", step, {"Master/Sfx/Step"}, true),
+      {planned(pair_, "event_xml", "Metadata/Event/{gone}.xml", step, {"Sfx/Step"}, true),
        planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav")});
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_THAT(written_destinations(*result), ElementsAre("Assets/sfx/shot_mod.wav"));
   EXPECT_THAT(result->validation.transplantedEventsDifferentFromExpectedXml,
-              ElementsAre("Master/Sfx/Step"));
+              ElementsAre("Sfx/Step"));
   EXPECT_EQ(result->validation.transplantedEventsExactMatch, 0u);
   std::vector<std::string> details;
   for (const Progress& record : log_.workflow("apply")) {
