@@ -149,8 +149,7 @@ TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_THAT(read_file(c.appliedRoot / shot), HasSubstr(pair_.user_bus_id));
   EXPECT_EQ(result->validation.transplantedEventsExactMatch, 1u);
-  EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences,
-              ElementsAre("Sfx/Mine"));
+  EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences, ElementsAre("Sfx/Mine"));
 
   // An id the plan knows to be defined inside another file counts as present.
   plan->nestedObjectIds = {pair_.user_bus_id};
