@@ -1,0 +1,55 @@
+#pragma once
+// The engine's entry for applying a migration: checks the request, reuses the cached plan and
+// analyses when nothing they were built from has changed (else analyses both projects and plans
+// again), settles the copy folder or the direct apply's backup folder and hands everything to
+// execute_apply. A cancelled copy apply removes the copy it had started.
+
+#include "fmod/analyze/progress.h"
+#include "fmod/apply/apply_request.h"
+#include "fmod/apply/apply_result.h"
+#include "fmod/mod/cancellation.h"
+#include "fmod/plan/event_selection.h"
+#include "fmod/plan/plan_records.h"
+
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvaric::fmod {
+
+inline constexpr std::string_view SAME_PROJECT_ERROR =
+    "Projeto novo e projeto antigo precisam ser pastas diferentes.";
+inline constexpr std::string_view OUTPUT_ROOT_REQUIRED_ERROR = "Pasta de saida obrigatoria.";
+inline constexpr std::string_view OUTPUT_INSIDE_PROJECT_ERROR =
+    "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo.";
+inline constexpr std::string_view NO_OPERATIONS_ERROR =
+    "Nenhuma operacao de migracao foi encontrada para aplicar.";
+
+// "changes" and "audio_table" as they are; every other text (the empty one too) "aggressive".
+std::string apply_scope(std::string_view requested);
+
+// One planned file against the disk: an error when a path leaves its project or the job was
+// cancelled; otherwise clears `unchanged` when the source's size or the destination's presence
+// and size are no longer what the plan saw. Nothing is done once `unchanged` is clear.
+std::expected<void, std::string> check_planned_file(const PlanOperation& operation,
+                                                    const MigrationPlan& plan,
+                                                    std::atomic<bool>& unchanged,
+                                                    const CancelFlag& cancel);
+
+// The planner an apply runs when it cannot reuse the cached plan: the plan builder's signature.
+using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
+    const ProgressCallback& progress, const CancelFlag& cancel)>;
+
+// The whole apply with the given planner (the plan builder in production).
+std::expected<ApplyResult, std::string> apply_migration_with_planner(
+    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner);
+
+}  // namespace tolvaric::fmod

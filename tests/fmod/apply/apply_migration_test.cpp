@@ -1,0 +1,333 @@
+#include "fmod/apply/apply_migration.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "apply_fixture.h"
+#include "fmod/apply/output_folders.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using apply_testing::audio_file_file;
+using apply_testing::event_file;
+using apply_testing::make_small_pair;
+using apply_testing::plan_of;
+using apply_testing::planned;
+using apply_testing::ProgressLog;
+using apply_testing::SmallPair;
+using apply_testing::tree_snapshot;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using tolvaric::testing::read_file;
+using tolvaric::testing::TempDir;
+using tolvaric::testing::write_file;
+
+class ApplyMigration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pair_ = make_small_pair(dir_.path());
+    plan_ = make_plan("aggressive");
+  }
+
+  std::shared_ptr<MigrationPlan> make_plan(const std::string& scope) const {
+    const std::string shot = event_file(pair_.shot_id);
+    const std::string audio = audio_file_file(pair_.mod_audio_id);
+    auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true),
+                                planned(pair_, "audiofile_metadata", audio, audio),
+                                planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav",
+                                        "Assets/sfx/shot_mod.wav")});
+    plan->summary.scope = scope;
+    return plan;
+  }
+
+  ApplyRequest request(const std::string& mode = "copy") const {
+    ApplyRequest r;
+    r.applyMode = mode;
+    r.targetProjectPath = pair_.target.string();
+    r.donorProjectPath = pair_.donor.string();
+    r.outputRootPath = (dir_ / "out").string();
+    return r;
+  }
+
+  std::shared_ptr<const PlanCacheEntry> cache(std::optional<EventSelection> selection = {}) const {
+    auto entry = std::make_shared<PlanCacheEntry>();
+    entry->selection = std::move(selection);
+    entry->target = pair_.target_inventory;
+    entry->donor = pair_.donor_inventory;
+    entry->plan = plan_;
+    return entry;
+  }
+
+  // Hands out the fixture's plan and counts the calls.
+  MigrationPlanner planner() {
+    return [this](const ProjectInventory& target, const ProjectInventory& donor,
+                  const std::optional<EventSelection>&, const std::optional<std::string>& scope,
+                  const ProgressCallback&,
+                  const CancelFlag&) -> std::expected<MigrationPlan, std::string> {
+      ++planned_;
+      EXPECT_EQ(target.label, "target");
+      EXPECT_EQ(donor.label, "donor");
+      planned_scope_ = scope.value_or("");
+      return *plan_;
+    };
+  }
+
+  std::expected<ApplyResult, std::string> run(const ApplyRequest& r,
+                                              std::shared_ptr<const PlanCacheEntry> entry = {}) {
+    return apply_migration_with_planner(r, std::move(entry), log_.callback(), job_, planner());
+  }
+
+  static bool reused_analysis(const ApplyResult& result) {
+    return Json::parse(read_file(result.manifestPath))["reusedAnalysis"].get<bool>();
+  }
+
+  TempDir dir_;
+  SmallPair pair_;
+  std::shared_ptr<MigrationPlan> plan_;
+  JobCancellation job_;
+  ProgressLog log_;
+  int planned_ = 0;
+  std::string planned_scope_;
+};
+
+TEST_F(ApplyMigration, RequestsRefusedBeforeAnythingIsReported) {
+  fs::create_directory_symlink(pair_.target, dir_ / "into-target");
+  struct Case {
+    std::string mode, target, donor, output, error;
+  };
+  const std::string t = pair_.target.string();
+  const std::string d = pair_.donor.string();
+  const std::vector<Case> cases = {
+      {"copy", (dir_ / "none").string(), d, "/tmp", "Pasta do projeto FMOD nao encontrada."},
+      {"copy", t, "", "/tmp", "Pasta do projeto FMOD nao encontrada."},
+      {"copy", t, (dir_ / "out").string(), "/tmp",
+       "A pasta selecionada nao parece ser um projeto FMOD valido: Metadata/Event nao foi "
+       "encontrado."},
+      {"copy", t, t + "/", "/tmp", "Projeto novo e projeto antigo precisam ser pastas diferentes."},
+      {"copy", t, d, " \t", "Pasta de saida obrigatoria."},
+      {"Direct", t, d, "", "Pasta de saida obrigatoria."},
+      {" direct", t, d, "", "Pasta de saida obrigatoria."},
+      {"copy", t, d, t,
+       "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo."},
+      {"copy", t, d, d + "/Assets/out",
+       "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo."},
+      {"copy", t, d, t + "/x/../Metadata",
+       "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo."},
+      {"copy", t, d, (dir_ / "into-target/out").string(),
+       "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo."},
+  };
+  fs::create_directories(dir_ / "out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode + "|" + c.target + "|" + c.donor + "|" + c.output);
+    ApplyRequest r;
+    r.applyMode = c.mode;
+    r.targetProjectPath = c.target;
+    r.donorProjectPath = c.donor;
+    r.outputRootPath = c.output;
+    const auto result = run(r);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error);
+  }
+  EXPECT_THAT(log_.records(), IsEmpty());
+  EXPECT_EQ(planned_, 0);
+  EXPECT_FALSE(fs::exists(pair_.target / "Metadata/out"));
+}
+
+TEST_F(ApplyMigration, OutputRootThatDiffersOnlyInLetterCaseIsAnotherFolder) {
+  // Linux file names are case-sensitive: "DONOR" beside "donor" is not inside the old project.
+  ApplyRequest r = request();
+  r.outputRootPath = (dir_ / "DONOR" / "out").string();
+  const auto result = run(r);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(fs::exists(dir_ / "DONOR" / "out"));
+}
+
+TEST_F(ApplyMigration, CopyApplyPlansAgainWithoutACacheAndNamesFoldersByTheStamp) {
+  const auto target_before = tree_snapshot(pair_.target);
+  const auto donor_before = tree_snapshot(pair_.donor);
+  ApplyRequest r = request();
+  r.scope = "changes";
+  const auto first = run(r);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(planned_, 1);
+  EXPECT_EQ(planned_scope_, "changes");
+  EXPECT_FALSE(reused_analysis(*first));
+  const fs::path copy = first->appliedProjectPath;
+  EXPECT_EQ(copy.parent_path(), dir_ / "out");
+  EXPECT_TRUE(is_migration_output_folder(copy.filename()));
+  EXPECT_EQ(copy.filename().string().size(),
+            std::string("kwelb-fmod-migration-2025-03-07T14-05-09-123Z").size());
+  EXPECT_EQ(first->manifestPath, (copy / "kwelb-fmod-migration-manifest.json").string());
+  EXPECT_EQ(tree_snapshot(pair_.target), target_before);
+  EXPECT_EQ(tree_snapshot(pair_.donor), donor_before);
+
+  // The same stamp again finds its name taken and counts on from 2 on the base name.
+  fs::create_directory(fs::path(copy.string() + "-2"));
+  EXPECT_EQ(first_free_copy_folder(dir_ / "out", copy.filename().string().substr(21)),
+            fs::path(copy.string() + "-3"));
+}
+
+TEST_F(ApplyMigration, ReuseDependsOnSelectionPathsScopeAndPlannedFileSizes) {
+  EventSelection banks;
+  banks.mode = "banks";
+  banks.bankIds = std::vector<std::string>{"a", "b"};
+  EventSelection banks_swapped = banks;
+  banks_swapped.bankIds = std::vector<std::string>{"b", "a"};
+  EventSelection banks_spaced = banks;
+  banks_spaced.bankIds = std::vector<std::string>{" A ", "b"};
+
+  struct Case {
+    const char* name;
+    std::optional<EventSelection> cached;
+    std::optional<EventSelection> requested;
+    std::string cached_scope;
+    std::string requested_scope;
+    bool reused;
+  };
+  const std::vector<Case> cases = {
+      {"same", std::nullopt, std::nullopt, "aggressive", "", true},
+      {"other scope text maps to aggressive", std::nullopt, std::nullopt, "aggressive", "all",
+       true},
+      {"scope differs", std::nullopt, std::nullopt, "aggressive", "changes", false},
+      {"same normalised selection", banks, banks_spaced, "aggressive", "", true},
+      {"bank order differs", banks, banks_swapped, "aggressive", "", false},
+      {"absent against empty", std::nullopt, EventSelection{}, "audio_table", "audio_table", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plan_ = make_plan(c.cached_scope);
+    planned_ = 0;
+    ApplyRequest r = request();
+    r.scope = c.requested_scope;
+    r.eventSelection = c.requested;
+    const auto result = run(r, cache(c.cached));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(reused_analysis(*result), c.reused);
+    EXPECT_EQ(planned_, c.reused ? 0 : 1);
+  }
+}
+
+TEST_F(ApplyMigration, PlanCheckSeesSizesAndPresenceNotTimes) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool reused;
+  };
+  auto source = [this] { return pair_.donor / "Assets/sfx/shot_mod.wav"; };
+  const std::vector<Case> cases = {
+      {"touched only", [&] { tolvaric::testing::set_mtime_ms(source(), 1'700'000'000'000); }, true},
+      {"source grew by one byte", [&] { write_file(source(), read_file(source()) + "x"); }, false},
+      {"destination appeared", [&] { write_file(pair_.target / "Assets/sfx/shot_mod.wav", "x"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pair_ = make_small_pair(dir_ / c.name);
+    plan_ = make_plan("aggressive");
+    planned_ = 0;
+    c.change();
+    const auto result = run(request(), cache());
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(reused_analysis(*result), c.reused);
+    EXPECT_EQ(planned_, c.reused ? 0 : 1);
+  }
+}
+
+TEST_F(ApplyMigration, ProgressOfTheReuseRoadStartsWithThePlanCheck) {
+  const auto result = run(request(), cache());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  std::vector<std::string> heads;
+  for (const Progress& p : log_.workflow("apply")) {
+    if (*p.stageIndex > 3) break;
+    heads.push_back(*p.stageKey + " " + p.phase + " " + std::to_string(*p.current) + "/" +
+                    std::to_string(p.total.value_or(0)) + " " + p.detail.value_or("-"));
+  }
+  EXPECT_THAT(heads, ElementsAre("plan Conferindo o plano 3/3 -",
+                                 "target-analysis Analisando projeto novo 1/1 -",
+                                 "donor-analysis Analisando projeto antigo 1/1 -",
+                                 "plan Criando plano de migracao 1/1 3"));
+  EXPECT_THAT(log_.workflow("analysis"), SizeIs(::testing::Gt(0u)));  // the output read-back
+}
+
+TEST_F(ApplyMigration, ProgressOfTheAnalysisRoadAndAPlanWithoutOperations) {
+  plan_->operations.clear();
+  const auto result = run(request());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Nenhuma operacao de migracao foi encontrada para aplicar.");
+  std::vector<std::string> stages;
+  for (const Progress& p : log_.workflow("apply")) {
+    stages.push_back(*p.stageKey + " " + std::to_string(*p.current) + "/" +
+                     std::to_string(p.total.value_or(0)) + " " + p.detail.value_or("-") +
+                     (p.done.value_or(false) ? " done" : ""));
+  }
+  EXPECT_THAT(stages, ElementsAre("target-analysis 0/1 -", "target-analysis 1/1 - done",
+                                  "donor-analysis 0/1 -", "donor-analysis 1/1 - done", "plan 0/1 -",
+                                  "plan 1/1 0 done"));
+  // The analyses reported in their own workflow under their labels.
+  std::set<std::string> labels;
+  for (const Progress& p : log_.workflow("analysis"))
+    labels.insert(p.label.value_or(""));
+  EXPECT_EQ(labels, (std::set<std::string>{"target", "donor"}));
+  EXPECT_FALSE(fs::exists(dir_ / "out") && !fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(ApplyMigration, APlannedPathOutsideItsProjectEndsThePlanCheck) {
+  plan_->operations[1].sourceRelativePath = "../../etc/passwd";
+  const auto result = run(request(), cache());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Caminho fora do projeto bloqueado: ../../etc/passwd");
+  EXPECT_EQ(planned_, 0);
+}
+
+TEST_F(ApplyMigration, CancelDuringTheCopyRemovesTheCopyButKeepsTheOutputRoot) {
+  const ProgressCallback cancel_on_copy = [this](Progress p) {
+    if (p.stageKey == "copy-target") job_.cancel = true;
+  };
+  const auto result =
+      apply_migration_with_planner(request(), cache(), cancel_on_copy, job_, planner());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+  EXPECT_TRUE(fs::exists(dir_ / "out"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(ApplyMigration, DirectApplyRefusesCancelsAfterItsCommitAndIgnoresTheOutputRoot) {
+  std::vector<bool> answers;
+  const ProgressCallback try_cancel = [&](Progress p) {
+    if (p.stageKey == "apply-files") answers.push_back(request_job_cancel(job_));
+  };
+  ApplyRequest r = request("direct");
+  r.outputRootPath = (pair_.target / "inside").string();
+  const auto result = apply_migration_with_planner(r, cache(), try_cancel, job_, planner());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(answers, ::testing::Each(false));
+  EXPECT_FALSE(answers.empty());
+  EXPECT_FALSE(job_.cancel);
+  EXPECT_FALSE(fs::exists(pair_.target / "inside"));
+  EXPECT_EQ(result->applyMode, "direct");
+  EXPECT_THAT(result->manifestPath,
+              StartsWith((pair_.target / "kwelb-fmod-migration-manifest-").string()));
+  EXPECT_TRUE(reused_analysis(*result));
+}
+
+TEST_F(ApplyMigration, DirectApplyCancelledBeforeItsCommitLeavesTheProjectAlone) {
+  const auto before = tree_snapshot(pair_.target);
+  const ProgressCallback cancel_early = [this](Progress p) {
+    if (p.stageKey == "plan" && p.done == true) request_job_cancel(job_);
+  };
+  const auto result =
+      apply_migration_with_planner(request("direct"), cache(), cancel_early, job_, planner());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+  EXPECT_EQ(tree_snapshot(pair_.target), before);
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
