@@ -31,7 +31,9 @@ TEST(ChangedAssetSet, TheTwentyPercentSwitch) {
     SCOPED_TRACE(::testing::Message() << c.changed << " of " << c.total);
     auto set = changed_asset_set(BASELINE, asset_dates(c.total, c.changed));
     ASSERT_EQ(set.has_value(), c.expected.has_value());
-    if (set) EXPECT_EQ(set->size(), *c.expected);
+    if (set) {
+      EXPECT_EQ(set->size(), *c.expected);
+    }
   }
 }
 
