@@ -1,0 +1,44 @@
+#pragma once
+// The plan's second stage ("plan-compare"): operations whose destination already holds exactly
+// what the apply would write are dropped. Copies compare bytes (only when the sizes match);
+// event rewrites compare the transplanted text.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/mod/cancellation.h"
+#include "fmod/mod/pool.h"
+#include "fmod/plan/plan_records.h"
+#include "fmod/xml/event_transplant.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+struct IdenticalCheckContext {
+  std::filesystem::path donorRoot;
+  std::filesystem::path targetRoot;
+  const ProjectInventory* target = nullptr;
+  const TransplantOptions* options = nullptr;
+  const CancelFlag* cancel = nullptr;
+};
+
+// Whether the destination already holds what the operation would write. A read failure is the
+// system's error text alone.
+std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
+                                                             const PlanOperation& operation);
+
+struct IdenticalDropResult {
+  std::vector<PlanOperation> kept;
+  std::uint64_t dropped = 0;
+};
+
+// Runs the check on COPY_POOL_WORKERS workers (progress after each operation); the first failure
+// in list order is the result; otherwise the kept operations in their order and the count dropped.
+std::expected<IdenticalDropResult, std::string> drop_identical_destinations(
+    const IdenticalCheckContext& context, std::vector<PlanOperation> operations,
+    const PoolProgress& progress);
+
+}  // namespace tolvaric::fmod

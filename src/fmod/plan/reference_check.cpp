@@ -1,0 +1,173 @@
+#include "fmod/plan/reference_check.h"
+
+#include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
+#include "fmod/plan/plan_paths.h"
+#include "fmod/plan/plan_progress.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/xml/xml_readers.h"
+#include "support/unicode.h"
+
+namespace tolvaric::fmod {
+namespace fs = std::filesystem;
+
+void collect_file_stems(const std::vector<DirectoryEntry>& listing, TextSet& stems) {
+  for (const DirectoryEntry& entry : listing) {
+    if (!entry.readable()) continue;
+    std::string name = decode_utf8_lossy(entry.name);
+    if (auto stem = strip_suffix_ignore_ascii_case(name, ".xml")) {
+      stems.insert(std::move(*stem));
+    } else {
+      stems.insert(std::move(name));
+    }
+  }
+}
+
+std::vector<ObjectReference> drop_resolved_references(std::vector<ObjectReference> references,
+                                                      const ObjectIdSet& known,
+                                                      const TextSet* audio_file_stems) {
+  std::erase_if(references, [&](const ObjectReference& reference) {
+    if (known.contains(reference.id)) return true;
+    return reference.relationship == "audioFile" && audio_file_stems != nullptr &&
+           audio_file_stems->contains(reference.id);
+  });
+  return references;
+}
+
+std::expected<std::optional<EventReferenceCheck>, std::string> check_event_references(
+    const std::string& event_path, const ReferenceCheckShared& shared) {
+  if (auto cancelled = check_cancelled(*shared.cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  const EventRecord& event = shared.donor->events.at(event_path);
+  auto file = resolve_project_path(shared.donorRoot, event.file);
+  if (!file) return std::unexpected(file.error());
+  auto text = read_text_lossy(*file);
+  if (!text) return std::unexpected(path_to_string(*file) + ": " + text.error());
+  std::vector<ObjectReference> missing =
+      drop_resolved_references(collect_external_references(*text, true), *shared.targetObjectIds,
+                               shared.donorAudioFileStems);
+  std::optional<std::string> bus = event_output_bus(*text);
+  if (bus && shared.targetObjectIds->contains(*bus)) bus.reset();
+  if (missing.empty() && !bus) return std::optional<EventReferenceCheck>{};
+  return EventReferenceCheck{event_path, std::move(missing), std::move(bus)};
+}
+
+std::expected<ReferenceStage, std::string> run_reference_stage(
+    const std::vector<std::string>& transplant_events, const ProjectInventory& target,
+    const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel) {
+  const std::uint64_t total = transplant_events.size();
+  report_plan_progress(progress, PLAN_REFERENCES_KEY, PLAN_REFERENCES_PHASE, 1, 0, total);
+  ReferenceStage stage;
+  if (transplant_events.empty()) return stage;
+
+  auto ids = collect_project_object_ids(path_from_text(target.projectPath), cancel);
+  if (!ids) return std::unexpected(ids.error());
+  stage.targetObjectIds = std::move(*ids);
+  stage.targetIdsCollected = true;
+
+  const fs::path donor_root = path_from_text(donor.projectPath);
+  TextSet stems;
+  if (auto listing = list_directory(donor_root / "Metadata" / "AudioFile")) {
+    collect_file_stems(*listing, stems);
+  }
+
+  const ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds, &stems, &cancel};
+  auto outcomes = parallel_map(
+      transplant_events, DEFAULT_POOL_WORKERS,
+      [&](std::size_t done) { plan_references_tick(total, progress, done); },
+      [&](const std::string& path) { return check_event_references(path, shared); });
+
+  for (auto& outcome : outcomes) {
+    if (!outcome) return std::unexpected(outcome.error());
+    if (!*outcome) continue;
+    EventReferenceCheck& check = **outcome;
+    if (check.missingOutputBus) stage.outputBusByEvent[check.eventPath] = *check.missingOutputBus;
+    if (!check.missingReferences.empty()) {
+      stage.missingReferencesByEvent[check.eventPath] = std::move(check.missingReferences);
+    }
+  }
+  return stage;
+}
+
+std::string id_needle(std::string_view id) {
+  return "id=\"" + std::string(id) + "\"";
+}
+
+std::vector<IdNeedle> keys_not_in_set(const std::set<std::string>& ids, const ObjectIdSet& known) {
+  std::vector<IdNeedle> needles;
+  for (const std::string& id : ids) {
+    if (!known.contains(id)) needles.push_back({id, id_needle(id)});
+  }
+  return needles;
+}
+
+std::vector<std::size_t> indices_containing(const std::vector<IdNeedle>& needles,
+                                            std::string_view text) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    if (text.find(needles[i].needle) != std::string_view::npos) found.push_back(i);
+  }
+  return found;
+}
+
+std::expected<std::vector<std::size_t>, std::string> find_ids_in_event_file(
+    const fs::path& file, const std::vector<IdNeedle>& needles, const CancelFlag& cancel) {
+  if (auto cancelled = check_cancelled(cancel); !cancelled) {
+    return std::unexpected(cancelled.error());
+  }
+  auto text = read_text_lossy(file);
+  if (!text) return std::vector<std::size_t>{};
+  return indices_containing(needles, *text);
+}
+
+std::expected<IdSearch, std::string> search_ids_in_event_files(
+    const std::set<std::string>& needed_ids, const fs::path& donor_root,
+    const fs::path& target_root, const CancelFlag& cancel) {
+  IdSearch search;
+  if (needed_ids.empty()) return search;
+  auto donor_ids = collect_project_object_ids(donor_root, cancel);
+  if (!donor_ids) return std::unexpected(donor_ids.error());
+  const std::vector<IdNeedle> needles = keys_not_in_set(needed_ids, *donor_ids);
+  if (needles.empty()) return search;
+
+  const std::vector<fs::path> files = list_xml_files(donor_root / "Metadata" / "Event");
+  auto found = parallel_map(files, DEFAULT_POOL_WORKERS, PoolProgress{}, [&](const fs::path& file) {
+    return find_ids_in_event_file(file, needles, cancel);
+  });
+  std::vector<std::optional<std::string>> defining_file(needles.size());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (!found[f]) return std::unexpected(found[f].error());
+    for (std::size_t index : *found[f]) {
+      if (!defining_file[index]) defining_file[index] = path_to_string(files[f].filename());
+    }
+  }
+
+  std::vector<std::string> resolved;
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    const IdNeedle& needle = needles[i];
+    if (!defining_file[i]) {
+      resolved.push_back(needle.id);
+      continue;
+    }
+    const std::string& name = *defining_file[i];
+    auto target_text = read_text_lossy(target_root / "Metadata" / "Event" / name);
+    if (!target_text) {
+      std::string event_id = name.ends_with(".xml") ? name.substr(0, name.size() - 4) : name;
+      search.containingEventIds[needle.id] = std::move(event_id);
+    } else if (target_text->find(needle.needle) != std::string::npos) {
+      resolved.push_back(needle.id);
+      search.targetEventFileIds.push_back(needle.id);
+    }
+  }
+  // needles come from an ordered set, so both lists are already in byte order
+  search.inEventFileIds.insert(resolved.begin(), resolved.end());
+  return search;
+}
+
+void retain_unresolved_references(std::vector<ObjectReference>& references, const TextSet& ids) {
+  std::erase_if(references,
+                [&](const ObjectReference& reference) { return ids.contains(reference.id); });
+}
+
+}  // namespace tolvaric::fmod

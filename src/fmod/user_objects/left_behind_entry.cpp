@@ -1,0 +1,10 @@
+#include "fmod/user_objects/left_behind_entry.h"
+
+namespace tolvaric::fmod {
+
+LeftBehindItem left_behind_event_entry(const EventRecord& event, std::string_view status,
+                                       const std::vector<std::string>& texts) {
+  return LeftBehindItem{"Event", event.path, event.file, std::string(status), texts, false};
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,63 @@
+#include "fmod/plan/reference_check.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvaric::fmod {
+namespace {
+
+TEST(ReferenceHelpers, FileStemsCutXmlInAnyCase) {
+  std::vector<DirectoryEntry> listing(5);
+  listing[0].name = "{a}.xml";
+  listing[1].name = "{b}.XML";
+  listing[2].name = "notes.txt";
+  listing[3].name = "folder";
+  listing[3].kind = EntryKind::Directory;
+  listing[4].name = "{gone}.xml";
+  listing[4].error = "No such file or directory";
+  TextSet stems;
+  collect_file_stems(listing, stems);
+  EXPECT_EQ(stems, (TextSet{"{a}", "{b}", "notes.txt", "folder"}));
+}
+
+TEST(ReferenceHelpers, ResolvedReferencesAreDropped) {
+  const std::vector<ObjectReference> references = {
+      {"parameter", "{known}"}, {"audioFile", "{af}"}, {"effect", "{af}"}, {"audioFile", "{x}"}};
+  const ObjectIdSet known = {"{known}"};
+  const TextSet stems = {"{af}"};
+  EXPECT_EQ(drop_resolved_references(references, known, &stems),
+            (std::vector<ObjectReference>{{"effect", "{af}"}, {"audioFile", "{x}"}}));
+  EXPECT_EQ(drop_resolved_references(references, known, nullptr),
+            (std::vector<ObjectReference>{
+                {"audioFile", "{af}"}, {"effect", "{af}"}, {"audioFile", "{x}"}}));
+  EXPECT_EQ(drop_resolved_references(references, ObjectIdSet{}, nullptr).size(), 4u);
+}
+
+TEST(ReferenceHelpers, NeedlesTellPrefixIdsApart) {
+  const std::set<std::string> ids = {"A", "AB", "known"};
+  const auto needles = keys_not_in_set(ids, ObjectIdSet{"known"});
+  ASSERT_EQ(needles.size(), 2u);
+  EXPECT_EQ(needles[0].needle, "id=\"A\"");
+  EXPECT_EQ(needles[1].needle, "id=\"AB\"");
+  EXPECT_EQ(indices_containing(needles, "<object id=\"AB\">"), std::vector<std::size_t>{1});
+  EXPECT_EQ(indices_containing(needles, "id=\"A\" id=\"AB\""), (std::vector<std::size_t>{0, 1}));
+  EXPECT_TRUE(indices_containing(needles, "ID=\"a\"").empty());
+
+  std::vector<ObjectReference> refs = {{"a", "1"}, {"b", "2"}, {"c", "1"}};
+  retain_unresolved_references(refs, TextSet{"1"});
+  EXPECT_EQ(refs, (std::vector<ObjectReference>{{"b", "2"}}));
+}
+
+TEST(ReferenceHelpers, AnUnreadableEventFileHoldsNothingButACancelIsAnError) {
+  const std::vector<IdNeedle> needles = {{"A", "id=\"A\""}};
+  CancelFlag cancel{false};
+  auto missing = find_ids_in_event_file("/nonexistent/file.xml", needles, cancel);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_TRUE(missing->empty());
+  cancel = true;
+  auto cancelled = find_ids_in_event_file("/nonexistent/file.xml", needles, cancel);
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error(), "FMOD_CANCELLED");
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
