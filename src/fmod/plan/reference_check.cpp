@@ -8,6 +8,8 @@
 #include "fmod/xml/xml_readers.h"
 #include "support/unicode.h"
 
+#include <algorithm>
+
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
@@ -111,14 +113,46 @@ std::vector<std::size_t> indices_containing(const std::vector<IdNeedle>& needles
   return found;
 }
 
+NeedleIndex::NeedleIndex(const std::vector<IdNeedle>& needles) : needles_(&needles) {
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    if (needles[i].id.find('"') == std::string::npos) {
+      by_id_.emplace(needles[i].id, i);
+    } else {
+      quoted_.push_back(i);
+    }
+  }
+}
+
+std::vector<std::size_t> NeedleIndex::find_in(std::string_view text) const {
+  // Every occurrence of a needle starts with id=" and its id runs to the next quote (ids without
+  // a quote), so one pass over those openings finds what a search per needle would find.
+  std::vector<std::size_t> found;
+  constexpr std::string_view opening = "id=\"";
+  for (std::size_t at = text.find(opening); at != std::string_view::npos;
+       at = text.find(opening, at + 1)) {
+    const std::size_t start = at + opening.size();
+    const std::size_t end = text.find('"', start);
+    if (end == std::string_view::npos) break;
+    if (auto it = by_id_.find(text.substr(start, end - start)); it != by_id_.end()) {
+      found.push_back(it->second);
+    }
+  }
+  for (std::size_t i : quoted_) {
+    if (text.find((*needles_)[i].needle) != std::string_view::npos) found.push_back(i);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
 std::expected<std::vector<std::size_t>, std::string> find_ids_in_event_file(
-    const fs::path& file, const std::vector<IdNeedle>& needles, const CancelFlag& cancel) {
+    const fs::path& file, const NeedleIndex& needles, const CancelFlag& cancel) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
   auto text = read_text_lossy(file);
   if (!text) return std::vector<std::size_t>{};
-  return indices_containing(needles, *text);
+  return needles.find_in(*text);
 }
 
 std::expected<IdSearch, std::string> search_ids_in_event_files(
@@ -132,8 +166,9 @@ std::expected<IdSearch, std::string> search_ids_in_event_files(
   if (needles.empty()) return search;
 
   const std::vector<fs::path> files = list_xml_files(donor_root / "Metadata" / "Event");
+  const NeedleIndex index(needles);
   auto found = parallel_map(files, DEFAULT_POOL_WORKERS, PoolProgress{}, [&](const fs::path& file) {
-    return find_ids_in_event_file(file, needles, cancel);
+    return find_ids_in_event_file(file, index, cancel);
   });
   std::vector<std::optional<std::string>> defining_file(needles.size());
   for (std::size_t f = 0; f < files.size(); ++f) {

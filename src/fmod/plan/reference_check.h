@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -82,10 +83,22 @@ std::vector<IdNeedle> keys_not_in_set(const std::set<std::string>& ids, const Ob
 std::vector<std::size_t> indices_containing(const std::vector<IdNeedle>& needles,
                                             std::string_view text);
 
+// The needles looked up by id: one pass over a text's id=" openings gives the same positions as
+// indices_containing, without a search per needle.
+class NeedleIndex {
+ public:
+  explicit NeedleIndex(const std::vector<IdNeedle>& needles);
+  std::vector<std::size_t> find_in(std::string_view text) const;
+
+ private:
+  const std::vector<IdNeedle>* needles_;
+  std::unordered_map<std::string_view, std::size_t> by_id_;
+  std::vector<std::size_t> quoted_;  // ids holding a quote: searched one by one
+};
+
 // One donor Event file of the search: cancelled, nothing (unreadable), or the needle positions.
 std::expected<std::vector<std::size_t>, std::string> find_ids_in_event_file(
-    const std::filesystem::path& file, const std::vector<IdNeedle>& needles,
-    const CancelFlag& cancel);
+    const std::filesystem::path& file, const NeedleIndex& needles, const CancelFlag& cancel);
 
 struct IdSearch {
   // Ids treated as present: no donor Event file defines them, or the target's copy of the

@@ -48,7 +48,8 @@ TEST(ReferenceHelpers, NeedlesTellPrefixIdsApart) {
 }
 
 TEST(ReferenceHelpers, AnUnreadableEventFileHoldsNothingButACancelIsAnError) {
-  const std::vector<IdNeedle> needles = {{"A", "id=\"A\""}};
+  const std::vector<IdNeedle> list = {{"A", "id=\"A\""}};
+  const NeedleIndex needles(list);
   CancelFlag cancel{false};
   auto missing = find_ids_in_event_file("/nonexistent/file.xml", needles, cancel);
   ASSERT_TRUE(missing.has_value());
@@ -57,6 +58,23 @@ TEST(ReferenceHelpers, AnUnreadableEventFileHoldsNothingButACancelIsAnError) {
   auto cancelled = find_ids_in_event_file("/nonexistent/file.xml", needles, cancel);
   ASSERT_FALSE(cancelled.has_value());
   EXPECT_EQ(cancelled.error(), "FMOD_CANCELLED");
+}
+
+TEST(ReferenceHelpers, TheNeedleIndexFindsWhatASearchPerNeedleFinds) {
+  std::set<std::string> ids = {"A", "AB", "{x}", "q\"uote", "", "B"};
+  const auto needles = keys_not_in_set(ids, ObjectIdSet{});
+  const NeedleIndex index(needles);
+  const char* texts[] = {
+      "<object id=\"AB\"><x xid=\"A\"/>",
+      "id=\"{x}\" id=\"q\"uote\" id=\"\"",
+      "id=\"B",
+      "id=\"id=\"A\"",
+      "ID=\"A\" id = \"A\"",
+      "",
+  };
+  for (const char* text : texts) {
+    EXPECT_EQ(index.find_in(text), indices_containing(needles, text)) << text;
+  }
 }
 
 }  // namespace
