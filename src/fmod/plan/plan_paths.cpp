@@ -93,7 +93,24 @@ std::expected<fs::path, std::string> resolve_project_path(const fs::path& root,
     return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
   };
   if (!path_starts_with(joined, root)) return refuse();
-  if (joined != lexical_join(root, "")) {
+  // Only a link below the root can lead elsewhere; the links of the root's own path move both
+  // sides alike. The full resolution runs only when such a link is met.
+  const fs::path base = lexical_join(root, "");
+  bool through_link = false;
+  fs::path walked = base;
+  const fs::path below = joined.lexically_relative(base);
+  for (const fs::path& part : below) {
+    if (part.empty() || part == ".") continue;
+    walked /= part;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(walked, error);
+    if (error || !fs::exists(status)) break;
+    if (fs::is_symlink(status)) {
+      through_link = true;
+      break;
+    }
+  }
+  if (through_link) {
     const auto real_root = real_location(root);
     const auto real_path = real_location(joined);
     if (real_root && real_path && !path_starts_with(*real_path, *real_root)) return refuse();
