@@ -1,0 +1,187 @@
+// A copy-mode apply of a generated pair at the game's scale, stage by stage, with the copy stage
+// next to `cp -a` of the same new project in the same run.
+//
+//   bench_apply [scale] [edited events] [runs]
+//
+// The new project is the scale project (about 4,200 events at scale 1); the old one is the same
+// project with `edited events` events saved again by the user. The plan transplants every edited
+// event (the plan builder is measured by its own benchmark; here the plan is the list of edited
+// event files, so that only the apply is timed). The analyses of both projects are timed too, as
+// the reference for the reuse road. Goal: the copy stage within 1.5x `cp -a`.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fixturegen/project_writer.h"
+#include "fixturegen/scale.h"
+#include "fmod/analyze/project_reader.h"
+#include "fmod/apply/apply_migration.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace tolvaric;
+using namespace tolvaric::fmod;
+
+namespace {
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double run_cp(const fs::path& source, const fs::path& destination) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("cp", "cp", "-a", source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const double elapsed = seconds_since(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cp -a failed\n");
+    std::exit(1);
+  }
+  return elapsed;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+std::shared_ptr<const ProjectInventory> analyse(const fs::path& root, const char* label,
+                                                double& seconds) {
+  CancelFlag cancel{false};
+  const auto start = Clock::now();
+  auto inventory = read_project_inventory(root.string(), label, {}, false, false, cancel);
+  seconds = seconds_since(start);
+  if (!inventory) fail(inventory.error());
+  return std::make_shared<const ProjectInventory>(std::move(*inventory));
+}
+
+// First moment each apply stage reported, relative to the start of the apply.
+struct StageClock {
+  std::mutex lock;
+  Clock::time_point start = Clock::now();
+  std::map<std::string, double> first;
+  std::vector<std::string> order;
+  void operator()(const Progress& record) {
+    if (record.workflow != "apply" || !record.stageKey) return;
+    std::lock_guard guard(lock);
+    if (first.contains(*record.stageKey)) return;
+    first[*record.stageKey] = seconds_since(start);
+    order.push_back(*record.stageKey);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  const std::size_t edited = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 500;
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+
+  const fs::path work = fs::temp_directory_path() / ("bench-apply-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  fixturegen::ProjectSpec target_spec = fixturegen::make_scale_spec(scale, 7);
+  fixturegen::ProjectSpec donor_spec = target_spec;
+  std::vector<std::string> edited_ids;
+  for (std::size_t i = 0; i < donor_spec.events.size() && edited_ids.size() < edited; i += 3) {
+    donor_spec.events[i].revision += 1;
+    edited_ids.push_back(donor_spec.events[i].id);
+  }
+  if (auto w = fixturegen::write_project(target_spec, work / "target"); !w) fail(w.error());
+  if (auto w = fixturegen::write_project(donor_spec, work / "donor"); !w) fail(w.error());
+
+  double target_seconds = 0;
+  double donor_seconds = 0;
+  auto target = analyse(work / "target", "target", target_seconds);
+  auto donor = analyse(work / "donor", "donor", donor_seconds);
+
+  auto plan = std::make_shared<MigrationPlan>();
+  plan->id = "fmod-plan-bench";
+  plan->targetProjectPath = (work / "target").string();
+  plan->donorProjectPath = (work / "donor").string();
+  plan->summary.scope = "aggressive";
+  std::map<std::string, std::string> path_by_file;
+  for (const auto& [path, record] : target->events)
+    path_by_file[record.file] = path;
+  for (const std::string& id : edited_ids) {
+    PlanOperation operation;
+    operation.id = "op-" + std::to_string(plan->operations.size() + 1);
+    operation.operationKind = "event_xml";
+    operation.sourceKind = "donor_event_xml";
+    operation.sourceRelativePath = fixturegen::event_file_path(id);
+    operation.destinationRelativePath = operation.sourceRelativePath;
+    operation.destinationExists = true;
+    operation.destinationSize = fs::file_size(work / "target" / operation.destinationRelativePath);
+    operation.sourceSize = fs::file_size(work / "donor" / operation.sourceRelativePath);
+    operation.eventXmlPatch = true;
+    operation.eventPaths = {path_by_file[operation.destinationRelativePath]};
+    plan->operations.push_back(std::move(operation));
+  }
+  plan->summary.operations = plan->operations.size();
+  auto cached = std::make_shared<PlanCacheEntry>();
+  cached->target = target;
+  cached->donor = donor;
+  cached->plan = plan;
+
+  std::printf("pair: scale %.2f, %zu events, %zu edited; analyses %.3f s + %.3f s\n", scale,
+              target->events.size(), edited_ids.size(), target_seconds, donor_seconds);
+  double best_cp = 1e9;
+  double best_copy = 1e9;
+  std::map<std::string, double> best_stage;
+  double best_total = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    const fs::path out = work / ("out-" + std::to_string(run));
+    best_cp = std::min(best_cp, run_cp(work / "target", work / ("cp-" + std::to_string(run))));
+
+    ApplyRequest request;
+    request.applyMode = "copy";
+    request.targetProjectPath = (work / "target").string();
+    request.donorProjectPath = (work / "donor").string();
+    request.outputRootPath = out.string();
+    JobCancellation job;
+    auto clock = std::make_shared<StageClock>();
+    const ProgressCallback progress = [clock](Progress record) { (*clock)(record); };
+    const auto start = Clock::now();
+    auto result = apply_migration_with_planner(
+        request, cached, progress, job,
+        [](const ProjectInventory&, const ProjectInventory&, const std::optional<EventSelection>&,
+           const std::optional<std::string>&, const ProgressCallback&,
+           const CancelFlag&) -> std::expected<MigrationPlan, std::string> {
+          return std::unexpected("the benchmark's plan must be reused");
+        });
+    const double total = seconds_since(start);
+    if (!result) fail(result.error());
+    best_total = std::min(best_total, total);
+    for (std::size_t i = 0; i < clock->order.size(); ++i) {
+      const std::string& key = clock->order[i];
+      const double end = i + 1 < clock->order.size() ? clock->first[clock->order[i + 1]] : total;
+      const double seconds = end - clock->first[key];
+      best_stage[key] = best_stage.contains(key) ? std::min(best_stage[key], seconds) : seconds;
+    }
+    best_copy = std::min(best_copy, best_stage["copy-target"]);
+    fs::remove_all(out);
+    fs::remove_all(work / ("cp-" + std::to_string(run)));
+  }
+  for (const char* key : {"plan", "target-analysis", "donor-analysis", "copy-target", "apply-files",
+                          "validate-output"}) {
+    if (best_stage.contains(key)) std::printf("  %-16s %8.3f s\n", key, best_stage[key]);
+  }
+  std::printf("apply total %.3f s; copy stage %.3f s, cp -a %.3f s, ratio %.2f (goal <= 1.5)\n",
+              best_total, best_copy, best_cp, best_copy / best_cp);
+  fs::remove_all(work);
+  return 0;
+}
