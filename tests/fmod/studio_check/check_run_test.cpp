@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "fixturegen/project_writer.h"
 #include "fmod/studio_check/check_project.h"
 
 namespace tolvaric::fmod {
@@ -100,6 +101,49 @@ TEST_F(StudioCheckRun, CleanCheckWithRealCounts) {
   EXPECT_EQ(check->counts, (StudioCounts{1, 3, 2}));
   EXPECT_EQ(check->errors, std::vector<std::string>{});
   EXPECT_EQ(check->version, "2.02.21");
+}
+
+TEST_F(StudioCheckRun, GeneratedProject) {
+  fixturegen::ProjectBuilder builder(77, "Generated");
+  std::string bank = builder.bank("Weapons");
+  std::string folder = builder.folder_path("Weapons/Guns");
+  std::vector<std::string> ids;
+  std::uint64_t sounds = 0;
+  std::vector<std::string> missing;
+  for (int i = 0; i < 12; ++i) {
+    fixturegen::EventSpec details;
+    details.bank_ids = {bank};
+    // 1 to 3 sounds per event, in a multi sound when there are several; every fifth event also
+    // plays a file whose asset is gone, and every fourth has a programmer sound besides.
+    for (int k = 0; k <= i % 3; ++k) {
+      details.audio_file_ids.push_back(
+          builder.audio_file("guns/shot_" + std::to_string(i) + "_" + std::to_string(k) + ".wav"));
+    }
+    if (i % 5 == 0) {
+      std::string path = "guns/lost_" + std::to_string(i) + ".wav";
+      details.audio_file_ids.push_back(builder.audio_file_metadata(path));
+      missing.push_back(path);
+    }
+    if (i % 4 == 0) details.programmer_keys = {"line_" + std::to_string(i)};
+    details.empty_multi_sounds = i % 2;
+    sounds += details.audio_file_ids.size();
+    ids.push_back(builder.event("shot" + std::to_string(i), folder, details));
+  }
+  builder.raw_file("Readme.md", "Actual Fmod Studio version - 2.02.21\n");
+  fs::path dir = studio.work("generated");
+  auto written = fixturegen::write_project(builder.take(), dir);
+  ASSERT_TRUE(written) << written.error();
+
+  auto check = run_studio_check(dir, ids);
+  ASSERT_TRUE(check) << check.error();
+  EXPECT_EQ(check->eventCount, 12);
+  EXPECT_EQ(check->checked, 12u);
+  EXPECT_EQ(check->sounds, sounds);
+  EXPECT_EQ(check->assetsChecked, sounds);
+  EXPECT_EQ(check->missingAsset, missing);
+  EXPECT_EQ(check->counts, (StudioCounts{missing.size(), 0, 0}));
+  EXPECT_EQ(check->noAudio, std::vector<std::string>{});
+  EXPECT_EQ(check->errors, std::vector<std::string>{});
 }
 
 TEST_F(StudioCheckRun, EmptyIdListStillOpensTheProject) {
