@@ -1,0 +1,168 @@
+#pragma once
+// The target-versus-donor comparison as the page receives it: counts over every selected event,
+// capped sample lists, and one EventComparison per sampled common event. Field order is the JSON
+// key order.
+
+#include "fmod/analyze/inventory.h"
+#include "support/json.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// Decision texts shown to the user as they stand (Portuguese without accents).
+inline constexpr std::string_view REASON_AUDIO_TABLE =
+    "O alvo usa ProgrammerSound; a migracao segura e preencher arquivos de AudioTable mantendo o "
+    "evento novo.";
+inline constexpr std::string_view REASON_PROGRAMMER_NO_KEYS =
+    "O alvo tem ProgrammerSound, mas nao foram encontradas chaves.";
+inline constexpr std::string_view REASON_DIRECT_COMPARE =
+    "Alvo e doador usam audio direto completo, mas ainda precisa de revisao antes de copiar "
+    "estrutura.";
+inline constexpr std::string_view REASON_DONOR_INCOMPLETE =
+    "O doador usa audio direto incompleto; copiar evento inteiro pode quebrar referencias.";
+inline constexpr std::string_view REASON_SHARED_MISSING =
+    "Os audios que faltam no doador tambem faltam no projeto novo (o repositorio oficial nao os "
+    "inclui).";
+inline constexpr std::string_view REASON_NO_DONOR_DIRECT =
+    "O alvo usa audio direto, mas o doador nao oferece uma fonte direta compativel.";
+inline constexpr std::string_view REASON_EMPTY_TARGET =
+    "O alvo parece vazio e o doador tem som; isso exige revisao manual.";
+inline constexpr std::string_view REASON_PRESERVE_TARGET = "Preservar o evento do projeto novo.";
+
+// Strategy codes.
+inline constexpr std::string_view STRATEGY_AUDIO_TABLE = "audio_table_migration_candidate";
+inline constexpr std::string_view STRATEGY_PROGRAMMER_NO_KEYS =
+    "preserve_target_programmer_no_keys";
+inline constexpr std::string_view STRATEGY_DIRECT_COMPARE = "direct_event_compare_candidate";
+inline constexpr std::string_view STRATEGY_DONOR_INCOMPLETE =
+    "preserve_target_donor_direct_incomplete";
+inline constexpr std::string_view STRATEGY_NO_DONOR_DIRECT = "preserve_target_no_donor_direct";
+inline constexpr std::string_view STRATEGY_MANUAL_TRANSPLANT = "manual_transplant_candidate";
+inline constexpr std::string_view STRATEGY_MANUAL_REVIEW = "manual_review_empty_target";
+inline constexpr std::string_view STRATEGY_PRESERVE_TARGET = "preserve_target";
+
+// Risk levels.
+inline constexpr std::string_view RISK_LOW = "low";
+inline constexpr std::string_view RISK_MEDIUM = "medium";
+inline constexpr std::string_view RISK_HIGH = "high";
+
+// Risk-reason codes, in the order an EventComparison lists them.
+inline constexpr std::string_view RISK_DIFFERENT_GUID = "common_path_different_guid";
+inline constexpr std::string_view RISK_BANK_MEMBERSHIP = "bank_membership_differs";
+inline constexpr std::string_view RISK_SOUND_SIGNATURE = "sound_signature_differs";
+inline constexpr std::string_view RISK_DONOR_REFS_MISSING =
+    "donor_direct_refs_missing_metadata_and_cache";
+inline constexpr std::string_view RISK_DONOR_REFS_CACHE_ONLY = "donor_direct_refs_cache_only";
+inline constexpr std::string_view RISK_TARGET_KEYS_MISSING =
+    "target_programmer_keys_missing_from_audio_tables";
+
+// Quality labels of one event's direct audio references.
+inline constexpr std::string_view QUALITY_NO_DIRECT_AUDIO = "no_direct_audio";
+inline constexpr std::string_view QUALITY_COMPLETE = "complete_asset_files";
+inline constexpr std::string_view QUALITY_SOME_ASSETS_MISSING = "metadata_but_some_assets_missing";
+inline constexpr std::string_view QUALITY_CACHE_NEEDED = "cache_needed_for_some_refs";
+inline constexpr std::string_view QUALITY_INCOMPLETE = "incomplete_or_missing_refs";
+
+// Sample caps of the comparison's lists.
+inline constexpr std::size_t AUDIO_TABLE_CANDIDATE_SAMPLE_LIMIT = 80;
+inline constexpr std::size_t DIRECT_COMPARE_SAMPLE_LIMIT = 50;
+inline constexpr std::size_t DONOR_ONLY_SAMPLE_LIMIT = 50;
+inline constexpr std::size_t HIGH_RISK_SAMPLE_LIMIT = 80;
+inline constexpr std::size_t TARGET_ONLY_SAMPLE_LIMIT = 50;
+
+// The direct audio references of one event, by reference status.
+struct DirectHealth {
+  std::uint64_t cacheOnly = 0;
+  std::uint64_t complete = 0;
+  std::uint64_t metadataMissingAsset = 0;
+  std::uint64_t missing = 0;
+  std::string quality;
+  std::uint64_t total = 0;
+
+  bool operator==(const DirectHealth&) const = default;
+};
+
+struct ComparisonSide {
+  DirectHealth directHealth;
+  std::string soundSignature;
+
+  bool operator==(const ComparisonSide&) const = default;
+};
+
+// How the target event's programmer keys are served by the target's AudioTables and the donor.
+struct ProgrammerKeyStats {
+  std::uint64_t basenameDonorAssetMatches = 0;
+  std::uint64_t exactDonorAssetMatches = 0;
+  std::uint64_t targetMissingKeys = 0;
+  std::uint64_t targetMultiTableKeys = 0;
+  std::uint64_t total = 0;
+
+  bool operator==(const ProgrammerKeyStats&) const = default;
+};
+
+// One event found in both projects under the same path.
+struct EventComparison {
+  std::string path;
+  std::string reason;
+  std::string risk;
+  std::vector<std::string> riskReasons;
+  bool sameBankSignature = false;
+  bool sameGuid = false;
+  bool sameSoundSignature = false;
+  std::string strategy;
+  ComparisonSide target;
+  ComparisonSide donor;
+  ProgrammerKeyStats programmerKeys;
+
+  bool operator==(const EventComparison&) const = default;
+};
+
+struct PathSample {
+  std::string path;
+  std::string soundSignature;
+
+  bool operator==(const PathSample&) const = default;
+};
+
+// Counts over all selected events; never capped.
+struct ComparisonSummary {
+  std::uint64_t audioTableCandidateEvents = 0;
+  std::uint64_t commonDifferentBankSignature = 0;
+  std::uint64_t commonDifferentGuid = 0;
+  std::uint64_t commonDifferentSoundSignature = 0;
+  std::uint64_t commonEvents = 0;
+  std::uint64_t commonSameGuid = 0;
+  std::uint64_t directEventCompareCandidates = 0;
+  std::uint64_t donorEvents = 0;
+  std::uint64_t donorOnlyEvents = 0;
+  std::uint64_t highRiskCommonEvents = 0;
+  std::uint64_t manualTransplantCandidates = 0;
+  CountMap riskCounts;
+  CountMap riskReasonCounts;
+  CountMap strategyCounts;
+  std::uint64_t targetEvents = 0;
+  std::uint64_t targetOnlyEvents = 0;
+};
+
+struct ProjectComparison {
+  ComparisonSummary summary;
+  std::vector<EventComparison> audioTableCandidates;
+  std::vector<EventComparison> directEventCompareCandidates;
+  std::vector<PathSample> donorOnlySamples;
+  std::vector<EventComparison> highRiskEvents;
+  std::vector<PathSample> targetOnlySamples;
+};
+
+Json to_json(const DirectHealth& health);
+Json to_json(const ComparisonSide& side);
+Json to_json(const ProgrammerKeyStats& stats);
+Json to_json(const EventComparison& comparison);
+Json to_json(const PathSample& sample);
+Json to_json(const ComparisonSummary& summary);
+Json to_json(const ProjectComparison& comparison);
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,28 @@
+#pragma once
+// One common event, target beside donor: risk reasons, the migration strategy and its risk, plus
+// the small per-event measures the plan builder reuses on its own.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/compare/comparison_records.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolvaric::fmod {
+
+// Compares the event at `path`, which must be an event path of both inventories.
+EventComparison compare_common_event(const ProjectInventory& target, const ProjectInventory& donor,
+                                     std::string_view path);
+
+// The event's bank names in byte order joined with "|" ("" without banks).
+std::string bank_signature(const EventRecord& event);
+
+// How many sound-module objects (SingleSound, MultiSound, ProgrammerSound, EventSound,
+// SoundScatterer) the event's file holds.
+std::uint64_t count_sound_classes(const EventRecord& event);
+
+// The event's direct audio references graded by status, with a quality label.
+DirectHealth direct_audio_health(const EventRecord& event);
+
+}  // namespace tolvaric::fmod
