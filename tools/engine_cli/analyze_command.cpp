@@ -1,0 +1,25 @@
+#include "engine_cli/engine_cli.h"
+#include "fmod/analyze/inventory.h"
+#include "fmod/analyze/project_reader.h"
+
+namespace tolvaric::engine_cli {
+
+namespace {
+
+// The label the application uses when a request names none.
+constexpr std::string_view DEFAULT_LABEL = "fmod_project";
+
+}  // namespace
+
+CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext& context) {
+  const std::string label = arguments.value("label").value_or(std::string(DEFAULT_LABEL));
+  const bool light = arguments.has_flag("light");
+  // Only the user's mod needs file dates: they are what tells its edits from the base version.
+  const bool collect_dates = label == "donor";
+  auto inventory = fmod::read_project_inventory(arguments.positionals[0], label, context.progress,
+                                                light, collect_dates, context.cancel);
+  if (!inventory) return std::unexpected(inventory.error());
+  return fmod::inventory_payload_json(*inventory);
+}
+
+}  // namespace tolvaric::engine_cli

@@ -1,0 +1,92 @@
+#include "engine_cli/arguments.h"
+
+#include <algorithm>
+
+namespace tolvaric::engine_cli {
+
+namespace {
+
+const OptionSpec* find_option(const ArgumentSpec& spec, std::string_view name) {
+  for (const OptionSpec& option : spec.options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParsedArguments::has_flag(std::string_view name) const {
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::optional<std::string> ParsedArguments::value(std::string_view name) const {
+  auto found = values.find(name);
+  if (found == values.end()) return std::nullopt;
+  return found->second;
+}
+
+std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std::string> args,
+                                                            const ArgumentSpec& spec) {
+  ParsedArguments parsed;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || !arg.starts_with("--")) {
+      parsed.positionals.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view body = std::string_view(arg).substr(2);
+    std::optional<std::string> inline_value;
+    if (const std::size_t equals = body.find('='); equals != std::string_view::npos) {
+      inline_value = std::string(body.substr(equals + 1));
+      body = body.substr(0, equals);
+    }
+    const OptionSpec* option = find_option(spec, body);
+    if (option == nullptr) return std::unexpected("unknown option --" + std::string(body));
+    const std::string name(body);
+    if (parsed.values.contains(name) || parsed.has_flag(name)) {
+      return std::unexpected("option --" + name + " given more than once");
+    }
+    if (!option->takesValue) {
+      if (inline_value) return std::unexpected("option --" + name + " takes no value");
+      parsed.flags.push_back(name);
+      continue;
+    }
+    if (!inline_value) {
+      if (i + 1 >= args.size()) return std::unexpected("option --" + name + " needs a value");
+      inline_value = args[++i];
+    }
+    parsed.values.emplace(name, std::move(*inline_value));
+  }
+  if (parsed.positionals.size() != spec.positionals.size()) {
+    return std::unexpected("expected " + std::to_string(spec.positionals.size()) +
+                           " argument(s), got " + std::to_string(parsed.positionals.size()));
+  }
+  return parsed;
+}
+
+std::string usage_of(const ArgumentSpec& spec) {
+  std::string usage;
+  for (std::string_view name : spec.positionals) {
+    if (!usage.empty()) usage += ' ';
+    usage += name;
+  }
+  for (const OptionSpec& option : spec.options) {
+    if (!usage.empty()) usage += ' ';
+    usage += "[--";
+    usage += option.name;
+    if (option.takesValue) {
+      usage += ' ';
+      for (char c : option.name)
+        usage += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    usage += ']';
+  }
+  return usage;
+}
+
+}  // namespace tolvaric::engine_cli

@@ -1,0 +1,43 @@
+#pragma once
+// The command-line parser every subcommand of the engine tool shares: a fixed list of positional
+// arguments and named options ("--name value", "--name=value" or a bare "--flag"); "--" ends the
+// options so that a path beginning with "-" can still be given.
+
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric::engine_cli {
+
+struct OptionSpec {
+  std::string_view name;  // without the leading "--"
+  bool takesValue = false;
+};
+
+struct ArgumentSpec {
+  std::vector<std::string_view> positionals;  // names, for the usage text
+  std::vector<OptionSpec> options;
+};
+
+struct ParsedArguments {
+  std::vector<std::string> positionals;
+  std::map<std::string, std::string, std::less<>> values;  // options with a value
+  std::vector<std::string> flags;                          // options without one
+
+  bool has_flag(std::string_view name) const;
+  std::optional<std::string> value(std::string_view name) const;
+};
+
+// Parses the arguments that follow the subcommand's name. A usage fault (unknown option, missing
+// value, repeated option, wrong number of positionals) is returned as a message.
+std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std::string> args,
+                                                            const ArgumentSpec& spec);
+
+// "PROJECT [--label LABEL] [--light]" for a spec.
+std::string usage_of(const ArgumentSpec& spec);
+
+}  // namespace tolvaric::engine_cli

@@ -1,0 +1,26 @@
+#pragma once
+// Writes progress records as JSON lines. Analysis ticks arrive from pool workers at the same time,
+// so each line is written whole under a lock.
+
+#include "fmod/analyze/progress.h"
+
+#include <mutex>
+#include <ostream>
+
+namespace tolvaric::engine_cli {
+
+class ProgressLines {
+ public:
+  explicit ProgressLines(std::ostream& stream) : stream_(stream) {}
+
+  void write(const fmod::Progress& progress);
+
+  // A callback that writes to this object; it borrows it.
+  fmod::ProgressCallback callback();
+
+ private:
+  std::ostream& stream_;
+  std::mutex mutex_;
+};
+
+}  // namespace tolvaric::engine_cli
