@@ -76,6 +76,10 @@ struct Pair {
   const char* donor;
 };
 
+void PrintTo(const Pair& pair, std::ostream* os) {
+  *os << pair.target << " vs " << pair.donor;
+}
+
 class RealPair : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(RealPair, CompareCountsAgreeWithTheEventPathsOfBothInventories) {
