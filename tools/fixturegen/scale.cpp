@@ -35,6 +35,10 @@ ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions
   const std::size_t audio_count = std::max<std::size_t>(1, scaled(kGameAudioFiles, scale));
   const std::size_t table_count = std::max<std::size_t>(1, scaled(kGameAudioTables, scale));
   const std::size_t category_count = std::size(kCategories);
+  b.spec().events.reserve(event_count);
+  b.spec().audio_files.reserve(audio_count);
+  b.spec().data_files.reserve(audio_count + audio_count / 10 +
+                              table_count * kGameTableFilesPerTable);
 
   // Banks: one per category and a few more; the VO banks hold the AudioTables.
   std::vector<std::string> banks;
@@ -143,10 +147,12 @@ ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions
         std::string(kNameParts[rng.below(std::size(kNameParts))]) + " " + std::to_string(i);
     // One event in twenty is nested inside an earlier event.
     std::string parent = folders[rng.below(folders.size())];
-    bool nested = i > 20 && rng.chance(0.05);
-    if (nested) parent = event_ids[rng.below(event_ids.size())];
+    const bool nested = i > 20 && rng.chance(0.05);
+    const std::size_t parent_index = nested ? rng.below(event_ids.size()) : 0;
+    if (nested) parent = event_ids[parent_index];
     event_ids.push_back(b.event(std::move(name), parent, std::move(e)));
-    if (nested) b.spec().find_event(parent)->event_sound_ids.push_back(event_ids.back());
+    // Events are appended in order, so an event's index in event_ids is its index in the spec.
+    if (nested) b.spec().events[parent_index].event_sound_ids.push_back(event_ids.back());
   }
   // FMOD Studio keeps encoded copies of some AudioFiles in .cache.
   for (std::size_t i = 0; i < b.spec().audio_files.size(); i += 10) {

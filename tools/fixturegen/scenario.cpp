@@ -53,6 +53,12 @@ bool is_audio(std::string_view rel) {
   return std::find(kAudioExtensions.begin(), kAudioExtensions.end(), ext) != kAudioExtensions.end();
 }
 
+// The files whose times the date baseline is computed from.
+bool is_time_sample(std::string_view path) {
+  return starts_with(path, "Metadata/Event/") || starts_with(path, "Metadata/AudioFile/") ||
+         starts_with(path, "Assets/");
+}
+
 std::uint64_t size_for(Rng& rng) {
   // Placeholder audio: small files with a spread of sizes (a few hundred bytes to 16 KiB).
   return static_cast<std::uint64_t>(256 + rng.below(16 * 1024 - 256));
@@ -448,6 +454,10 @@ Json ScenarioPair::to_json() const {
                          {"riskReasons", string_list(c.risk_reasons)}});
   }
   j["comparisons"] = comps;
+  Json object_json = Json::object();
+  for (const auto& [name, path] : object_cases)
+    object_json[name] = path;
+  j["objectCases"] = object_json;
   j["target"] = intent_json(target);
   j["donor"] = intent_json(donor);
   return j;
@@ -476,7 +486,27 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
 
   FileTimes donor_times;
   donor_times.default_ms = options.base_time_ms;
-  donor_times.spread_ms = options.base_spread_ms;
+  const std::set<std::string> user_set(pair.user_files.begin(), pair.user_files.end());
+  if (options.base_spread_ms > 0) {
+    // A slow copy of the base version: the dated files (events, AudioFiles, assets) run from the
+    // base moment to its end without a gap, and every other base file lies strictly inside that
+    // run, so that the baseline's window holds the whole base version.
+    std::vector<std::string> samples, others;
+    for (const auto& [path, bytes] : donor_files) {
+      if (user_set.contains(path)) continue;
+      (is_time_sample(path) ? samples : others).push_back(path);
+    }
+    const auto spread = static_cast<long double>(options.base_spread_ms);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const long double at =
+          samples.size() > 1 ? spread * i / static_cast<long double>(samples.size() - 1) : 0;
+      donor_times.by_path[samples[i]] = options.base_time_ms + static_cast<std::int64_t>(at);
+    }
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      const long double at = spread * (i + 1) / static_cast<long double>(others.size() + 1);
+      donor_times.by_path[others[i]] = options.base_time_ms + static_cast<std::int64_t>(at);
+    }
+  }
   for (std::size_t i = 0; i < pair.user_files.size(); ++i) {
     // Edits over several sittings, 17 minutes apart: each one far outside the base moment.
     donor_times.by_path[pair.user_files[i]] =
@@ -504,13 +534,10 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
   }
 
   // The baseline: the base moment over the event, AudioFile and asset files.
-  const std::set<std::string> user_set(pair.user_files.begin(), pair.user_files.end());
   std::vector<std::int64_t> base_sample_times;
   std::uint64_t samples = 0;
   for (const auto& [path, ms] : donor_written->times_ms) {
-    bool sample = starts_with(path, "Metadata/Event/") ||
-                  starts_with(path, "Metadata/AudioFile/") || starts_with(path, "Assets/");
-    if (!sample) continue;
+    if (!is_time_sample(path)) continue;
     ++samples;
     if (!user_set.contains(path)) base_sample_times.push_back(ms);
   }
@@ -650,6 +677,42 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
       {"name_ampersand", "Names/Tom &amp; Jerry"},
       {"name_lookalike_slash", "Names/\u29F8slash\uFF5Cbar"},
   };
+  {
+    const ProjectSpec& d = specs.donor;
+    auto bus = [&](std::string_view name) {
+      for (const auto& b : d.buses) {
+        if (b.name == name)
+          return (b.is_return ? "Metadata/Return/" : "Metadata/Group/") + b.id + ".xml";
+      }
+      return std::string();
+    };
+    auto named = [&](const auto& items, std::string_view folder, std::string_view name) {
+      for (const auto& x : items) {
+        if (x.name == name) return "Metadata/" + std::string(folder) + "/" + x.id + ".xml";
+      }
+      return std::string();
+    };
+    pair.object_cases = {
+        {"user_bus", bus("User FX")},
+        {"base_bus_removed_by_game", bus("Old Ambience")},
+        {"base_bus", bus("SFX")},
+        {"user_vca", named(d.vcas, "VCA", "User VCA")},
+        {"user_edited_vca", named(d.vcas, "VCA", "SFX VCA")},
+        {"user_snapshot", named(d.snapshots, "Snapshot", "User Duck")},
+        {"base_snapshot", named(d.snapshots, "Snapshot", "Pause")},
+        {"user_effect_preset", named(d.effect_presets, "EffectPreset", "User Distortion")},
+        {"base_effect_preset_removed_by_game",
+         named(d.effect_presets, "EffectPreset", "Old Reverb")},
+        {"shared_preset_with_automator",
+         named(d.effect_presets, "EffectPreset", "Shared Compressor")},
+        {"user_parameter_preset", named(d.parameter_presets, "ParameterPreset", "User Intensity")},
+        {"user_bank", named(d.banks, "Bank", "ModBank")},
+        {"user_event_folder", named(d.folders, "EventFolder", "Mods")},
+        {"snapshot_list", "Metadata/SnapshotGroup/" + d.roots.snapshot_list + ".xml"},
+        {"mixer", "Metadata/Mixer.xml"},
+        {"workspace", "Metadata/Workspace.xml"},
+    };
+  }
   const std::string direct = "direct_event_compare_candidate";
   const std::string sig = "sound_signature_differs";
   pair.comparisons = {

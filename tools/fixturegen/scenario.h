@@ -98,6 +98,9 @@ struct ScenarioPair {
   // Named cases: what each designed event or object is for, mapped to its event path (or to the
   // relative path of an object file).
   std::map<std::string, std::string> cases;
+  // Named object files of the designed cases (user-made and edited objects, base objects the
+  // game dropped), mapped to their relative path in the project that holds them.
+  std::map<std::string, std::string> object_cases;
   // The comparison each designed common event was built to produce.
   std::vector<ExpectedComparison> comparisons;
 

@@ -273,6 +273,47 @@ TEST_F(Scenario, DesignedComparisonsCoverEveryDecisionAndRiskReason) {
   }
 }
 
+TEST_F(Scenario, ObjectCasesNameFilesOfTheRightSide) {
+  const std::set<std::string> user(pair_->user_files.begin(), pair_->user_files.end());
+  struct Case {
+    const char* name;
+    bool in_target;
+    bool user_file;
+  };
+  for (const Case& c :
+       {Case{"user_bus", false, true}, Case{"base_bus_removed_by_game", false, false},
+        Case{"base_bus", true, false}, Case{"user_vca", false, true},
+        Case{"user_edited_vca", true, true}, Case{"user_snapshot", false, true},
+        Case{"base_snapshot", true, false}, Case{"user_effect_preset", false, true},
+        Case{"base_effect_preset_removed_by_game", false, false},
+        Case{"shared_preset_with_automator", true, false},
+        Case{"user_parameter_preset", false, true}, Case{"user_bank", false, true},
+        Case{"user_event_folder", false, true}, Case{"snapshot_list", true, true},
+        Case{"mixer", true, true}, Case{"workspace", true, true}}) {
+    const std::string& rel = pair_->object_cases.at(c.name);
+    ASSERT_FALSE(rel.empty()) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(pair_->donor.root / rel)) << c.name;
+    EXPECT_EQ(fs::exists(pair_->target.root / rel), c.in_target) << c.name;
+    EXPECT_EQ(user.contains(rel), c.user_file) << c.name;
+    if (c.in_target && c.user_file) {
+      EXPECT_NE(read_file(pair_->target.root / rel), read_file(pair_->donor.root / rel)) << c.name;
+    }
+  }
+  // The user's edited event automates the shared preset's automator, which the target has.
+  const std::string preset =
+      read_file(pair_->donor.root / pair_->object_cases.at("shared_preset_with_automator"));
+  auto objects = testing::read_objects(preset);
+  std::string automator;
+  for (const auto& o : objects) {
+    if (o.cls == "Automator") automator = o.id;
+  }
+  ASSERT_FALSE(automator.empty());
+  const std::string event =
+      read_file(pair_->donor.root /
+                event_file_path(pair_->donor.event_id_by_path.at("Vehicles/Tank/Engine Load")));
+  EXPECT_NE(event.find("<destination>" + automator + "</destination>"), std::string::npos);
+}
+
 TEST_F(Scenario, SidecarHoldsTheSameIntent) {
   Json on_disk = Json::parse(read_file(dir_->path() / "pair/scenario.json"));
   EXPECT_EQ(on_disk, pair_->to_json());
@@ -313,8 +354,18 @@ TEST(ScenarioPairs, SpreadBaseIsOneRunWithoutADominantSecond) {
     if (!user.contains(rel)) base.push_back(t);
   }
   std::sort(base.begin(), base.end());
-  for (std::size_t i = 1; i < base.size(); ++i)
+  for (std::size_t i = 1; i < base.size(); ++i) {
     EXPECT_LE(base[i] - base[i - 1], 60000);
+  }
+  // Every other base file lies inside the run, so none of them reads as the user's.
+  for (const auto& rel : list_tree(pair->donor.root)) {
+    if (is_sample(rel) || user.contains(rel)) continue;
+    std::int64_t t = mtime_ms(pair->donor.root / rel);
+    EXPECT_GT(t, base.front()) << rel;
+    EXPECT_LT(t, base.back()) << rel;
+  }
+  EXPECT_EQ(static_cast<double>(pair->base_time_ms), pair->baseline_time_ms);
+  EXPECT_EQ(static_cast<double>(options.base_spread_ms), pair->baseline_span_ms);
   EXPECT_EQ(static_cast<double>(base.front()), pair->baseline_time_ms);
   EXPECT_EQ(static_cast<double>(base.back() - base.front()), pair->baseline_span_ms);
   EXPECT_LE(pair->baseline_span_ms, 3600000.0);
