@@ -18,6 +18,12 @@ const Subcommand SUBCOMMANDS[] = {
      "analyses TARGET as \"target\" and DONOR as \"donor\"; prints their comparison",
      {{"TARGET", "DONOR"}, {}},
      &run_compare},
+    {"plan",
+     "analyses TARGET and DONOR as \"compare\" does, builds the migration plan for the scope "
+     "(default \"aggressive\") and the selection file (an EventSelection as the page sends it); "
+     "prints the plan reply",
+     {{"TARGET", "DONOR"}, {{"scope", true}, {"selection", true}}},
+     &run_plan},
 };
 
 void write_usage(std::ostream& stream) {

@@ -48,5 +48,6 @@ int run_engine_cli(std::span<const std::string> args, std::ostream& out, std::os
 // The subcommands themselves.
 CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext& context);
 CommandResult run_compare(const ParsedArguments& arguments, const CommandContext& context);
+CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context);
 
 }  // namespace tolvaric::engine_cli

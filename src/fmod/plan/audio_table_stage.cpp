@@ -1,0 +1,346 @@
+#include "fmod/plan/audio_table_stage.h"
+
+#include "fmod/analyze/file_walk.h"
+#include "fmod/mod/paths.h"
+#include "fmod/plan/audio_table_targets.h"
+#include "fmod/plan/plan_paths.h"
+#include "support/unicode.h"
+
+#include <algorithm>
+
+namespace tolvaric::fmod {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view REASON_REPLACES =
+    "Substitui o arquivo usado pela AudioTable do projeto novo.";
+constexpr std::string_view REASON_CREATES = "Cria arquivo ausente na AudioTable do projeto novo.";
+constexpr std::string_view REASON_CHANGED =
+    "Fala (arquivo de AudioTable) adicionada ou trocada por voce depois da versao base.";
+constexpr std::string_view REASON_NO_TABLE =
+    "A key do ProgrammerSound nao tem AudioTable compativel no banco do projeto novo.";
+constexpr std::string_view REASON_NO_SOURCE =
+    "Nao foi encontrada fonte de audio compativel no projeto antigo.";
+constexpr std::string_view REASON_AMBIGUOUS =
+    "Mais de uma fonte de audio compativel foi encontrada no projeto antigo.";
+
+struct FoundSource {
+  SourceCandidate candidate;
+  bool ambiguous = false;
+};
+
+using Probe = std::expected<std::optional<SourceCandidate>, std::string>;
+using Search = std::expected<std::optional<FoundSource>, std::string>;
+
+bool extension_passes(const std::string& target_extension, std::string_view path) {
+  return target_extension.empty() || file_extension_lower(path) == target_extension;
+}
+
+// The donor's basename index looked up without letter case: the index keeps each file's own
+// case, while the key's base name is lower-cased.
+class BasenameLookup {
+ public:
+  explicit BasenameLookup(const AssetBasenameIndex& index) {
+    for (const auto& [base, entries] : index) {
+      auto& list = by_lower_[to_lower_unicode(base)];
+      for (const AssetBasenameEntry& entry : entries)
+        list.push_back(&entry);
+    }
+  }
+  const std::vector<const AssetBasenameEntry*>* find(const std::string& lower_base) const {
+    auto it = by_lower_.find(lower_base);
+    return it == by_lower_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  OrderedMap<std::string, std::vector<const AssetBasenameEntry*>> by_lower_;
+};
+
+class KeyStage {
+ public:
+  KeyStage(const AudioTableKeyStageInput& input, PlanBuildContext& context,
+           AudioTableCounters& counters)
+      : in_(input),
+        context_(context),
+        counters_(counters),
+        donor_root_(path_from_text(input.donor->projectPath)),
+        basenames_(input.donor->assetFileIndexByBasename) {
+    const auto& changes = input.donor->userChanges;
+    if (changes && input.scope->onlyChanges && changes->assetDatesKnown) {
+      changed_table_files_.emplace();
+      for (const ChangedTableFile& file : changes->tableFiles) {
+        changed_table_files_->insert(to_lower_unicode(file.file));
+      }
+    }
+  }
+
+  std::expected<void, std::string> run() {
+    for (const std::string& path : *in_.events) {
+      if (auto cancelled = check_cancelled(*in_.cancel); !cancelled) return cancelled;
+      const EventRecord& donor_event = in_.donor->events.at(path);
+      const std::vector<std::string> keys = in_.scope->includeEvents
+                                                ? unique_programmer_keys(donor_event)
+                                                : in_.target->events.at(path).programmerNames;
+      for (const std::string& key : keys) {
+        counters_.programmerKeys += 1;
+        const std::vector<AudioTableTarget> targets = key_targets(*in_.target, *in_.donor, key);
+        if (targets.empty()) {
+          skip(skip_code::TARGET_KEY_MISSING, path, key, REASON_NO_TABLE, std::nullopt);
+          counters_.skippedMissingTargetKey += 1;
+          continue;
+        }
+        for (const AudioTableTarget& target : targets) {
+          if (auto done = plan_target(path, donor_event, key, target); !done) return done;
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  void skip(const char* code, const std::string& path, const std::string& key,
+            std::string_view reason, std::optional<std::string> directory) {
+    context_.skipped.push_back(
+        SkippedItem{code, path, key, std::string(reason), std::move(directory)});
+  }
+
+  // The first passing candidate, ambiguous when more than one passed.
+  static std::optional<FoundSource> first_of(std::vector<SourceCandidate>& passing) {
+    if (passing.empty()) return std::nullopt;
+    return FoundSource{std::move(passing.front()), passing.size() > 1};
+  }
+
+  Search search_source(const std::string& key, const AudioTableTarget& target,
+                       const EventRecord& donor_event) {
+    const std::string target_extension = target.file ? file_extension_lower(*target.file) : "";
+    const std::string source_key = asset_relative_path(target.sourceDirectory);
+    const std::vector<AudioTableKeyEntry>* entries = nullptr;
+    if (auto it = in_.donor->audioTableKeyIndex.find(key);
+        it != in_.donor->audioTableKeyIndex.end()) {
+      entries = &it->second;
+    }
+
+    auto probe_into = [&](std::string_view relative, const char* kind,
+                          std::vector<SourceCandidate>& passing,
+                          bool check_extension) -> std::expected<void, std::string> {
+      Probe probe = source_file_candidate(donor_root_, relative, kind);
+      if (!probe) return std::unexpected(probe.error());
+      if (!*probe) return {};
+      if (check_extension && !extension_passes(target_extension, (*probe)->sourceRelativePath)) {
+        return {};
+      }
+      passing.push_back(std::move(**probe));
+      return {};
+    };
+
+    if (entries) {
+      std::vector<SourceCandidate> same_source;
+      for (const AudioTableKeyEntry& entry : *entries) {
+        if (asset_relative_path(entry.sourceDirectory) != source_key) continue;
+        if (auto r = probe_into(entry.file, "donor_audio_table_same_source", same_source, true);
+            !r) {
+          return std::unexpected(r.error());
+        }
+      }
+      if (auto found = first_of(same_source)) return found;
+
+      std::vector<SourceCandidate> unique_key;
+      for (const AudioTableKeyEntry& entry : *entries) {
+        if (auto r = probe_into(entry.file, "donor_audio_table_unique_key", unique_key, true); !r) {
+          return std::unexpected(r.error());
+        }
+      }
+      if (unique_key.size() == 1) return FoundSource{std::move(unique_key.front()), false};
+    }
+
+    const std::string base =
+        to_lower_unicode(base_name_without_suffix(normalize_relative_path(key), ""));
+    std::string folder = source_key;
+    while (folder.ends_with('/'))
+      folder.pop_back();
+    if (const auto* assets = basenames_.find(base)) {
+      std::vector<SourceCandidate> same_folder;
+      for (const AssetBasenameEntry* entry : *assets) {
+        if (!target_extension.empty() && entry->extension != target_extension) continue;
+        const std::string n = normalize_relative_path(entry->relativePath);
+        if (n != folder &&
+            !(n.size() > folder.size() && n.starts_with(folder) && n[folder.size()] == '/')) {
+          continue;
+        }
+        if (auto r = probe_into("Assets/" + entry->relativePath, "donor_asset_same_source_basename",
+                                same_folder, false);
+            !r) {
+          return std::unexpected(r.error());
+        }
+      }
+      if (auto found = first_of(same_folder)) return found;
+    }
+
+    std::vector<SourceCandidate> direct;
+    for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
+      if (!asset.assetExists || !extension_passes(target_extension, asset.assetPath)) continue;
+      if (to_lower_unicode(base_name_without_suffix(asset.assetPath, target_extension)) != base) {
+        continue;
+      }
+      if (auto r = probe_into("Assets/" + asset.assetPath, "donor_direct_asset", direct, false);
+          !r) {
+        return std::unexpected(r.error());
+      }
+    }
+    return first_of(direct);
+  }
+
+  std::expected<void, std::string> plan_target(const std::string& path,
+                                               const EventRecord& donor_event,
+                                               const std::string& key,
+                                               const AudioTableTarget& target) {
+    counters_.tableTargets += 1;
+    Search found = search_source(key, target, donor_event);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) {
+      skip(skip_code::DONOR_SOURCE_MISSING, path, key, REASON_NO_SOURCE, target.sourceDirectory);
+      counters_.skippedMissingDonorSource += 1;
+      return {};
+    }
+    const FoundSource& source = **found;
+    if (changed_table_files_ && in_.target->events.contains(path) && target.file &&
+        strip_assets_prefix(source.candidate.sourceRelativePath) &&
+        !changed_table_files_->contains(to_lower_unicode(source.candidate.sourceRelativePath))) {
+      return {};
+    }
+    if (source.ambiguous) {
+      skip(skip_code::DONOR_SOURCE_AMBIGUOUS, path, key, REASON_AMBIGUOUS, target.sourceDirectory);
+      counters_.skippedAmbiguousSource += 1;
+      return {};
+    }
+    OperationRequest request = new_operation_request(
+        audio_table_destination_path(target, key, source.candidate.sourceRelativePath), path,
+        plan_kind::AUDIO_TABLE_FILE, target.file ? REASON_REPLACES : REASON_CREATES,
+        source.candidate);
+    request.programmerKey = key;
+    request.targetAudioTableId = target.audioTableId;
+    request.targetBank = target.bank;
+    request.targetBankId = target.bankId;
+    request.targetSourceDirectory = target.sourceDirectory;
+    auto added = add_plan_operation(context_, request);
+    if (!added) return std::unexpected(added.error());
+    return {};
+  }
+
+  const AudioTableKeyStageInput& in_;
+  PlanBuildContext& context_;
+  AudioTableCounters& counters_;
+  fs::path donor_root_;
+  BasenameLookup basenames_;
+  std::optional<std::unordered_set<std::string>> changed_table_files_;
+};
+
+// An id is put into a file name only when it cannot name another folder.
+bool id_is_file_name_safe(std::string_view id) {
+  return !id.empty() && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> key_stage_events(
+    const PlanScope& scope, const std::vector<std::string>& candidates,
+    const std::vector<std::string>& audio_table_candidates, bool usable_target_table,
+    const ProjectInventory& donor,
+    const OrderedMap<std::string, std::vector<std::string>>& missing_descriptions,
+    const std::vector<std::string>& brought_created_events) {
+  std::vector<std::string> events;
+  if (scope.scope == "audio_table") {
+    events = audio_table_candidates;
+  } else if (usable_target_table) {
+    events = events_with_programmer_sound(candidates, donor);
+  }
+  std::erase_if(events,
+                [&](const std::string& path) { return missing_descriptions.contains(path); });
+  if (usable_target_table) {
+    for (const std::string& path : brought_created_events) {
+      if (has_programmer_sound(donor.events.at(path))) events.push_back(path);
+    }
+  }
+  return events;
+}
+
+std::expected<void, std::string> plan_audio_table_keys(const AudioTableKeyStageInput& input,
+                                                       PlanBuildContext& context,
+                                                       AudioTableCounters& counters) {
+  return KeyStage(input, context, counters).run();
+}
+
+std::expected<void, std::string> plan_changed_table_files(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const NormalizedEventSelection& selection, const TextSet& present_ids, const CancelFlag& cancel,
+    PlanBuildContext& context, std::vector<LeftBehindItem>& left_behind) {
+  if (!donor.userChanges) return {};
+  if (leave_out_contains(selection, "audio") || selection.mode == "event_folders") return {};
+  const fs::path donor_root = path_from_text(donor.projectPath);
+  const fs::path target_root = path_from_text(target.projectPath);
+  for (const ChangedTableFile& changed : donor.userChanges->tableFiles) {
+    if (auto cancelled = check_cancelled(cancel); !cancelled) return cancelled;
+    if (selection.mode == "banks") {
+      const std::string id_key = normalize_path_key(changed.bankId);
+      const std::string name_key = normalize_path_key(changed.bank);
+      const bool by_id = std::find(selection.bankIds.begin(), selection.bankIds.end(), id_key) !=
+                         selection.bankIds.end();
+      const bool by_name = std::find(selection.bankNames.begin(), selection.bankNames.end(),
+                                     name_key) != selection.bankNames.end();
+      if (!by_id && !by_name) continue;
+    }
+    Probe source = source_file_candidate(donor_root, changed.file, "donor_audio_table_changed");
+    if (!source) return std::unexpected(source.error());
+    if (!*source) continue;
+    const SourceCandidate& candidate = **source;
+    auto left = [&](const char* reason) {
+      left_behind.push_back(
+          LeftBehindItem{"AudioTable", changed.key, changed.file, reason, {}, false});
+    };
+
+    const std::vector<AudioTableTarget> targets = matching_audio_tables(target, changed);
+    for (const AudioTableTarget& table : targets) {
+      if (table.file) {
+        const std::string wanted = file_extension_lower(*table.file);
+        if (!wanted.empty() && wanted != file_extension_lower(candidate.sourceRelativePath)) {
+          left("other_format");
+          continue;
+        }
+      }
+      OperationRequest request = new_operation_request(
+          audio_table_destination_path(table, changed.key, candidate.sourceRelativePath), "",
+          plan_kind::AUDIO_TABLE_FILE, REASON_CHANGED, candidate);
+      request.programmerKey = changed.key;
+      request.targetAudioTableId = table.audioTableId;
+      request.targetBank = table.bank;
+      request.targetBankId = table.bankId;
+      request.targetSourceDirectory = table.sourceDirectory;
+      if (auto added = add_plan_operation(context, request); !added) {
+        return std::unexpected(added.error());
+      }
+    }
+    if (!targets.empty()) continue;
+
+    bool bank_comes_along = false;
+    if (present_ids.contains(changed.bankId) && id_is_file_name_safe(changed.bankId)) {
+      std::error_code error;
+      const fs::path bank_file = target_root / "Metadata" / "Bank" / (changed.bankId + ".xml");
+      bank_comes_along = !fs::is_regular_file(bank_file, error);
+    }
+    if (bank_comes_along) {
+      OperationRequest request =
+          new_operation_request(normalize_relative_path(changed.file), "",
+                                plan_kind::AUDIO_TABLE_FILE, REASON_CHANGED, candidate);
+      if (auto added = add_plan_operation(context, request); !added) {
+        return std::unexpected(added.error());
+      }
+    } else {
+      left("no_table");
+    }
+  }
+  return {};
+}
+
+}  // namespace tolvaric::fmod

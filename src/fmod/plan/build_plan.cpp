@@ -1,0 +1,411 @@
+#include "fmod/plan/build_plan.h"
+
+#include "fmod/compare/event_comparison.h"
+#include "fmod/mod/paths.h"
+#include "fmod/plan/audio_table_stage.h"
+#include "fmod/plan/candidate_events.h"
+#include "fmod/plan/identical_destination.h"
+#include "fmod/plan/plan_order.h"
+#include "fmod/plan/plan_paths.h"
+#include "fmod/plan/plan_progress.h"
+#include "fmod/plan/plan_registry.h"
+#include "fmod/plan/plan_time.h"
+#include "fmod/plan/reference_check.h"
+#include "fmod/project_files/metadata_files.h"
+#include "fmod/user_objects/left_behind_entry.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tolvaric::fmod {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view REASON_EVENT_XML =
+    "Transplanta instrumentos e timeline do evento antigo preservando identidade, pasta, bancos e "
+    "roteamento do evento novo.";
+constexpr std::string_view REASON_EVENT_METADATA =
+    "Copia metadata do AudioFile usado pelo evento transplantado.";
+constexpr std::string_view REASON_EVENT_ASSET =
+    "Copia asset direto usado pelo XML do evento transplantado.";
+constexpr std::string_view REASON_EVENT_PDC =
+    "Copia cache PDC usado por audio direto sem metadata completa no doador.";
+constexpr std::string_view REASON_CHANGED_AUDIO =
+    "Audio adicionado ou alterado por voce depois da versao base.";
+constexpr std::string_view REASON_DIRECT_INCOMPLETE =
+    "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o "
+    "que existir.";
+
+using Failure = std::unexpected<std::string>;
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+// An id taken from metadata becomes part of a file name only when it cannot name another folder.
+bool id_is_file_name_safe(std::string_view id) {
+  return !id.empty() && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
+}
+
+std::uint64_t count_operations_of_kind(const std::vector<PlanOperation>& operations,
+                                       std::string_view kind) {
+  return static_cast<std::uint64_t>(
+      std::count_if(operations.begin(), operations.end(),
+                    [&](const PlanOperation& op) { return op.operationKind == kind; }));
+}
+
+class PlanBuilder {
+ public:
+  PlanBuilder(const ProjectInventory& target, const ProjectInventory& donor,
+              const std::optional<EventSelection>& selection,
+              const std::optional<std::string>& scope, const ProgressCallback& progress,
+              const CancelFlag& cancel)
+      : target_(target),
+        donor_(donor),
+        selection_(normalize_event_selection(selection)),
+        scope_(plan_scope(scope, donor)),
+        progress_(progress),
+        cancel_(cancel),
+        target_root_(path_from_text(target.projectPath)),
+        donor_root_(path_from_text(donor.projectPath)) {
+    context_.targetRoot = target_root_;
+  }
+
+  std::expected<MigrationPlan, std::string> build() {
+    choose_events();
+    if (auto r = reference_stage(); !r) return Failure(r.error());
+    if (auto r = search_ids(); !r) return Failure(r.error());
+    describe_missing_references();
+    if (auto r = audio_table_key_stage(); !r) return Failure(r.error());
+    if (scope_.includeEvents) {
+      if (auto r = transplanted_event_operations(); !r) return Failure(r.error());
+    }
+    if (scope_.onlyChanges) {
+      if (auto r = changed_audio_files(); !r) return Failure(r.error());
+    }
+    if (scope_.onlyChanges && donor_.userChanges) {
+      if (auto r = changed_table_files(); !r) return Failure(r.error());
+    }
+    return finish();
+  }
+
+ private:
+  void choose_events() {
+    const EventPathSet bank_selected = collect_bank_selected_events(target_, selection_);
+    candidates_ =
+        collect_candidate_events(target_, donor_, selection_, bank_selected, scope_.onlyChanges);
+    if (leave_out_contains(selection_, "edited_events")) candidates_.clear();
+    std::stable_sort(candidates_.begin(), candidates_.end());
+    audio_table_candidates_ = collect_audio_table_candidates(candidates_, target_, donor_);
+    usable_target_table_ = first_usable_audio_table(target_) != nullptr;
+    if (scope_.includeEvents) transplant_events_ = collect_transplant_events(candidates_, donor_);
+  }
+
+  std::expected<void, std::string> reference_stage() {
+    auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_);
+    if (!stage) return Failure(stage.error());
+    references_ = std::move(*stage);
+    if (donor_.baseline && scope_.includeEvents &&
+        !leave_out_contains(selection_, "created_events")) {
+      created_events_ = collect_created_events(donor_, target_, selection_);
+      std::stable_sort(created_events_.begin(), created_events_.end());
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> search_ids() {
+    std::set<std::string> needed;
+    for (const auto& [path, references] : references_.missingReferencesByEvent) {
+      for (const ObjectReference& reference : references)
+        needed.insert(reference.id);
+    }
+    for (const std::string& path : created_events_) {
+      auto file = resolve_project_path(donor_root_, donor_.events.at(path).file);
+      if (!file) return Failure(file.error());
+      auto text = read_text_lossy(*file);
+      if (!text) continue;
+      for (const ObjectReference& reference : collect_external_references(*text, false)) {
+        needed.insert(reference.id);
+      }
+    }
+    auto search = search_ids_in_event_files(needed, donor_root_, target_root_, cancel_);
+    if (!search) return Failure(search.error());
+    id_search_ = std::move(*search);
+
+    auto& missing = references_.missingReferencesByEvent;
+    std::vector<std::string> emptied;
+    for (auto it = missing.begin(); it != missing.end(); ++it) {
+      retain_unresolved_references(it.value(), id_search_.inEventFileIds);
+      if (it->second.empty()) emptied.push_back(it->first);
+    }
+    for (const std::string& path : emptied)
+      missing.erase(path);
+    return {};
+  }
+
+  // Without the donor's object index every missing reference is described by its relationship.
+  void describe_missing_references() {
+    for (const auto& [path, references] : references_.missingReferencesByEvent) {
+      std::vector<std::string> texts;
+      for (const ObjectReference& reference : references)
+        texts.push_back(reference.relationship);
+      std::sort(texts.begin(), texts.end());
+      dedup_texts(texts);
+      missing_descriptions_[path] = std::move(texts);
+    }
+  }
+
+  std::expected<void, std::string> audio_table_key_stage() {
+    const std::vector<std::string> events =
+        key_stage_events(scope_, candidates_, audio_table_candidates_, usable_target_table_, donor_,
+                         missing_descriptions_, brought_created_events_);
+    const AudioTableKeyStageInput input{&target_, &donor_, &scope_, &events, &cancel_};
+    return plan_audio_table_keys(input, context_, audio_counters_);
+  }
+
+  std::expected<void, std::string> add(const OperationRequest& request) {
+    auto added = add_plan_operation(context_, request);
+    if (!added) return Failure(added.error());
+    return {};
+  }
+
+  // Probes a donor file and, when it is there, adds the operation.
+  std::expected<void, std::string> add_if_present(
+      const std::string& relative, std::string_view source_kind, std::string_view event_path,
+      std::string_view operation_kind, std::string_view reason,
+      std::optional<bool> event_xml_patch = {}, std::optional<std::string> destination = {}) {
+    auto source = source_file_candidate(donor_root_, relative, source_kind);
+    if (!source) return Failure(source.error());
+    if (!*source) return {};
+    OperationRequest request =
+        new_operation_request(destination.value_or(normalize_relative_path(relative)), event_path,
+                              operation_kind, reason, **source);
+    request.eventXmlPatch = event_xml_patch;
+    return add(request);
+  }
+
+  std::expected<void, std::string> transplanted_event_operations() {
+    for (const std::string& path : transplant_events_) {
+      if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
+      const EventRecord& target_event = target_.events.at(path);
+      const EventRecord& donor_event = donor_.events.at(path);
+      if (auto missing = missing_descriptions_.find(path); missing != missing_descriptions_.end()) {
+        context_.skipped.push_back(
+            SkippedItem{skip_code::EVENT_REFERENCES_MISSING, path, std::nullopt,
+                        "O evento antigo aponta para objetos que nao existem no projeto novo (" +
+                            join(missing->second, ", ") + ").",
+                        std::nullopt});
+        left_behind_.push_back(
+            left_behind_event_entry(donor_event, "needs_missing", missing->second));
+        continue;
+      }
+      const DirectHealth donor_health = direct_audio_health(donor_event);
+      const DirectHealth target_health = direct_audio_health(target_event);
+      if (donor_health.total != 0 && donor_health.quality != "complete_asset_files" &&
+          donor_health.total - donor_health.complete >
+              target_health.total - target_health.complete) {
+        context_.skipped.push_back(SkippedItem{skip_code::DONOR_DIRECT_INCOMPLETE, path,
+                                               std::nullopt, std::string(REASON_DIRECT_INCOMPLETE),
+                                               std::nullopt});
+        skipped_donor_direct_incomplete_ += 1;
+      }
+      if (auto r = add_if_present(donor_event.file, "donor_event_xml", path, plan_kind::EVENT_XML,
+                                  REASON_EVENT_XML, true, target_event.file);
+          !r) {
+        return r;
+      }
+      std::unordered_set<std::string> asset_ids;
+      for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
+        asset_ids.insert(asset.audioId);
+        if (id_is_file_name_safe(asset.audioId)) {
+          if (auto r = add_if_present("Metadata/AudioFile/" + asset.audioId + ".xml",
+                                      "donor_audiofile_metadata", path,
+                                      plan_kind::AUDIOFILE_METADATA, REASON_EVENT_METADATA);
+              !r) {
+            return r;
+          }
+        }
+        if (asset.assetExists && !asset.assetPath.empty()) {
+          if (auto r = add_if_present("Assets/" + asset.assetPath, "donor_direct_asset", path,
+                                      plan_kind::DIRECT_ASSET, REASON_EVENT_ASSET);
+              !r) {
+            return r;
+          }
+        }
+      }
+      for (const std::string& ref : donor_event.directAudioRefs) {
+        if (asset_ids.contains(ref) || !id_is_file_name_safe(ref)) continue;
+        if (auto r = add_if_present(cache_pdc_path(ref), "donor_cache_pdc", path,
+                                    plan_kind::CACHE_PDC, REASON_EVENT_PDC);
+            !r) {
+          return r;
+        }
+      }
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> changed_audio_files() {
+    if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
+    for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
+      if (!id_is_file_name_safe(file.id)) continue;
+      const std::string metadata =
+          normalize_relative_path("Metadata/AudioFile/" + file.id + ".xml");
+      auto source = source_file_candidate(donor_root_, metadata, "donor_audiofile_metadata");
+      if (!source) return Failure(source.error());
+      if (!*source) continue;
+      if (auto r = add(new_operation_request(metadata, "", plan_kind::AUDIOFILE_METADATA,
+                                             REASON_CHANGED_AUDIO, **source));
+          !r) {
+        return r;
+      }
+      if (file.assetExists && !file.assetPath.empty()) {
+        if (auto r = add_if_present(normalize_relative_path("Assets/" + file.assetPath),
+                                    "donor_direct_asset", "", plan_kind::DIRECT_ASSET,
+                                    REASON_CHANGED_AUDIO);
+            !r) {
+          return r;
+        }
+      }
+    }
+    return {};
+  }
+
+  // The ids the migrated project will have: the target's own (collected once, when first needed).
+  std::expected<const TextSet*, std::string> present_ids() {
+    if (!references_.targetIdsCollected) {
+      auto ids = collect_project_object_ids(target_root_, cancel_);
+      if (!ids) return Failure(ids.error());
+      references_.targetObjectIds = std::move(*ids);
+      references_.targetIdsCollected = true;
+    }
+    return &references_.targetObjectIds;
+  }
+
+  std::expected<void, std::string> changed_table_files() {
+    if (donor_.userChanges->tableFiles.empty()) return {};
+    auto ids = present_ids();
+    if (!ids) return Failure(ids.error());
+    return plan_changed_table_files(target_, donor_, selection_, **ids, cancel_, context_,
+                                    left_behind_);
+  }
+
+  std::expected<MigrationPlan, std::string> finish() {
+    MigrationPlan plan;
+    plan.nestedObjectIds = id_search_.targetEventFileIds;
+    if (!id_search_.containingEventIds.empty()) {
+      auto ids = present_ids();
+      if (!ids) return Failure(ids.error());
+      for (const auto& [id, event_id] : id_search_.containingEventIds) {
+        if ((*ids)->contains(id)) plan.nestedObjectIds.push_back(id);
+      }
+    }
+    std::sort(plan.nestedObjectIds.begin(), plan.nestedObjectIds.end());
+    dedup_texts(plan.nestedObjectIds);
+    sort_left_behind_items(left_behind_);
+
+    std::vector<PlanOperation> operations;
+    operations.reserve(context_.operations.size());
+    for (auto& [key, operation] : context_.operations)
+      operations.push_back(operation);
+    const std::uint64_t total = operations.size();
+    report_plan_progress(progress_, PLAN_COMPARE_KEY, PLAN_COMPARE_PHASE, 2, 0, total);
+
+    const TransplantOptions options{{}, {}};
+    const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
+    auto checked = drop_identical_destinations(
+        identical, std::move(operations),
+        [&](std::size_t done) { plan_compare_tick(total, progress_, done); });
+    if (!checked) return Failure(checked.error());
+    plan.operations = std::move(checked->kept);
+    sort_and_number_operations(plan.operations);
+
+    PlanSummary& s = plan.summary;
+    for (const PlanOperation& op : plan.operations) {
+      s.bytesToCopy += op.sourceSize;
+      if (op.destinationExists) s.filesToReplace += 1;
+    }
+    s.cachePdcOperations = count_operations_of_kind(plan.operations, plan_kind::CACHE_PDC);
+    s.directAssetOperations = count_operations_of_kind(plan.operations, plan_kind::DIRECT_ASSET);
+    s.eventXmlOperations = count_operations_of_kind(plan.operations, plan_kind::EVENT_XML);
+    s.metadataOperations = count_operations_of_kind(plan.operations, plan_kind::AUDIOFILE_METADATA);
+    s.userObjectOperations = count_operations_of_kind(plan.operations, plan_kind::USER_OBJECT);
+    s.operations = plan.operations.size();
+    s.destinationConflicts = context_.destinationConflicts;
+    s.skippedUnchanged = checked->dropped;
+    s.skippedTotal = context_.skipped.size();
+    s.skippedEventReferencesMissing = missing_descriptions_.size();
+    s.skippedEventTransplantUnsafe = 0;
+    s.eventsConsidered = scope_.includeEvents ? candidates_.size() : audio_table_candidates_.size();
+    s.selectedCommonEvents = candidates_.size();
+    s.createdEvents = brought_created_events_.size();
+    s.leftBehind = left_behind_.size();
+    s.eventSelectionMode = selection_.mode;
+    s.eventSelectionActive = selection_.active;
+    s.scope = scope_.scope;
+    s.onlyChanges = scope_.onlyChanges;
+    s.programmerKeys = audio_counters_.programmerKeys;
+    s.tableTargets = audio_counters_.tableTargets;
+    s.skippedMissingTargetKey = audio_counters_.skippedMissingTargetKey;
+    s.skippedMissingDonorSource = audio_counters_.skippedMissingDonorSource;
+    s.skippedAmbiguousSource = audio_counters_.skippedAmbiguousSource;
+    s.skippedDonorDirectIncomplete = skipped_donor_direct_incomplete_;
+    s.automationLeftOut = 0;
+
+    const auto now = PlanClock::now();
+    plan.id = make_plan_id(now);
+    plan.createdAt = plan_timestamp(now);
+    plan.donorProjectPath = donor_.projectPath;
+    plan.targetProjectPath = target_.projectPath;
+    plan.operationSamples = first_operations(plan.operations, PLAN_SAMPLE_LIMIT);
+    sort_skipped_items(context_.skipped);
+    const std::size_t kept = std::min(context_.skipped.size(), PLAN_SAMPLE_LIMIT);
+    plan.skippedSamples.assign(context_.skipped.begin(),
+                               context_.skipped.begin() + static_cast<std::ptrdiff_t>(kept));
+    plan.leftBehind = std::move(left_behind_);
+    return plan;
+  }
+
+  const ProjectInventory& target_;
+  const ProjectInventory& donor_;
+  const NormalizedEventSelection selection_;
+  const PlanScope scope_;
+  const ProgressCallback& progress_;
+  const CancelFlag& cancel_;
+  const fs::path target_root_;
+  const fs::path donor_root_;
+
+  std::vector<std::string> candidates_;
+  std::vector<std::string> audio_table_candidates_;
+  bool usable_target_table_ = false;
+  std::vector<std::string> transplant_events_;
+  ReferenceStage references_;
+  std::vector<std::string> created_events_;
+  // Created events whose objects the plan brings; stays empty until the user-object pass fills it.
+  std::vector<std::string> brought_created_events_;
+  IdSearch id_search_;
+  OrderedMap<std::string, std::vector<std::string>> missing_descriptions_;
+
+  PlanBuildContext context_;
+  std::vector<LeftBehindItem> left_behind_;
+  AudioTableCounters audio_counters_;
+  std::uint64_t skipped_donor_direct_incomplete_ = 0;
+};
+
+}  // namespace
+
+std::expected<MigrationPlan, std::string> build_migration_plan(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
+    const ProgressCallback& progress, const CancelFlag& cancel) {
+  return PlanBuilder(target, donor, selection, scope, progress, cancel).build();
+}
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,27 @@
+#pragma once
+// build_migration_plan: a target and a donor inventory, an optional selection and a scope become a
+// MigrationPlan of file operations, skipped items and left-behind items. Stages, in order: scope,
+// selection and candidates; the reference stage; the id search; the AudioTable key stage; the
+// operations of the transplanted events; the user's changed audio files; the changed AudioTable
+// files; the identical-destination check; order, numbering, samples and summary.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/analyze/progress.h"
+#include "fmod/mod/cancellation.h"
+#include "fmod/plan/event_selection.h"
+#include "fmod/plan/plan_records.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace tolvaric::fmod {
+
+// The plan or the first stage's error ("FMOD_CANCELLED" after a cancel request). The inventories
+// are only read; the progress callback may be called from worker threads.
+std::expected<MigrationPlan, std::string> build_migration_plan(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
+    const ProgressCallback& progress, const CancelFlag& cancel);
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,77 @@
+#pragma once
+// Which events a plan is about: the scope and its flags, the events chosen by bank, the common
+// events that pass the selection (candidates), the AudioTable candidates, the transplant list,
+// the user's created events, and the ProgrammerSound events of the AudioTable key stage.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/plan/event_selection.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// Fixed once at the start of a plan from the scope text (compared exactly, no trimming).
+struct PlanScope {
+  std::string scope;          // "changes", "audio_table" or "aggressive"
+  bool onlyChanges = false;   // "changes" and the donor has a date baseline
+  bool includeEvents = true;  // every scope but "audio_table"
+};
+
+PlanScope plan_scope(const std::optional<std::string>& scope_text, const ProjectInventory& donor);
+
+using EventPathSet = std::unordered_set<std::string>;
+
+// Target events chosen by bank: their own bank ids or names, or the bank of an AudioTable that
+// lists one of their ProgrammerSound keys. Empty unless mode "banks" is active.
+EventPathSet collect_bank_selected_events(const ProjectInventory& target,
+                                          const NormalizedEventSelection& selection);
+
+// Whether a target event passes the selection ("all" always does; inactive selections pass
+// nothing; folders by prefix key; banks through the bank-selected set).
+bool event_matches_selection(const NormalizedEventSelection& selection, const EventRecord& event,
+                             const EventPathSet& bank_selected);
+
+// The selection test of an event only the donor has: its own banks only, exclusions applied.
+bool created_event_matches_selection(const NormalizedEventSelection& selection,
+                                     const EventRecord& event);
+
+// Target events, in target order, that the donor also has, that pass the selection, that the
+// user changed (with onlyChanges) and that are not excluded.
+std::vector<std::string> collect_candidate_events(const ProjectInventory& target,
+                                                  const ProjectInventory& donor,
+                                                  const NormalizedEventSelection& selection,
+                                                  const EventPathSet& bank_selected,
+                                                  bool only_changes);
+
+// Candidates whose comparison strategy is "audio_table_migration_candidate", in list order.
+std::vector<std::string> collect_audio_table_candidates(const std::vector<std::string>& paths,
+                                                        const ProjectInventory& target,
+                                                        const ProjectInventory& donor);
+
+// Candidates whose donor event holds sound modules or was changed by the user, in list order.
+std::vector<std::string> collect_transplant_events(const std::vector<std::string>& paths,
+                                                   const ProjectInventory& donor);
+
+// Donor-only events changed by the user that pass the selection, in donor order.
+std::vector<std::string> collect_created_events(const ProjectInventory& donor,
+                                                const ProjectInventory& target,
+                                                const NormalizedEventSelection& selection);
+
+// The first AudioTable whose sourceDirectory is set and exists.
+const AudioTableRecord* first_usable_audio_table(const ProjectInventory& inventory);
+
+// Whether the event has a non-zero "ProgrammerSound" class count.
+bool has_programmer_sound(const EventRecord& event);
+
+// The paths whose event in the inventory holds a ProgrammerSound, in order.
+std::vector<std::string> events_with_programmer_sound(const std::vector<std::string>& paths,
+                                                      const ProjectInventory& inventory);
+
+// The event's programmer names, each once at its first occurrence.
+std::vector<std::string> unique_programmer_keys(const EventRecord& event);
+
+}  // namespace tolvaric::fmod

@@ -1,0 +1,402 @@
+#include "fmod/plan/build_plan.h"
+
+#include "fmod/xml/event_transplant.h"
+#include "plan_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace tolvaric::fmod {
+namespace {
+using namespace plan_testing;
+using Texts = std::vector<std::string>;
+
+std::expected<MigrationPlan, std::string> plan_of(const Pair& pair,
+                                                  std::optional<std::string> scope = std::nullopt,
+                                                  std::optional<EventSelection> selection = {}) {
+  const CancelFlag cancel{false};
+  return build_migration_plan(pair.target.inventory, pair.donor.inventory, selection, scope,
+                              ProgressCallback{}, cancel);
+}
+
+Texts destinations(const MigrationPlan& plan) {
+  Texts out;
+  for (const auto& op : plan.operations)
+    out.push_back(op.destinationRelativePath);
+  return out;
+}
+
+const PlanOperation& op_at(const MigrationPlan& plan, const std::string& destination) {
+  for (const auto& op : plan.operations) {
+    if (op.destinationRelativePath == destination) return op;
+  }
+  ADD_FAILURE() << "no operation for " << destination;
+  static const PlanOperation none;
+  return none;
+}
+
+// Two events of a sound effect pair: both use the AudioFile {af1}; "Sfx/Shot" also has a
+// reference that only a cache file serves.
+void add_sound_events(Pair& pair) {
+  pair.target.object("Group", "MixerGroup", "{bus}");
+  pair.target.object("ParameterPreset", "ParameterPreset", "{param}");
+  using Named = std::pair<std::string, std::string>;
+  for (const auto& [path, id] : {Named{"Sfx/Shot", "{shot}"}, Named{"Sfx/Other", "{other}"}}) {
+    pair.target.event(path, std::string("{t") + id.substr(1), event_xml("{t}", "x", "{bus}"));
+    const std::string xml =
+        event_xml(id, path, "{bus}",
+                  {{"SingleSound", id + "-ss", {{"audioFile", "{af1}"}}},
+                   {"ParameterCondition", id + "-pc", {{"parameter", "{param}"}}}});
+    EventRecord& donor = pair.donor.event(path, id, xml);
+    donor.classCounts["SingleSound"] = 1;
+    donor.directAudioRefs = {"{af1}", "{pdc1}", "{pdc1}"};
+    donor.directAudioAssets = {DirectAudioAsset{true, "sfx/shot.wav", "{af1}"}};
+    donor.directAudioRefHealth["metadata_and_asset_file"] = 1;
+    donor.directAudioRefHealth["cache_pdc_only"] = 2;
+  }
+  pair.donor.write("Metadata/AudioFile/{af1}.xml", object_file_xml("AudioFile", "{af1}"));
+  pair.donor.write("Assets/sfx/shot.wav", "RIFF-shot");
+  pair.donor.write(".cache/{pdc1}.pdc", "pdc");
+}
+
+TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache) {
+  Pair pair;
+  add_sound_events(pair);
+  auto plan = plan_of(pair);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  EXPECT_EQ(destinations(*plan),
+            (Texts{".cache/{pdc1}.pdc", "Assets/sfx/shot.wav", "Metadata/AudioFile/{af1}.xml",
+                   "Metadata/Event/{tother}.xml", "Metadata/Event/{tshot}.xml"}));
+  for (std::size_t i = 0; i < plan->operations.size(); ++i) {
+    EXPECT_EQ(plan->operations[i].id, "op-" + std::to_string(i + 1));
+  }
+  const PlanOperation& event = op_at(*plan, "Metadata/Event/{tshot}.xml");
+  EXPECT_EQ(event.operationKind, "event_xml");
+  EXPECT_EQ(event.sourceKind, "donor_event_xml");
+  EXPECT_EQ(event.sourceRelativePath, "Metadata/Event/{shot}.xml");
+  EXPECT_EQ(event.eventXmlPatch, true);
+  EXPECT_TRUE(event.destinationExists);
+  EXPECT_EQ(event.eventPaths, Texts{"Sfx/Shot"});
+  // Shared files serve both events, in transplant-list order (candidates sorted by bytes).
+  EXPECT_EQ(op_at(*plan, "Metadata/AudioFile/{af1}.xml").eventPaths,
+            (Texts{"Sfx/Other", "Sfx/Shot"}));
+  EXPECT_EQ(op_at(*plan, "Assets/sfx/shot.wav").sourceKind, "donor_direct_asset");
+  EXPECT_EQ(op_at(*plan, ".cache/{pdc1}.pdc").operationKind, "cache_pdc");
+  EXPECT_EQ(op_at(*plan, ".cache/{pdc1}.pdc").eventXmlPatch, std::nullopt);
+
+  const PlanSummary& s = plan->summary;
+  EXPECT_EQ(s.operations, 5u);
+  EXPECT_EQ(s.eventXmlOperations, 2u);
+  EXPECT_EQ(s.metadataOperations, 1u);
+  EXPECT_EQ(s.directAssetOperations, 1u);
+  EXPECT_EQ(s.cachePdcOperations, 1u);
+  EXPECT_EQ(s.filesToReplace, 2u);
+  std::uint64_t bytes = 0;
+  for (const auto& op : plan->operations)
+    bytes += op.sourceSize;
+  EXPECT_EQ(s.bytesToCopy, bytes);
+  EXPECT_EQ(s.selectedCommonEvents, 2u);
+  EXPECT_EQ(s.eventsConsidered, 2u);
+  EXPECT_EQ(s.scope, "aggressive");
+  EXPECT_EQ(s.eventSelectionMode, "all");
+  EXPECT_FALSE(s.eventSelectionActive);
+  // Each donor event has two references served only by a cache file, the target's none.
+  EXPECT_EQ(s.skippedDonorDirectIncomplete, 2u);
+  EXPECT_EQ(s.skippedTotal, 2u);
+  EXPECT_EQ(s.skippedUnchanged, 0u);
+  ASSERT_EQ(plan->skippedSamples.size(), 2u);
+  EXPECT_EQ(plan->skippedSamples[0],
+            (SkippedItem{"donor_direct_incomplete", "Sfx/Other", std::nullopt,
+                         "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e "
+                         "transplantado e copia o que existir.",
+                         std::nullopt}));
+  EXPECT_EQ(plan->operationSamples, plan->operations);
+  EXPECT_EQ(plan->targetProjectPath, pair.target.inventory.projectPath);
+  EXPECT_EQ(plan->donorProjectPath, pair.donor.inventory.projectPath);
+  EXPECT_TRUE(plan->id.starts_with("fmod-plan-"));
+  EXPECT_EQ(
+      plan->id,
+      "fmod-plan-" +
+          std::string(plan->createdAt).replace(13, 1, "-").replace(16, 1, "-").replace(19, 1, "-"));
+}
+
+TEST(BuildMigrationPlan, MissingReferencesSkipTheEventWhole) {
+  Pair pair;
+  pair.target.object("Group", "MixerGroup", "{bus}");
+  pair.donor.write("Metadata/AudioFile/{af-donor}.XML", object_file_xml("AudioFile", "{af-donor}"));
+  // Objects of the donor that the target lacks; an id the donor does not have at all is not the
+  // plan's to report.
+  pair.donor.object("ParameterPreset", "ParameterPreset", "{lost}");
+  pair.donor.object("Effect", "Effect", "{fx}");
+  struct Case {
+    const char* path;
+    std::vector<XmlObject> extra;
+    std::string bus;
+    bool skipped;
+    const char* descriptions;
+  };
+  const Case cases[] = {
+      {"A/param",
+       {{"ParameterCondition", "{a1}", {{"parameter", "{lost}"}, {"parameter", "{lost2}"}}}},
+       "{bus}",
+       true,
+       "parameter"},
+      {"B/audiofile-in-donor",
+       {{"SingleSound", "{b1}", {{"audioFile", "{af-donor}"}}}},
+       "{bus}",
+       false,
+       ""},
+      {"C/same-id-other-relationship",
+       {{"Thing",
+         "{c1}",
+         {{"effect", "{af-donor}"}, {"audioFile", "{af-gone}"}, {"chain", "{fx}"}}}},
+       "{bus}",
+       true,
+       "chain, effect"},
+      {"D/only-bus-missing", {}, "{other-bus}", false, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string id = std::string("{") + c.path[0] + "}";
+    pair.target.event(c.path, std::string("{t") + c.path[0] + "}", event_xml("{t}", "x", "{bus}"));
+    pair.donor.event(c.path, id, event_xml(id, c.path, c.bus, c.extra)).changedSinceBaseline = true;
+  }
+  auto plan = plan_of(pair);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  Texts transplanted;
+  for (const auto& op : plan->operations)
+    transplanted.push_back(op.eventPaths.at(0));
+  EXPECT_EQ(transplanted, (Texts{"B/audiofile-in-donor", "D/only-bus-missing"}));
+  ASSERT_EQ(plan->skippedSamples.size(), 2u);
+  EXPECT_EQ(plan->summary.skippedEventReferencesMissing, 2u);
+  ASSERT_EQ(plan->leftBehind.size(), 2u);
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    if (!c.skipped) continue;
+    const SkippedItem& item = plan->skippedSamples[seen];
+    EXPECT_EQ(item.code, "event_references_missing");
+    EXPECT_EQ(item.eventPath, c.path);
+    EXPECT_EQ(item.reason,
+              std::string("O evento antigo aponta para objetos que nao existem no projeto novo (") +
+                  c.descriptions + ").");
+    const LeftBehindItem& left = plan->leftBehind[seen];
+    EXPECT_EQ(left.kind, "Event");
+    EXPECT_EQ(left.reason, "needs_missing");
+    EXPECT_EQ(left.name, c.path);
+    EXPECT_EQ(left.relativePath, std::string("Metadata/Event/{") + c.path[0] + "}.xml");
+    EXPECT_FALSE(left.canReplace);
+    ++seen;
+  }
+  EXPECT_EQ(plan->leftBehind[0].detail, Texts{"parameter"});
+  EXPECT_EQ(plan->leftBehind[1].detail, (Texts{"chain", "effect"}));
+}
+
+TEST(BuildMigrationPlan, IdsDefinedInsideEventFilesAreSearched) {
+  Pair pair;
+  pair.target.object("Group", "MixerGroup", "{bus}");
+  // The donor's event X defines {nested}; the target has the same file and defines it too.
+  pair.donor.write("Metadata/Event/{x}.xml",
+                   event_xml("{x}", "x", "{bus}", {{"GameParameter", "{nested}", {}}}));
+  pair.target.write("Metadata/Event/{x}.xml",
+                    event_xml("{x}", "x", "{bus}", {{"GameParameter", "{nested}", {}}}));
+  // The donor's event Y defines {lost}, twice over: Y and Z; the first file in name order wins.
+  pair.donor.write("Metadata/Event/{y}.XML",
+                   event_xml("{y}", "y", "{bus}", {{"GameParameter", "{lost}", {}}}));
+  pair.donor.write("Metadata/Event/{z}.xml",
+                   event_xml("{z}", "z", "{bus}", {{"GameParameter", "{lost}", {}}}));
+  const struct {
+    const char* path;
+    const char* ref;
+  } events[] = {{"E/nested", "{nested}"}, {"E/lost", "{lost}"}, {"E/ghost", "{ghost}"}};
+  for (const auto& e : events) {
+    const std::string id = std::string("{") + e.path + "}";
+    pair.target.event(e.path, std::string("{t-") + e.path + "}", event_xml("{t}", "t", "{bus}"));
+    pair.donor
+        .event(e.path, id,
+               event_xml(id, e.path, "{bus}", {{"Condition", id + "c", {{"parameter", e.ref}}}}))
+        .classCounts["SingleSound"] = 1;
+  }
+  auto plan = plan_of(pair);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  Texts transplanted;
+  for (const auto& op : plan->operations)
+    transplanted.push_back(op.eventPaths.at(0));
+  EXPECT_EQ(transplanted, (Texts{"E/ghost", "E/nested"}));
+  ASSERT_EQ(plan->skippedSamples.size(), 1u);
+  EXPECT_EQ(plan->skippedSamples[0].eventPath, "E/lost");
+  // Present without a file of their own: only what the target's event files define.
+  EXPECT_EQ(plan->nestedObjectIds, Texts{"{nested}"});
+}
+
+TEST(BuildMigrationPlan, PathsOutsideEitherProjectEndThePlan) {
+  struct Case {
+    const char* name;
+    std::function<void(Pair&)> arrange;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"event file outside the donor",
+       [](Pair& p) { p.donor.inventory.events.begin().value().file = "../outside.xml"; },
+       "Caminho fora do projeto bloqueado: ../outside.xml"},
+      {"asset outside the donor",
+       [](Pair& p) {
+         p.donor.inventory.events.begin().value().directAudioAssets[0].assetPath = "../../x.wav";
+       },
+       "Caminho fora do projeto bloqueado: Assets/../../x.wav"},
+      {"donor assets through a link",
+       [](Pair& p) {
+         fs::remove_all(p.donor.root / "Assets");
+         fs::create_directories(p.dir / "elsewhere/sfx");
+         tolvaric::testing::write_file(p.dir / "elsewhere/sfx/shot.wav", "x");
+         fs::create_directory_symlink(p.dir / "elsewhere", p.donor.root / "Assets");
+       },
+       "Caminho fora do projeto bloqueado: Assets/sfx/shot.wav"},
+      {"target event file through a link",
+       [](Pair& p) {
+         fs::create_directories(p.dir / "elsewhere-meta");
+         fs::remove_all(p.target.root / "Metadata/AudioFile");
+         fs::create_directory_symlink(p.dir / "elsewhere-meta",
+                                      p.target.root / "Metadata/AudioFile");
+       },
+       "Caminho fora do projeto bloqueado: Metadata/AudioFile/{af1}.xml"},
+  };
+  for (const auto& c : cases) {
+    Pair pair;
+    add_sound_events(pair);
+    c.arrange(pair);
+    auto plan = plan_of(pair);
+    ASSERT_FALSE(plan.has_value()) << c.name;
+    EXPECT_EQ(plan.error(), c.error) << c.name;
+  }
+}
+
+TEST(BuildMigrationPlan, IdenticalDestinationsAreDropped) {
+  Pair pair;
+  add_sound_events(pair);
+  // Same bytes: dropped. Same size, one byte different: kept. The donor event file equal to the
+  // target's: the transplant changes nothing, dropped.
+  pair.target.write("Assets/sfx/shot.wav", "RIFF-shot");
+  pair.target.write(".cache/{pdc1}.pdc", "pdX");
+  const std::string same =
+      tolvaric::testing::read_file(pair.donor.root / "Metadata/Event/{shot}.xml");
+  EventRecord& target_shot = pair.target.inventory.events.at("Sfx/Shot");
+  target_shot.id = "{shot}";
+  target_shot.name = "Sfx/Shot";
+  target_shot.folderId = "{folder}";
+  target_shot.banks = {"{bank}"};
+  target_shot.file = "Metadata/Event/{shot}.xml";
+  // The target already holds what the apply would write: the donor text rewritten for it.
+  pair.target.write(target_shot.file,
+                    transplant_event_xml(same, same, target_shot, TransplantOptions{}));
+  auto plan = plan_of(pair);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  EXPECT_EQ(destinations(*plan), (Texts{".cache/{pdc1}.pdc", "Metadata/AudioFile/{af1}.xml",
+                                        "Metadata/Event/{tother}.xml"}));
+  EXPECT_EQ(plan->summary.skippedUnchanged, 2u);
+  EXPECT_EQ(plan->summary.operations, 3u);
+  EXPECT_EQ(plan->operations.front().id, "op-1");
+}
+
+TEST(BuildMigrationPlan, SameInputsGiveTheSamePlan) {
+  Pair pair;
+  add_sound_events(pair);
+  for (int i = 0; i < 30; ++i) {
+    const std::string path = "Many/e" + std::to_string(i);
+    const std::string id = "{m" + std::to_string(i) + "}";
+    pair.target.event(path, id, event_xml(id, "t", "{bus}"));
+    EventRecord& donor = pair.donor.event(
+        path, id,
+        event_xml(
+            id, "d", i % 3 ? "{bus}" : "{gone-bus}",
+            {{"C", id + "c", {{i % 4 ? "parameter" : "effect", i % 5 ? "{param}" : "{nope}"}}}}));
+    donor.changedSinceBaseline = true;
+  }
+  auto first = plan_of(pair);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  Json expected = plan_reply_json(*first);
+  expected.erase("id");
+  expected.erase("createdAt");
+  for (int run = 0; run < 5; ++run) {
+    auto again = plan_of(pair);
+    ASSERT_TRUE(again.has_value());
+    Json json = plan_reply_json(*again);
+    json.erase("id");
+    json.erase("createdAt");
+    EXPECT_EQ(json, expected);
+    EXPECT_EQ(again->nestedObjectIds, first->nestedObjectIds);
+  }
+}
+
+TEST(BuildMigrationPlan, ACancelRequestEndsEveryStage) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> scope;
+    // Sets the flag when this record arrives.
+    std::function<bool(const Progress&)> trigger;
+  };
+  const Case cases[] = {
+      {"before the target's ids are read", std::nullopt,
+       [](const Progress& p) { return p.stageKey == "plan-references" && p.current == 0; }},
+      {"after the reference check", std::nullopt,
+       [](const Progress& p) {
+         return p.stageKey == "plan-references" && p.current == p.total && p.current != 0;
+       }},
+      {"in the identical-destination check", std::nullopt,
+       [](const Progress& p) { return p.stageKey == "plan-compare"; }},
+      {"in the AudioTable key stage", "audio_table",
+       [](const Progress& p) { return p.stageKey == "plan-references"; }},
+  };
+  for (const auto& c : cases) {
+    Pair pair;
+    add_sound_events(pair);
+    for (const char* path : {"Sfx/Shot", "Sfx/Other"}) {
+      EventRecord& target_event = pair.target.inventory.events.at(path);
+      target_event.classCounts["ProgrammerSound"] = 1;
+      target_event.programmerNames = {"hello"};
+    }
+    CancelFlag cancel{false};
+    ProgressCallback progress = [&](Progress p) {
+      if (c.trigger(p)) cancel = true;
+    };
+    auto plan = build_migration_plan(pair.target.inventory, pair.donor.inventory, std::nullopt,
+                                     c.scope, progress, cancel);
+    ASSERT_FALSE(plan.has_value()) << c.name;
+    EXPECT_EQ(plan.error(), "FMOD_CANCELLED") << c.name;
+  }
+}
+
+TEST(BuildMigrationPlan, ProgressReportsBothStages) {
+  Pair pair;
+  add_sound_events(pair);
+  std::mutex lock;
+  std::vector<Progress> records;
+  const CancelFlag cancel{false};
+  auto plan = build_migration_plan(
+      pair.target.inventory, pair.donor.inventory, std::nullopt, std::nullopt,
+      [&](Progress p) {
+        std::lock_guard guard(lock);
+        records.push_back(std::move(p));
+      },
+      cancel);
+  ASSERT_TRUE(plan.has_value());
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].stageKey, "plan-references");
+  EXPECT_EQ(records[0].current, 0u);
+  EXPECT_EQ(records[0].total, 2u);
+  EXPECT_EQ(records[1].current, 2u);
+  EXPECT_EQ(records[1].percent, 100u);
+  EXPECT_EQ(records[1].overallPercent, 50u);
+  EXPECT_EQ(records[2].stageKey, "plan-compare");
+  EXPECT_EQ(records[2].phase, "Comparando com o projeto novo");
+  EXPECT_EQ(records[2].total, 5u);
+  EXPECT_EQ(records[3].current, 5u);
+  EXPECT_EQ(records[3].overallPercent, 100u);
+  for (const Progress& p : records) {
+    EXPECT_EQ(p.workflow, "plan");
+    EXPECT_EQ(p.label, "plan");
+    EXPECT_EQ(p.stageCount, 2u);
+  }
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod

@@ -1,0 +1,106 @@
+#pragma once
+// Small target/donor project pairs for plan tests: inventories built in memory, with only the
+// files a test needs written on disk.
+
+#include "common/test_support.h"
+#include "fmod/analyze/inventory.h"
+#include "fmod/mod/paths.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tolvaric::fmod::plan_testing {
+
+namespace fs = std::filesystem;
+
+// One object inside an event file: class, id and the relationships it points through.
+struct XmlObject {
+  std::string cls;
+  std::string id;
+  std::vector<std::pair<std::string, std::string>> relationships;  // (name, destination)
+};
+
+inline std::string object_xml(const XmlObject& object) {
+  std::string text = "\t<object class=\"" + object.cls + "\" id=\"" + object.id + "\">\n";
+  for (const auto& [name, destination] : object.relationships) {
+    text += "\t\t<relationship name=\"" + name + "\">\n\t\t\t<destination>" + destination +
+            "</destination>\n\t\t</relationship>\n";
+  }
+  return text + "\t</object>\n";
+}
+
+// An event file: the Event (folder, banks, mixer input), its MixerInput (output bus) and extras.
+inline std::string event_xml(const std::string& id, const std::string& name, const std::string& bus,
+                             const std::vector<XmlObject>& extra = {}) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
+      "serializationModel=\"Studio.02.02.00\">\n";
+  text += "\t<object class=\"Event\" id=\"" + id +
+          "\">\n\t\t<property name=\"name\">\n\t\t\t<value>" + name + "</value>\n\t\t</property>\n";
+  text +=
+      "\t\t<relationship "
+      "name=\"folder\">\n\t\t\t<destination>{folder}</destination>\n\t\t</relationship>\n";
+  text += "\t\t<relationship name=\"mixerInput\">\n\t\t\t<destination>" + id +
+          "-mi</destination>\n\t\t</relationship>\n";
+  text +=
+      "\t\t<relationship "
+      "name=\"banks\">\n\t\t\t<destination>{bank}</destination>\n\t\t</relationship>\n";
+  text += "\t</object>\n";
+  std::vector<std::pair<std::string, std::string>> routing;
+  if (!bus.empty()) routing.push_back({"output", bus});
+  text += object_xml({"MixerInput", id + "-mi", routing});
+  for (const XmlObject& object : extra)
+    text += object_xml(object);
+  return text + "</objects>\n";
+}
+
+inline std::string object_file_xml(const std::string& cls, const std::string& id) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
+         "serializationModel=\"Studio.02.02.00\">\n" +
+         object_xml({cls, id, {}}) + "</objects>\n";
+}
+
+struct Project {
+  fs::path root;
+  ProjectInventory inventory;
+
+  void write(const std::string& relative, std::string_view bytes) const {
+    tolvaric::testing::write_file(root / relative, bytes);
+  }
+  // A metadata object file named after its object.
+  void object(const std::string& folder, const std::string& cls, const std::string& id) const {
+    write("Metadata/" + folder + "/" + id + ".xml", object_file_xml(cls, id));
+  }
+  // An event record (and, when xml is not empty, its file).
+  EventRecord& event(const std::string& path, const std::string& id, const std::string& xml = "") {
+    EventRecord record;
+    record.id = id;
+    record.path = path;
+    record.name = path.substr(path.rfind('/') + 1);
+    record.file = "Metadata/Event/" + id + ".xml";
+    record.soundSignature = "no_sound_modules";
+    if (!xml.empty()) write(record.file, xml);
+    auto [it, inserted] = inventory.events.insert_or_assign(path, record);
+    return it.value();
+  }
+};
+
+struct Pair {
+  tolvaric::testing::TempDir dir;
+  Project target;
+  Project donor;
+  Pair() {
+    target.root = dir / "target";
+    donor.root = dir / "donor";
+    fs::create_directories(target.root / "Metadata" / "Event");
+    fs::create_directories(donor.root / "Metadata" / "Event");
+    target.inventory.label = "target";
+    target.inventory.projectPath = path_to_string(target.root);
+    donor.inventory.label = "donor";
+    donor.inventory.projectPath = path_to_string(donor.root);
+  }
+};
+
+}  // namespace tolvaric::fmod::plan_testing
