@@ -65,11 +65,15 @@ TEST_P(RealPlan, PlanSucceedsAndItsReplyIsConsistent) {
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < operations.size(); ++i) {
     EXPECT_EQ(operations[i]["id"], "op-" + std::to_string(i + 1));
-    if (i < 40) EXPECT_EQ(plan["operationSamples"][i], operations[i]);
+    if (i < 40) {
+      EXPECT_EQ(plan["operationSamples"][i], operations[i]);
+    }
     bytes += operations[i]["sourceSize"].get<std::uint64_t>();
   }
   EXPECT_EQ(summary["bytesToCopy"], bytes);
-  if (std::string(c.scope) == "audio_table") EXPECT_EQ(summary["eventXmlOperations"], 0);
+  if (std::string(c.scope) == "audio_table") {
+    EXPECT_EQ(summary["eventXmlOperations"], 0);
+  }
   std::cout << "[ plan     ] " << c.target << " <- " << c.donor << " (" << c.scope
             << "): operations " << summary["operations"] << ", skipped " << summary["skippedTotal"]
             << ", unchanged " << summary["skippedUnchanged"] << ", left behind "
