@@ -94,15 +94,15 @@ int main(int argc, char** argv) {
 
   const fs::path work = fs::temp_directory_path() / ("bench-apply-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  fixturegen::ProjectSpec target_spec = fixturegen::make_scale_spec(scale, 7);
-  fixturegen::ProjectSpec donor_spec = target_spec;
+  fixturegen::ProjectDef target_def = fixturegen::make_scale_def(scale, 7);
+  fixturegen::ProjectDef donor_def = target_def;
   std::vector<std::string> edited_ids;
-  for (std::size_t i = 0; i < donor_spec.events.size() && edited_ids.size() < edited; i += 3) {
-    donor_spec.events[i].revision += 1;
-    edited_ids.push_back(donor_spec.events[i].id);
+  for (std::size_t i = 0; i < donor_def.events.size() && edited_ids.size() < edited; i += 3) {
+    donor_def.events[i].revision += 1;
+    edited_ids.push_back(donor_def.events[i].id);
   }
-  if (auto w = fixturegen::write_project(target_spec, work / "target"); !w) fail(w.error());
-  if (auto w = fixturegen::write_project(donor_spec, work / "donor"); !w) fail(w.error());
+  if (auto w = fixturegen::write_project(target_def, work / "target"); !w) fail(w.error());
+  if (auto w = fixturegen::write_project(donor_def, work / "donor"); !w) fail(w.error());
 
   double target_seconds = 0;
   double donor_seconds = 0;

@@ -6,8 +6,8 @@ namespace tolvaric::engine_cli {
 
 namespace {
 
-const OptionSpec* find_option(const ArgumentSpec& spec, std::string_view name) {
-  for (const OptionSpec& option : spec.options) {
+const OptionDef* find_option(const ArgumentDef& def, std::string_view name) {
+  for (const OptionDef& option : def.options) {
     if (option.name == name) return &option;
   }
   return nullptr;
@@ -26,7 +26,7 @@ std::optional<std::string> ParsedArguments::value(std::string_view name) const {
 }
 
 std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std::string> args,
-                                                            const ArgumentSpec& spec) {
+                                                            const ArgumentDef& def) {
   ParsedArguments parsed;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -45,7 +45,7 @@ std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std:
       inline_value = std::string(body.substr(equals + 1));
       body = body.substr(0, equals);
     }
-    const OptionSpec* option = find_option(spec, body);
+    const OptionDef* option = find_option(def, body);
     if (option == nullptr) return std::unexpected("unknown option --" + std::string(body));
     const std::string name(body);
     if (parsed.values.contains(name) || parsed.has_flag(name)) {
@@ -62,20 +62,20 @@ std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std:
     }
     parsed.values.emplace(name, std::move(*inline_value));
   }
-  if (parsed.positionals.size() != spec.positionals.size()) {
-    return std::unexpected("expected " + std::to_string(spec.positionals.size()) +
+  if (parsed.positionals.size() != def.positionals.size()) {
+    return std::unexpected("expected " + std::to_string(def.positionals.size()) +
                            " argument(s), got " + std::to_string(parsed.positionals.size()));
   }
   return parsed;
 }
 
-std::string usage_of(const ArgumentSpec& spec) {
+std::string usage_of(const ArgumentDef& def) {
   std::string usage;
-  for (std::string_view name : spec.positionals) {
+  for (std::string_view name : def.positionals) {
     if (!usage.empty()) usage += ' ';
     usage += name;
   }
-  for (const OptionSpec& option : spec.options) {
+  for (const OptionDef& option : def.options) {
     if (!usage.empty()) usage += ' ';
     usage += "[--";
     usage += option.name;

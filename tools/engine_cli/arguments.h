@@ -13,14 +13,14 @@
 
 namespace tolvaric::engine_cli {
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;  // without the leading "--"
   bool takesValue = false;
 };
 
-struct ArgumentSpec {
+struct ArgumentDef {
   std::vector<std::string_view> positionals;  // names, for the usage text
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
 };
 
 struct ParsedArguments {
@@ -35,9 +35,9 @@ struct ParsedArguments {
 // Parses the arguments that follow the subcommand's name. A usage fault (unknown option, missing
 // value, repeated option, wrong number of positionals) is returned as a message.
 std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std::string> args,
-                                                            const ArgumentSpec& spec);
+                                                            const ArgumentDef& def);
 
-// "PROJECT [--label LABEL] [--light]" for a spec.
-std::string usage_of(const ArgumentSpec& spec);
+// "PROJECT [--label LABEL] [--light]" for a def.
+std::string usage_of(const ArgumentDef& def);
 
 }  // namespace tolvaric::engine_cli

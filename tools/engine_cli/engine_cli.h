@@ -33,7 +33,7 @@ using CommandResult = std::expected<std::string, std::string>;
 struct Subcommand {
   std::string_view name;
   std::string_view summary;
-  ArgumentSpec arguments;
+  ArgumentDef arguments;
   CommandResult (*run)(const ParsedArguments& arguments, const CommandContext& context);
 };
 

@@ -57,8 +57,8 @@ XmlObject filler_effect(LocalIds& ids, int k) {
   return o;
 }
 
-std::vector<XmlObject> render_event(const ProjectSpec& spec, const EventSpec& e) {
-  LocalIds ids(spec.seed, "event:" + e.id);
+std::vector<XmlObject> render_event(const ProjectDef& def, const EventDef& e) {
+  LocalIds ids(def.seed, "event:" + e.id);
   const std::string mixer = ids.next(), master_track = ids.next(), mixer_input = ids.next();
   const std::string auto_props = ids.next(), marker = ids.next(), timeline = ids.next();
   const std::string emm = ids.next(), mi_chain = ids.next(), mi_panner = ids.next();
@@ -149,7 +149,7 @@ std::vector<XmlObject> render_event(const ProjectSpec& spec, const EventSpec& e)
   out.reserve(24 + 6 * tracks.size() + static_cast<std::size_t>(e.filler_effects));
   XmlObject ev{"Event", e.id, {}, {}};
   ev.prop("name", xml_escape(e.name)).prop("outputFormat", "1");
-  ev.rel("folder", e.folder_id.empty() ? spec.roots.master_event_folder : e.folder_id);
+  ev.rel("folder", e.folder_id.empty() ? def.roots.master_event_folder : e.folder_id);
   ev.rel("mixer", mixer).rel("masterTrack", master_track).rel("mixerInput", mixer_input);
   ev.rel("automatableProperties", auto_props).rel("markerTracks", marker);
   ev.rel("groupTracks", group_tracks).rel("timeline", timeline).rel("parameters", proxies);
@@ -164,7 +164,7 @@ std::vector<XmlObject> render_event(const ProjectSpec& spec, const EventSpec& e)
       XmlObject{"MixerInput", mixer_input, {}, {}}
           .rel("effectChain", mi_chain)
           .rel("panner", mi_panner)
-          .rel("output", e.output_bus_id.empty() ? spec.roots.master_bus : e.output_bus_id));
+          .rel("output", e.output_bus_id.empty() ? def.roots.master_bus : e.output_bus_id));
   out.push_back(XmlObject{"EventAutomatableProperties", auto_props, {}, {}});
   out.push_back(XmlObject{"MarkerTrack", marker, {}, {}});
   for (const auto& t : tracks) {
@@ -234,23 +234,23 @@ void add_strip(std::vector<XmlObject>& out, XmlObject& strip, LocalIds& ids) {
   out.push_back(XmlObject{"MixerBusFader", fader, {}, {}});
 }
 
-std::vector<XmlObject> render_bus(const ProjectSpec& spec, const BusSpec& b) {
-  LocalIds ids(spec.seed, "bus:" + b.id);
+std::vector<XmlObject> render_bus(const ProjectDef& def, const BusDef& b) {
+  LocalIds ids(def.seed, "bus:" + b.id);
   std::vector<XmlObject> out;
   XmlObject bus{b.is_return ? "MixerReturn" : "MixerGroup", b.id, {}, {}};
   if (b.revision > 0) bus.prop("volume", num(-1.0 * static_cast<double>(b.revision)));
   bus.prop("name", xml_escape(b.name));
   std::vector<XmlObject> parts;
   add_strip(parts, bus, ids);
-  bus.rel("output", b.output_id.empty() ? spec.roots.master_bus : b.output_id);
+  bus.rel("output", b.output_id.empty() ? def.roots.master_bus : b.output_id);
   out.push_back(std::move(bus));
   for (auto& p : parts)
     out.push_back(std::move(p));
   return out;
 }
 
-std::vector<XmlObject> render_snapshot(const ProjectSpec& spec, const SnapshotSpec& s) {
-  LocalIds ids(spec.seed, "snapshot:" + s.id);
+std::vector<XmlObject> render_snapshot(const ProjectDef& def, const SnapshotDef& s) {
+  LocalIds ids(def.seed, "snapshot:" + s.id);
   const std::string props = ids.next(), marker = ids.next(), timeline = ids.next();
   const std::string master_track = ids.next();
   std::vector<std::string> property_ids, track_ids;
@@ -272,7 +272,7 @@ std::vector<XmlObject> render_snapshot(const ProjectSpec& spec, const SnapshotSp
   std::vector<XmlObject> out;
   out.push_back(XmlObject{"Snapshot", s.id, {}, {}}
                     .prop("name", xml_escape(s.name))
-                    .rel("mixer", spec.roots.mixer)
+                    .rel("mixer", def.roots.mixer)
                     .rel("automatableProperties", props)
                     .rel("markerTracks", marker)
                     .rel("timeline", timeline)
@@ -288,12 +288,12 @@ std::vector<XmlObject> render_snapshot(const ProjectSpec& spec, const SnapshotSp
   return out;
 }
 
-std::vector<XmlObject> render_effect_preset(const ProjectSpec& spec, const EffectPresetSpec& p) {
-  LocalIds ids(spec.seed, "effect-preset:" + p.id);
+std::vector<XmlObject> render_effect_preset(const ProjectDef& def, const EffectPresetDef& p) {
+  LocalIds ids(def.seed, "effect-preset:" + p.id);
   std::vector<XmlObject> out;
   out.push_back(XmlObject{"EffectPreset", p.id, {}, {}}
                     .prop("name", xml_escape(p.name))
-                    .rel("folder", spec.roots.master_effect_preset_folder)
+                    .rel("folder", def.roots.master_effect_preset_folder)
                     .rel("effect", p.effect_id));
   XmlObject effect{"CompressorEffect", p.effect_id, {}, {}};
   effect.prop("threshold", num(-12.0 - static_cast<double>(p.revision)))
@@ -314,12 +314,11 @@ std::vector<XmlObject> render_effect_preset(const ProjectSpec& spec, const Effec
   return out;
 }
 
-std::vector<XmlObject> render_parameter_preset(const ProjectSpec& spec,
-                                               const ParameterPresetSpec& p) {
+std::vector<XmlObject> render_parameter_preset(const ProjectDef& def, const ParameterPresetDef& p) {
   std::vector<XmlObject> out;
   out.push_back(XmlObject{"ParameterPreset", p.id, {}, {}}
                     .prop("name", xml_escape(p.name))
-                    .rel("folder", spec.roots.master_parameter_preset_folder)
+                    .rel("folder", def.roots.master_parameter_preset_folder)
                     .rel("parameter", p.parameter_id));
   out.push_back(XmlObject{"GameParameter", p.parameter_id, {}, {}}
                     .prop("isGlobal", "true")
@@ -328,13 +327,13 @@ std::vector<XmlObject> render_parameter_preset(const ProjectSpec& spec,
   return out;
 }
 
-std::vector<XmlObject> render_bank(const ProjectSpec& spec, const BankSpec& b) {
+std::vector<XmlObject> render_bank(const ProjectDef& def, const BankDef& b) {
   std::vector<XmlObject> out;
   XmlObject bank{"Bank", b.id, {}, {}};
   bank.prop("name", xml_escape(b.name));
   if (b.master) bank.prop("isMasterBank", "true");
   if (b.revision > 0) bank.prop("notes", "r" + std::to_string(b.revision));
-  bank.rel("folder", spec.roots.master_bank_folder);
+  bank.rel("folder", def.roots.master_bank_folder);
   std::vector<std::string> tables;
   for (const auto& t : b.audio_tables)
     tables.push_back(t.id);
@@ -350,14 +349,14 @@ std::vector<XmlObject> render_bank(const ProjectSpec& spec, const BankSpec& b) {
   return out;
 }
 
-std::vector<XmlObject> render_audio_file(const ProjectSpec& spec, const AudioFileSpec& a) {
+std::vector<XmlObject> render_audio_file(const ProjectDef& def, const AudioFileDef& a) {
   XmlObject o{"AudioFile", a.id, {}, {}};
   o.prop("assetPath", xml_escape(a.asset_path));
   if (a.streaming) o.prop("isStreaming", "true");
   o.prop("frequencyInKHz", num(static_cast<std::int64_t>(a.frequency_khz)))
       .prop("channelCount", num(static_cast<std::int64_t>(a.channels)))
       .prop("length", num(a.length_s + 0.25 * static_cast<double>(a.revision)))
-      .rel("masterAssetFolder", spec.roots.master_asset_folder);
+      .rel("masterAssetFolder", def.roots.master_asset_folder);
   return {std::move(o)};
 }
 
@@ -383,9 +382,9 @@ constexpr std::array<RootObject, 11> kRootObjects{{
     {"SnapshotGroup", "SnapshotList", &RootIds::snapshot_list},
 }};
 
-std::vector<XmlObject> render_root_object(const ProjectSpec& spec, std::size_t index) {
+std::vector<XmlObject> render_root_object(const ProjectDef& def, std::size_t index) {
   const RootObject& r = kRootObjects[index];
-  const RootIds& ids = spec.roots;
+  const RootIds& ids = def.roots;
   XmlObject o{r.cls, ids.*r.id, {}, {}};
   const std::string_view cls = r.cls;
   if (cls == "MasterEventFolder") {
@@ -405,16 +404,16 @@ std::vector<XmlObject> render_root_object(const ProjectSpec& spec, std::size_t i
     o.prop("name", "Empty").rel("mixer", ids.mixer);
   } else if (cls == "SnapshotList") {
     std::vector<std::string> items;
-    for (const auto& s : spec.snapshots)
+    for (const auto& s : def.snapshots)
       items.push_back(s.id);
     o.rel("items", items).rel("mixer", ids.mixer);
   }
   return {std::move(o)};
 }
 
-std::vector<XmlObject> render_top_level(const ProjectSpec& spec, std::size_t index) {
-  const RootIds& ids = spec.roots;
-  LocalIds local(spec.seed, "top-level");
+std::vector<XmlObject> render_top_level(const ProjectDef& def, std::size_t index) {
+  const RootIds& ids = def.roots;
+  LocalIds local(def.seed, "top-level");
   const std::string chain = local.next(), panner = local.next(), fader = local.next();
   switch (index) {
     case 0: {  // Master.xml
@@ -432,7 +431,7 @@ std::vector<XmlObject> render_top_level(const ProjectSpec& spec, std::size_t ind
     }
     case 1: {  // Mixer.xml
       XmlObject m{"Mixer", ids.mixer, {}, {}};
-      if (spec.mixer_revision > 0) m.prop("notes", "r" + std::to_string(spec.mixer_revision));
+      if (def.mixer_revision > 0) m.prop("notes", "r" + std::to_string(def.mixer_revision));
       m.rel("masterBus", ids.master_bus).rel("snapshotList", ids.snapshot_list);
       return {std::move(m)};
     }
@@ -441,8 +440,8 @@ std::vector<XmlObject> render_top_level(const ProjectSpec& spec, std::size_t ind
     default: {  // Workspace.xml
       XmlObject w{"Workspace", ids.workspace, {}, {}};
       w.prop("builtBanksOutputDirectory",
-             spec.workspace_revision == 0 ? std::string("../Build")
-                                          : "../Build/r" + std::to_string(spec.workspace_revision));
+             def.workspace_revision == 0 ? std::string("../Build")
+                                         : "../Build/r" + std::to_string(def.workspace_revision));
       w.rel("masterEventFolder", ids.master_event_folder)
           .rel("masterTagFolder", ids.master_tag_folder)
           .rel("masterEffectPresetFolder", ids.master_effect_preset_folder)
@@ -461,9 +460,9 @@ std::vector<XmlObject> render_top_level(const ProjectSpec& spec, std::size_t ind
 constexpr std::array<const char*, 4> kTopLevelNames{"Master.xml", "Mixer.xml", "Tags.xml",
                                                     "Workspace.xml"};
 
-std::set<std::string> asset_folders(const ProjectSpec& spec) {
+std::set<std::string> asset_folders(const ProjectDef& def) {
   std::set<std::string> dirs;
-  for (const auto& a : spec.audio_files) {
+  for (const auto& a : def.audio_files) {
     auto slash = a.asset_path.find('/');
     if (slash != std::string::npos && slash > 0) dirs.insert(a.asset_path.substr(0, slash));
   }
@@ -472,22 +471,22 @@ std::set<std::string> asset_folders(const ProjectSpec& spec) {
 
 }  // namespace
 
-std::vector<FileJob> plan_files(const ProjectSpec& spec) {
+std::vector<FileJob> plan_files(const ProjectDef& def) {
   std::vector<FileJob> jobs;
-  jobs.reserve(32 + spec.events.size() + spec.audio_files.size() + spec.data_files.size());
-  jobs.push_back({spec.name + ".fspro", FileKind::kProjectFile, 0, {}});
+  jobs.reserve(32 + def.events.size() + def.audio_files.size() + def.data_files.size());
+  jobs.push_back({def.name + ".fspro", FileKind::kProjectFile, 0, {}});
   for (std::size_t i = 0; i < kTopLevelNames.size(); ++i) {
     jobs.push_back({std::string("Metadata/") + kTopLevelNames[i], FileKind::kTopLevel, i, {}});
   }
   for (std::size_t i = 0; i < kRootObjects.size(); ++i) {
     jobs.push_back({std::string("Metadata/") + kRootObjects[i].folder + "/" +
-                        spec.roots.*kRootObjects[i].id + ".xml",
+                        def.roots.*kRootObjects[i].id + ".xml",
                     FileKind::kRootObject,
                     i,
                     {}});
   }
-  for (const auto& dir : asset_folders(spec)) {
-    jobs.push_back({"Metadata/Asset/" + derived_guid(spec.seed, "asset-folder:" + dir) + ".xml",
+  for (const auto& dir : asset_folders(def)) {
+    jobs.push_back({"Metadata/Asset/" + derived_guid(def.seed, "asset-folder:" + dir) + ".xml",
                     FileKind::kAssetFolder, 0, dir});
   }
   auto add = [&](const auto& items, const char* folder, FileKind kind) {
@@ -495,31 +494,31 @@ std::vector<FileJob> plan_files(const ProjectSpec& spec) {
       jobs.push_back({std::string("Metadata/") + folder + "/" + items[i].id + ".xml", kind, i, {}});
     }
   };
-  add(spec.folders, "EventFolder", FileKind::kFolder);
-  add(spec.banks, "Bank", FileKind::kBank);
-  add(spec.audio_files, "AudioFile", FileKind::kAudioFile);
-  add(spec.events, "Event", FileKind::kEvent);
-  for (std::size_t i = 0; i < spec.buses.size(); ++i) {
-    jobs.push_back({std::string("Metadata/") + (spec.buses[i].is_return ? "Return/" : "Group/") +
-                        spec.buses[i].id + ".xml",
+  add(def.folders, "EventFolder", FileKind::kFolder);
+  add(def.banks, "Bank", FileKind::kBank);
+  add(def.audio_files, "AudioFile", FileKind::kAudioFile);
+  add(def.events, "Event", FileKind::kEvent);
+  for (std::size_t i = 0; i < def.buses.size(); ++i) {
+    jobs.push_back({std::string("Metadata/") + (def.buses[i].is_return ? "Return/" : "Group/") +
+                        def.buses[i].id + ".xml",
                     FileKind::kBus,
                     i,
                     {}});
   }
-  add(spec.vcas, "VCA", FileKind::kVca);
-  add(spec.snapshots, "Snapshot", FileKind::kSnapshot);
-  add(spec.effect_presets, "EffectPreset", FileKind::kEffectPreset);
-  add(spec.parameter_presets, "ParameterPreset", FileKind::kParameterPreset);
-  for (std::size_t i = 0; i < spec.data_files.size(); ++i) {
-    jobs.push_back({spec.data_files[i].path, FileKind::kDataFile, i, {}});
+  add(def.vcas, "VCA", FileKind::kVca);
+  add(def.snapshots, "Snapshot", FileKind::kSnapshot);
+  add(def.effect_presets, "EffectPreset", FileKind::kEffectPreset);
+  add(def.parameter_presets, "ParameterPreset", FileKind::kParameterPreset);
+  for (std::size_t i = 0; i < def.data_files.size(); ++i) {
+    jobs.push_back({def.data_files[i].path, FileKind::kDataFile, i, {}});
   }
-  for (std::size_t i = 0; i < spec.raw_files.size(); ++i) {
-    jobs.push_back({spec.raw_files[i].path, FileKind::kRawFile, i, {}});
+  for (std::size_t i = 0; i < def.raw_files.size(); ++i) {
+    jobs.push_back({def.raw_files[i].path, FileKind::kRawFile, i, {}});
   }
   return jobs;
 }
 
-std::string data_file_bytes(std::uint64_t seed, const DataFileSpec& file) {
+std::string data_file_bytes(std::uint64_t seed, const DataFileDef& file) {
   Rng rng(mix_seed(mix_seed(seed, file.path), static_cast<std::uint64_t>(file.revision)));
   std::string out(file.size, '\0');
   std::size_t pos = 0;
@@ -558,74 +557,74 @@ std::string data_file_bytes(std::uint64_t seed, const DataFileSpec& file) {
   return out;
 }
 
-std::string render_file(const ProjectSpec& spec, const FileJob& job) {
+std::string render_file(const ProjectDef& def, const FileJob& job) {
   std::vector<XmlObject> objects;
   switch (job.kind) {
     case FileKind::kProjectFile:
-      return render_objects({}, spec.model);
+      return render_objects({}, def.model);
     case FileKind::kTopLevel:
-      objects = render_top_level(spec, job.index);
+      objects = render_top_level(def, job.index);
       break;
     case FileKind::kRootObject:
-      objects = render_root_object(spec, job.index);
+      objects = render_root_object(def, job.index);
       break;
     case FileKind::kAssetFolder:
       objects.push_back(
-          XmlObject{"EncodableAsset", derived_guid(spec.seed, "asset-folder:" + job.arg), {}, {}}
+          XmlObject{"EncodableAsset", derived_guid(def.seed, "asset-folder:" + job.arg), {}, {}}
               .prop("assetPath", xml_escape(job.arg) + "/")
-              .rel("masterAssetFolder", spec.roots.master_asset_folder));
+              .rel("masterAssetFolder", def.roots.master_asset_folder));
       break;
     case FileKind::kFolder: {
-      const FolderSpec& f = spec.folders[job.index];
+      const FolderDef& f = def.folders[job.index];
       objects.push_back(
           XmlObject{"EventFolder", f.id, {}, {}}
               .prop("name", xml_escape(f.name))
-              .rel("folder", f.parent_id.empty() ? spec.roots.master_event_folder : f.parent_id));
+              .rel("folder", f.parent_id.empty() ? def.roots.master_event_folder : f.parent_id));
       break;
     }
     case FileKind::kBank:
-      objects = render_bank(spec, spec.banks[job.index]);
+      objects = render_bank(def, def.banks[job.index]);
       break;
     case FileKind::kAudioFile:
-      objects = render_audio_file(spec, spec.audio_files[job.index]);
+      objects = render_audio_file(def, def.audio_files[job.index]);
       break;
     case FileKind::kEvent:
-      objects = render_event(spec, spec.events[job.index]);
+      objects = render_event(def, def.events[job.index]);
       break;
     case FileKind::kBus:
-      objects = render_bus(spec, spec.buses[job.index]);
+      objects = render_bus(def, def.buses[job.index]);
       break;
     case FileKind::kVca: {
-      const VcaSpec& v = spec.vcas[job.index];
+      const VcaDef& v = def.vcas[job.index];
       XmlObject o{"MixerVCA", v.id, {}, {}};
       if (v.revision > 0) o.prop("volume", num(-1.0 * static_cast<double>(v.revision)));
-      o.prop("name", xml_escape(v.name)).rel("mixer", spec.roots.mixer);
+      o.prop("name", xml_escape(v.name)).rel("mixer", def.roots.mixer);
       objects.push_back(std::move(o));
       break;
     }
     case FileKind::kSnapshot:
-      objects = render_snapshot(spec, spec.snapshots[job.index]);
+      objects = render_snapshot(def, def.snapshots[job.index]);
       break;
     case FileKind::kEffectPreset:
-      objects = render_effect_preset(spec, spec.effect_presets[job.index]);
+      objects = render_effect_preset(def, def.effect_presets[job.index]);
       break;
     case FileKind::kParameterPreset:
-      objects = render_parameter_preset(spec, spec.parameter_presets[job.index]);
+      objects = render_parameter_preset(def, def.parameter_presets[job.index]);
       break;
     case FileKind::kDataFile:
-      return data_file_bytes(spec.seed, spec.data_files[job.index]);
+      return data_file_bytes(def.seed, def.data_files[job.index]);
     case FileKind::kRawFile:
-      return spec.raw_files[job.index].bytes;
+      return def.raw_files[job.index].bytes;
   }
   TextStyle style;
-  if (auto it = spec.styles.find(job.path); it != spec.styles.end()) style = it->second;
-  return render_objects(objects, spec.model, style);
+  if (auto it = def.styles.find(job.path); it != def.styles.end()) style = it->second;
+  return render_objects(objects, def.model, style);
 }
 
-std::map<std::string, std::string> render_project(const ProjectSpec& spec) {
+std::map<std::string, std::string> render_project(const ProjectDef& def) {
   std::map<std::string, std::string> files;
-  for (const auto& job : plan_files(spec))
-    files[job.path] = render_file(spec, job);
+  for (const auto& job : plan_files(def))
+    files[job.path] = render_file(def, job);
   return files;
 }
 

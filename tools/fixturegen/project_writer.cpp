@@ -61,7 +61,7 @@ std::expected<void, std::string> set_file_time_ms(const fs::path& path, std::int
   return {};
 }
 
-std::expected<WrittenProject, std::string> write_project(const ProjectSpec& spec,
+std::expected<WrittenProject, std::string> write_project(const ProjectDef& def,
                                                          const fs::path& folder,
                                                          const FileTimes& times) {
   std::error_code ec;
@@ -73,7 +73,7 @@ std::expected<WrittenProject, std::string> write_project(const ProjectSpec& spec
       return std::unexpected("folder is not empty: " + folder.string());
     }
   }
-  const std::vector<FileJob> jobs = plan_files(spec);
+  const std::vector<FileJob> jobs = plan_files(def);
 
   std::set<std::string> seen;
   std::set<fs::path> dirs;
@@ -131,7 +131,7 @@ std::expected<WrittenProject, std::string> write_project(const ProjectSpec& spec
       std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       const fs::path path = folder / jobs[i].path;
-      std::string content = render_file(spec, jobs[i]);
+      std::string content = render_file(def, jobs[i]);
       auto written = write_whole(path, content);
       if (written) written = set_file_time_ms(path, file_times[i]);
       if (!written) {

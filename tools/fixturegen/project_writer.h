@@ -1,5 +1,5 @@
 #pragma once
-// Writes a ProjectSpec as a project folder and sets every file's modification time afterwards,
+// Writes a ProjectDef as a project folder and sets every file's modification time afterwards,
 // the way a scenario needs it (a copy or checkout would otherwise give every file one time).
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixturegen/project_spec.h"
+#include "fixturegen/project_def.h"
 
 namespace tolvaric::fixturegen {
 
@@ -36,7 +36,7 @@ struct WrittenProject {
 
 // Writes the project into folder, which must be absent or empty (the generator never mixes its
 // files with others). Files are rendered and written by several threads.
-std::expected<WrittenProject, std::string> write_project(const ProjectSpec& spec,
+std::expected<WrittenProject, std::string> write_project(const ProjectDef& def,
                                                          const std::filesystem::path& folder,
                                                          const FileTimes& times = {});
 

@@ -28,17 +28,17 @@ constexpr const char* kNameParts[] = {"shot", "reload", "loop",         "start",
 
 }  // namespace
 
-ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions& options) {
+ProjectDef make_scale_def(double scale, std::uint64_t seed, const ScaleOptions& options) {
   ProjectBuilder b(seed, "WarSounds");
   Rng rng(mix_seed(seed, "scale"));
   const std::size_t event_count = std::max<std::size_t>(1, scaled(kGameEvents, scale));
   const std::size_t audio_count = std::max<std::size_t>(1, scaled(kGameAudioFiles, scale));
   const std::size_t table_count = std::max<std::size_t>(1, scaled(kGameAudioTables, scale));
   const std::size_t category_count = std::size(kCategories);
-  b.spec().events.reserve(event_count);
-  b.spec().audio_files.reserve(audio_count);
-  b.spec().data_files.reserve(audio_count + audio_count / 10 +
-                              table_count * kGameTableFilesPerTable);
+  b.def().events.reserve(event_count);
+  b.def().audio_files.reserve(audio_count);
+  b.def().data_files.reserve(audio_count + audio_count / 10 +
+                             table_count * kGameTableFilesPerTable);
 
   // Banks: one per category and a few more; the VO banks hold the AudioTables.
   std::vector<std::string> banks;
@@ -114,7 +114,7 @@ ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions
   event_ids.reserve(event_count);
   std::size_t audio_index = 0;
   for (std::size_t i = 0; i < event_count; ++i) {
-    EventSpec e;
+    EventDef e;
     const std::size_t category = i % category_count;
     e.bank_ids = {banks[category], banks[rng.below(banks.size())]};
     if (e.bank_ids[0] == e.bank_ids[1]) e.bank_ids.pop_back();
@@ -151,33 +151,33 @@ ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions
     const std::size_t parent_index = nested ? rng.below(event_ids.size()) : 0;
     if (nested) parent = event_ids[parent_index];
     event_ids.push_back(b.event(std::move(name), parent, std::move(e)));
-    // Events are appended in order, so an event's index in event_ids is its index in the spec.
-    if (nested) b.spec().events[parent_index].event_sound_ids.push_back(event_ids.back());
+    // Events are appended in order, so an event's index in event_ids is its index in the def.
+    if (nested) b.def().events[parent_index].event_sound_ids.push_back(event_ids.back());
   }
   // FMOD Studio keeps encoded copies of some AudioFiles in .cache.
-  for (std::size_t i = 0; i < b.spec().audio_files.size(); i += 10) {
-    b.cache_entry(b.spec().audio_files[i].id + ".pdc");
+  for (std::size_t i = 0; i < b.def().audio_files.size(); i += 10) {
+    b.cache_entry(b.def().audio_files[i].id + ".pdc");
   }
   b.raw_file("Readme.md", "# War sounds\n\nActual Fmod Studio version - 2.02.22\n");
   return b.take();
 }
 
-ScaleCounts count_spec(const ProjectSpec& spec) {
+ScaleCounts count_def(const ProjectDef& def) {
   ScaleCounts c;
-  c.events = spec.events.size();
+  c.events = def.events.size();
   std::set<std::string> event_ids;
-  for (const auto& e : spec.events)
+  for (const auto& e : def.events)
     event_ids.insert(e.id);
-  for (const auto& e : spec.events) {
+  for (const auto& e : def.events) {
     if (event_ids.contains(e.folder_id)) ++c.nested_events;
     if (!e.programmer_keys.empty()) ++c.programmer_events;
   }
-  c.audio_files = spec.audio_files.size();
-  for (const auto& b : spec.banks)
+  c.audio_files = def.audio_files.size();
+  for (const auto& b : def.banks)
     c.audio_tables += b.audio_tables.size();
-  c.banks = spec.banks.size();
-  c.event_folders = spec.folders.size() + 1;
-  for (const auto& f : spec.data_files) {
+  c.banks = def.banks.size();
+  c.event_folders = def.folders.size() + 1;
+  for (const auto& f : def.data_files) {
     if (f.path.starts_with("Assets/")) {
       ++c.asset_files;
       c.asset_bytes += f.size;
@@ -215,16 +215,16 @@ std::expected<ScaleProject, std::string> make_scale_project(const std::filesyste
                                                             double scale, std::uint64_t seed,
                                                             const ScaleOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  const ProjectSpec spec = make_scale_spec(scale, seed, options);
+  const ProjectDef def = make_scale_def(scale, seed, options);
   FileTimes times;
   times.default_ms = options.time_ms;
-  auto written = write_project(spec, folder, times);
+  auto written = write_project(def, folder, times);
   if (!written) return std::unexpected(written.error());
   ScaleProject p;
   p.root = folder;
   p.scale = scale;
   p.seed = seed;
-  p.counts = count_spec(spec);
+  p.counts = count_def(def);
   p.files = written->files.size();
   p.bytes = written->bytes;
   p.write_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fixturegen/project_spec.h"
+#include "fixturegen/project_def.h"
 #include "fixturegen/project_writer.h"
 #include "support/json.h"
 
@@ -52,9 +52,9 @@ struct ScaleProject {
   Json to_json() const;
 };
 
-// The spec alone (no files), with its counts.
-ProjectSpec make_scale_spec(double scale, std::uint64_t seed, const ScaleOptions& options = {});
-ScaleCounts count_spec(const ProjectSpec& spec);
+// The def alone (no files), with its counts.
+ProjectDef make_scale_def(double scale, std::uint64_t seed, const ScaleOptions& options = {});
+ScaleCounts count_def(const ProjectDef& def);
 
 // Writes the project into folder (absent or empty).
 std::expected<ScaleProject, std::string> make_scale_project(const std::filesystem::path& folder,

@@ -14,16 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-EventSpec& event_at(ProjectSpec& spec, std::string_view path) {
-  for (auto& e : spec.events) {
-    if (spec.event_path(e) == path) return e;
+EventDef& event_at(ProjectDef& def, std::string_view path) {
+  for (auto& e : def.events) {
+    if (def.event_path(e) == path) return e;
   }
   throw std::logic_error("scenario event missing: " + std::string(path));
 }
 
-void remove_event(ProjectSpec& spec, std::string_view path) {
-  const std::string id = event_at(spec, path).id;
-  std::erase_if(spec.events, [&](const EventSpec& e) { return e.id == id; });
+void remove_event(ProjectDef& def, std::string_view path) {
+  const std::string id = event_at(def, path).id;
+  std::erase_if(def.events, [&](const EventDef& e) { return e.id == id; });
 }
 
 std::string lower_ascii(std::string s) {
@@ -66,17 +66,17 @@ std::uint64_t size_for(Rng& rng) {
 
 }  // namespace
 
-ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& options) {
+ScenarioDefs make_scenario_defs(std::uint64_t seed, const ScenarioOptions& options) {
   ProjectBuilder b(seed, "Game");
   Rng sizes(mix_seed(seed, "scenario-sizes"));
   auto af = [&](std::string asset) { return b.audio_file(std::move(asset), size_for(sizes)); };
-  auto ev = [&](std::string_view folder, std::string name, EventSpec details) {
+  auto ev = [&](std::string_view folder, std::string name, EventDef details) {
     return b.event(std::move(name), b.folder_path(folder), std::move(details));
   };
 
   const std::string weapons = b.bank("Weapons"), vehicles = b.bank("Vehicles");
   const std::string music = b.bank("Music"), vo = b.bank("VO"), ui = b.bank("UI");
-  const std::string master_bank = b.spec().roots.master_bank;
+  const std::string master_bank = b.def().roots.master_bank;
   const std::string sfx_bus = b.bus("SFX"), music_bus = b.bus("Music");
   const std::string old_bus = b.bus("Old Ambience", sfx_bus);
   b.return_bus("Reverb");
@@ -142,7 +142,7 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
   const std::string forest = ev("Ambience", "Forest", {.bank_ids = {vehicles}});
   const std::string birds =
       b.event("Birds", forest, {.audio_file_ids = {af("sfx/ambience/birds.wav")}});
-  b.spec().find_event(forest)->event_sound_ids = {birds};
+  b.def().find_event(forest)->event_sound_ids = {birds};
   const std::string water =
       ev("Ambience", "Water Loop", {.audio_file_ids = {af("sfx/ambience/water.wav")}});
   ev("Ambience", "River", {.bank_ids = {vehicles}, .event_sound_ids = {water}});
@@ -184,7 +184,7 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
 
   std::vector<std::string> filler_audio;
   for (int i = 0; i < options.filler_events; ++i) {
-    EventSpec details;
+    EventDef details;
     details.bank_ids = {i % 2 == 0 ? weapons : vehicles};
     int count = 1 + static_cast<int>(sizes.below(2));
     for (int k = 0; k < count; ++k) {
@@ -203,22 +203,22 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
   b.raw_file("Readme.md", "# Game sounds\n\nActual Fmod Studio version - 2.02.15\n");
 
   // Files that other tools rewrote: a byte-order mark, CRLF line ends, both.
-  b.style(event_file_path(event_at(b.spec(), "Ambience/River").id), {.crlf = false, .bom = true});
+  b.style(event_file_path(event_at(b.def(), "Ambience/River").id), {.crlf = false, .bom = true});
   if (!filler_audio.empty()) {
     b.style(audio_file_file_path(filler_audio.front()), {.crlf = true, .bom = false});
   }
   if (options.filler_events > 1) {
-    b.style(event_file_path(event_at(b.spec(), "Filler/Set 0/Sound 1").id),
+    b.style(event_file_path(event_at(b.def(), "Filler/Set 0/Sound 1").id),
             {.crlf = true, .bom = true});
   }
 
-  ScenarioSpecs out;
+  ScenarioDefs out;
   out.base = b.take();
 
   // The game's update: the new project.
   {
     ProjectBuilder t(out.base, "target");
-    ProjectSpec& s = t.spec();
+    ProjectDef& s = t.def();
     event_at(s, "Vehicles/Tank/Engine").revision = 1;
     event_at(s, "Vehicles/Tank/Tracks").revision = 1;
     t.event(
@@ -229,21 +229,21 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
     event_at(s, "UI/Hover").id = t.new_id();
     remove_event(s, "Ambience/Forest/Birds");
     {
-      EventSpec& f = event_at(s, "Ambience/Forest");
+      EventDef& f = event_at(s, "Ambience/Forest");
       f.event_sound_ids.clear();
       f.revision = 1;
     }
     event_at(s, "UI/Back").audio_file_ids.clear();
     event_at(s, "UI/Forward").audio_file_ids.clear();
     {
-      EventSpec& theme = event_at(s, "Music/Theme");
+      EventDef& theme = event_at(s, "Music/Theme");
       theme.bank_ids.push_back(master_bank);
       t.style(event_file_path(theme.id), {.crlf = true, .bom = false});
     }
     event_at(s, "Weapons/Guns/Laser").folder_id = t.folder_path("Weapons/Energy");
-    std::erase_if(s.buses, [&](const BusSpec& x) { return x.id == old_bus; });
+    std::erase_if(s.buses, [&](const BusDef& x) { return x.id == old_bus; });
     event_at(s, "Ambience/Wind").output_bus_id = sfx_bus;
-    std::erase_if(s.effect_presets, [&](const EffectPresetSpec& x) { return x.id == old_reverb; });
+    std::erase_if(s.effect_presets, [&](const EffectPresetDef& x) { return x.id == old_reverb; });
     event_at(s, "Ambience/Cave").effect_preset_ids.clear();
     t.event("New Thing", t.folder_path("DLC"),
             {.bank_ids = {t.bank("DLC")},
@@ -260,18 +260,18 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
   // The user's mod: edits of the base version made days after it was unpacked.
   {
     ProjectBuilder d(out.base, "donor");
-    ProjectSpec& s = d.spec();
+    ProjectDef& s = d.def();
     const std::string user_fx = d.bus("User FX", sfx_bus);
     {
       const std::string layer = d.audio_file("mods/pistol_layer.wav", 3000);
-      EventSpec& e = event_at(s, "Weapons/Guns/Pistol");
+      EventDef& e = event_at(s, "Weapons/Guns/Pistol");
       e.revision = 1;
       e.audio_file_ids.push_back(layer);
       e.output_bus_id = user_fx;
     }
     {
       const std::string distortion = d.effect_preset("User Distortion");
-      EventSpec& e = event_at(s, "Vehicles/Tank/Tracks");
+      EventDef& e = event_at(s, "Vehicles/Tank/Tracks");
       e.revision = 1;
       e.effect_preset_ids.push_back(distortion);
     }
@@ -292,13 +292,13 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
       event_at(s, path).revision = 1;
     }
     for (const char* path : {"UI/Menu Open", "UI/Forward"}) {
-      EventSpec& e = event_at(s, path);
+      EventDef& e = event_at(s, path);
       e.audio_file_ids.clear();
       e.empty_multi_sounds = 1;
       e.revision = 1;
     }
     {
-      EventSpec& e = event_at(s, "Vehicles/Tank/Engine Load");
+      EventDef& e = event_at(s, "Vehicles/Tank/Engine Load");
       for (const auto& p : s.effect_presets) {
         if (p.id == shared_comp) e.automator_ids.push_back(p.automator_id);
       }
@@ -310,7 +310,7 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
     {
       // A re-imported asset: both the AudioFile metadata and the audio changed.
       const std::string engine_af = event_at(s, "Vehicles/Tank/Engine").audio_file_ids.front();
-      AudioFileSpec* a = s.find_audio_file(engine_af);
+      AudioFileDef* a = s.find_audio_file(engine_af);
       a->revision = 1;
       s.find_data_file("Assets/" + a->asset_path)->revision = 1;
     }
@@ -324,9 +324,9 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
       // with nothing.
       const auto refs = event_at(s, "Weapons/Guns/Shotgun").audio_file_ids;
       const std::string asset0 = "Assets/" + s.find_audio_file(refs[0])->asset_path;
-      std::erase_if(s.data_files, [&](const DataFileSpec& f) { return f.path == asset0; });
+      std::erase_if(s.data_files, [&](const DataFileDef& f) { return f.path == asset0; });
       std::erase_if(s.audio_files,
-                    [&](const AudioFileSpec& a) { return a.id == refs[1] || a.id == refs[2]; });
+                    [&](const AudioFileDef& a) { return a.id == refs[1] || a.id == refs[2]; });
     }
     s.find_data_file("Assets/VO/en/line_02.wav")->revision = 1;
     d.data_file("Assets/VO/en/line_20.wav", 2500);
@@ -340,23 +340,23 @@ ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& opt
 
 namespace {
 
-ProjectIntent describe(const ProjectSpec& spec, const WrittenProject& written) {
+ProjectIntent describe(const ProjectDef& def, const WrittenProject& written) {
   ProjectIntent p;
   p.root = written.root;
-  for (const auto& e : spec.events) {
-    std::string path = spec.event_path(e);
+  for (const auto& e : def.events) {
+    std::string path = def.event_path(e);
     p.event_paths.push_back(path);
     p.event_id_by_path[path] = e.id;
   }
   std::sort(p.event_paths.begin(), p.event_paths.end());
-  p.event_files = spec.events.size();
-  p.audio_file_files = spec.audio_files.size();
-  p.bank_count = spec.banks.size();
-  for (const auto& b : spec.banks)
+  p.event_files = def.events.size();
+  p.audio_file_files = def.audio_files.size();
+  p.bank_count = def.banks.size();
+  for (const auto& b : def.banks)
     p.audio_table_count += b.audio_tables.size();
-  p.event_folder_count = spec.folders.size() + 1;
+  p.event_folder_count = def.folders.size() + 1;
   std::set<std::string> pdc;
-  for (const auto& f : spec.data_files) {
+  for (const auto& f : def.data_files) {
     if (starts_with(f.path, "Assets/")) {
       ++p.asset_files;
       p.asset_bytes += f.size;
@@ -470,15 +470,15 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
   if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
     return std::unexpected("folder is not empty: " + folder.string());
   }
-  const ScenarioSpecs specs = make_scenario_specs(seed, options);
+  const ScenarioDefs defs = make_scenario_defs(seed, options);
   ScenarioPair pair;
   pair.base_time_ms = options.base_time_ms;
   pair.target_time_ms = options.base_time_ms + options.target_delay_ms;
   pair.user_time_ms = options.base_time_ms + options.user_edit_delay_ms;
 
   // The user's files are those the donor holds with other bytes than the base version.
-  const auto base_files = render_project(specs.base);
-  const auto donor_files = render_project(specs.donor);
+  const auto base_files = render_project(defs.base);
+  const auto donor_files = render_project(defs.donor);
   for (const auto& [path, bytes] : donor_files) {
     auto it = base_files.find(path);
     if (it == base_files.end() || it->second != bytes) pair.user_files.push_back(path);
@@ -515,12 +515,12 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
   FileTimes target_times;
   target_times.default_ms = pair.target_time_ms;
 
-  auto target_written = write_project(specs.target, folder / "target", target_times);
+  auto target_written = write_project(defs.target, folder / "target", target_times);
   if (!target_written) return std::unexpected(target_written.error());
-  auto donor_written = write_project(specs.donor, folder / "donor", donor_times);
+  auto donor_written = write_project(defs.donor, folder / "donor", donor_times);
   if (!donor_written) return std::unexpected(donor_written.error());
-  pair.target = describe(specs.target, *target_written);
-  pair.donor = describe(specs.donor, *donor_written);
+  pair.target = describe(defs.target, *target_written);
+  pair.donor = describe(defs.donor, *donor_written);
 
   // Event paths of both sides.
   std::set<std::string> target_paths(pair.target.event_paths.begin(),
@@ -592,18 +592,18 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
             [](const auto& a, const auto& b) { return a.relative_path < b.relative_path; });
   std::sort(pair.user_changed_asset_keys.begin(), pair.user_changed_asset_keys.end());
   for (const auto& id : pair.user_changed_event_ids) {
-    if (const EventSpec* e = specs.donor.find_event(id)) {
-      pair.user_changed_event_paths.push_back(specs.donor.event_path(*e));
+    if (const EventDef* e = defs.donor.find_event(id)) {
+      pair.user_changed_event_paths.push_back(defs.donor.event_path(*e));
     }
   }
   std::sort(pair.user_changed_event_paths.begin(), pair.user_changed_event_paths.end());
   {
     std::set<std::string> referenced;
-    for (const auto& e : specs.donor.events)
+    for (const auto& e : defs.donor.events)
       referenced.insert(e.audio_file_ids.begin(), e.audio_file_ids.end());
     const std::set<std::string> changed_meta(pair.user_changed_audio_file_ids.begin(),
                                              pair.user_changed_audio_file_ids.end());
-    for (const auto& a : specs.donor.audio_files) {
+    for (const auto& a : defs.donor.audio_files) {
       if (referenced.contains(a.id) && !changed_meta.contains(a.id) &&
           user_set.contains("Assets/" + a.asset_path)) {
         pair.user_replaced_asset_audio_file_ids.push_back(a.id);
@@ -612,14 +612,14 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
     std::sort(pair.user_replaced_asset_audio_file_ids.begin(),
               pair.user_replaced_asset_audio_file_ids.end());
   }
-  for (const auto& bank : specs.donor.banks) {
+  for (const auto& bank : defs.donor.banks) {
     for (const auto& table : bank.audio_tables) {
       if (table.source_directory.empty() ||
           lower_ascii(table.source_directory.substr(0, 7)) != "assets/") {
         continue;
       }
       const std::string prefix = table.source_directory + "/";
-      for (const auto& f : specs.donor.data_files) {
+      for (const auto& f : defs.donor.data_files) {
         if (!starts_with(f.path, prefix) || !user_set.contains(f.path) || !is_audio(f.path)) {
           continue;
         }
@@ -678,7 +678,7 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& fold
       {"name_lookalike_slash", "Names/\u29F8slash\uFF5Cbar"},
   };
   {
-    const ProjectSpec& d = specs.donor;
+    const ProjectDef& d = defs.donor;
     auto bus = [&](std::string_view name) {
       for (const auto& b : d.buses) {
         if (b.name == name)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fixturegen/project_spec.h"
+#include "fixturegen/project_def.h"
 #include "fixturegen/project_writer.h"
 #include "support/json.h"
 
@@ -108,12 +108,12 @@ struct ScenarioPair {
 };
 
 // The three versions of the project the pair is made from, before anything is written.
-struct ScenarioSpecs {
-  ProjectSpec base;
-  ProjectSpec target;
-  ProjectSpec donor;
+struct ScenarioDefs {
+  ProjectDef base;
+  ProjectDef target;
+  ProjectDef donor;
 };
-ScenarioSpecs make_scenario_specs(std::uint64_t seed, const ScenarioOptions& options = {});
+ScenarioDefs make_scenario_defs(std::uint64_t seed, const ScenarioOptions& options = {});
 
 // Writes folder/target, folder/donor and folder/scenario.json. folder must be absent or empty.
 std::expected<ScenarioPair, std::string> make_scenario_pair(const std::filesystem::path& folder,

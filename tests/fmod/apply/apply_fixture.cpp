@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "fixturegen/project_spec.h"
+#include "fixturegen/project_def.h"
 #include "fixturegen/project_writer.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/cancellation.h"
@@ -12,7 +12,7 @@
 namespace tolvaric::fmod::apply_testing {
 namespace fs = std::filesystem;
 using fixturegen::ProjectBuilder;
-using fixturegen::ProjectSpec;
+using fixturegen::ProjectDef;
 
 std::map<std::string, std::string> tree_snapshot(const fs::path& root) {
   std::map<std::string, std::string> snapshot;
@@ -62,14 +62,14 @@ SmallPair make_small_pair(const fs::path& folder) {
   pair.step_id = base.event("Step", sfx, {.bank_ids = {bank}, .audio_file_ids = {step_audio}});
   pair.theme_id = base.event("Theme", music, {.bank_ids = {bank}, .audio_file_ids = {theme_audio}});
 
-  ProjectBuilder target(base.spec(), "game-update");
-  target.spec().find_event(pair.step_id)->revision = 1;
+  ProjectBuilder target(base.def(), "game-update");
+  target.def().find_event(pair.step_id)->revision = 1;
   pair.new_id = target.event("New", sfx, {.bank_ids = {bank}, .audio_file_ids = {step_audio}});
 
-  ProjectBuilder donor(base.spec(), "user");
+  ProjectBuilder donor(base.def(), "user");
   pair.user_bus_id = donor.bus("UserBus");
   pair.mod_audio_id = donor.audio_file("sfx/shot_mod.wav", 250);
-  auto* shot = donor.spec().find_event(pair.shot_id);
+  auto* shot = donor.def().find_event(pair.shot_id);
   shot->revision = 5;
   shot->audio_file_ids.push_back(pair.mod_audio_id);
   shot->output_bus_id = pair.user_bus_id;
@@ -82,9 +82,9 @@ SmallPair make_small_pair(const fs::path& folder) {
 
   pair.target = folder / "target";
   pair.donor = folder / "donor";
-  auto written_target = fixturegen::write_project(target.spec(), pair.target);
+  auto written_target = fixturegen::write_project(target.def(), pair.target);
   EXPECT_TRUE(written_target.has_value()) << written_target.error();
-  auto written_donor = fixturegen::write_project(donor.spec(), pair.donor);
+  auto written_donor = fixturegen::write_project(donor.def(), pair.donor);
   EXPECT_TRUE(written_donor.has_value()) << written_donor.error();
   pair.target_inventory = read_inventory(pair.target, "target");
   pair.donor_inventory = read_inventory(pair.donor, "donor");

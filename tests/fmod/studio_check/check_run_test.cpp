@@ -111,7 +111,7 @@ TEST_F(StudioCheckRun, GeneratedProject) {
   std::uint64_t sounds = 0;
   std::vector<std::string> missing;
   for (int i = 0; i < 12; ++i) {
-    fixturegen::EventSpec details;
+    fixturegen::EventDef details;
     details.bank_ids = {bank};
     // 1 to 3 sounds per event, in a multi sound when there are several; every fifth event also
     // plays a file whose asset is gone, and every fourth has a programmer sound besides.

@@ -8,7 +8,7 @@
 namespace tolvaric::engine_cli {
 namespace {
 
-const ArgumentSpec ANALYZE_LIKE = {{"PROJECT"}, {{"label", true}, {"light", false}}};
+const ArgumentDef ANALYZE_LIKE = {{"PROJECT"}, {{"label", true}, {"light", false}}};
 
 struct ParseCase {
   const char* name;

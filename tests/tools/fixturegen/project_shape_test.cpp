@@ -19,7 +19,7 @@ using testing::read_file;
 using testing::read_objects;
 
 // A small project that uses every kind of object the builder offers.
-ProjectSpec small_project() {
+ProjectDef small_project() {
   ProjectBuilder b(11, "Small");
   const std::string bank = b.bank("Sfx");
   b.audio_table(bank, "Assets/VO");
@@ -35,7 +35,7 @@ ProjectSpec small_project() {
   const std::string a2 = b.audio_file("sfx/tail.wav", 700);
   const std::string child = b.event("Child", folder, {.audio_file_ids = {a2}});
   std::string automator;
-  for (const auto& p : b.spec().effect_presets)
+  for (const auto& p : b.def().effect_presets)
     automator = p.automator_id;
   b.event("Shot", folder,
           {.bank_ids = {bank},
@@ -135,7 +135,7 @@ TEST_F(ProjectShape, EveryReferenceResolvesInsideTheProject) {
   }
 }
 
-TEST_F(ProjectShape, EventContentMatchesTheSpec) {
+TEST_F(ProjectShape, EventContentMatchesTheDef) {
   auto paths = testing::event_paths_on_disk(root_);
   std::set<std::string> values;
   for (const auto& [id, path] : paths)
@@ -226,9 +226,9 @@ TEST(WriteProject, RefusesPathsOutsideTheProjectAndDuplicates) {
   for (const Case& c :
        {Case{"../outside.txt", "leaves"}, Case{"/abs.txt", "leaves"}, Case{"Readme.md", "share"}}) {
     testing::TempDir dir;
-    ProjectSpec spec = small_project();
-    spec.raw_files.push_back({c.path, "x"});
-    auto written = write_project(spec, dir / "p");
+    ProjectDef def = small_project();
+    def.raw_files.push_back({c.path, "x"});
+    auto written = write_project(def, dir / "p");
     ASSERT_FALSE(written) << c.path;
     EXPECT_NE(written.error().find(c.message), std::string::npos) << written.error();
     EXPECT_FALSE(fs::exists(dir.path() / "outside.txt"));

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ScaleSpec, GameScaleHasTheGamesCounts) {
-  const ProjectSpec spec = make_scale_spec(1.0, 3);
-  const ScaleCounts c = count_spec(spec);
+TEST(ScaleDef, GameScaleHasTheGamesCounts) {
+  const ProjectDef def = make_scale_def(1.0, 3);
+  const ScaleCounts c = count_def(def);
   EXPECT_EQ(c.events, kGameEvents);
   EXPECT_EQ(c.audio_files, kGameAudioFiles);
   EXPECT_EQ(c.audio_tables, kGameAudioTables);
@@ -30,39 +30,39 @@ TEST(ScaleSpec, GameScaleHasTheGamesCounts) {
 
   // Every AudioFile is used by exactly one SingleSound and has its own asset file.
   std::set<std::string> audio_ids, used, assets;
-  for (const auto& a : spec.audio_files) {
+  for (const auto& a : def.audio_files) {
     audio_ids.insert(a.id);
     EXPECT_TRUE(assets.insert("Assets/" + a.asset_path).second) << a.asset_path;
   }
   std::size_t refs = 0;
-  for (const auto& e : spec.events) {
+  for (const auto& e : def.events) {
     refs += e.audio_file_ids.size();
     used.insert(e.audio_file_ids.begin(), e.audio_file_ids.end());
   }
   EXPECT_EQ(refs, kGameAudioFiles);
   EXPECT_EQ(used, audio_ids);
   std::set<std::string> data_paths;
-  for (const auto& f : spec.data_files)
+  for (const auto& f : def.data_files)
     data_paths.insert(f.path);
   for (const auto& a : assets)
     EXPECT_TRUE(data_paths.contains(a)) << a;
 
   // Every programmer key names a file of an AudioTable source folder.
   std::set<std::string> keys;
-  for (const auto& f : spec.data_files) {
+  for (const auto& f : def.data_files) {
     if (!f.path.starts_with("Assets/VO/")) continue;
     std::string rel = f.path.substr(f.path.find('/', 10) + 1);
     keys.insert(rel.substr(0, rel.rfind('.')));
   }
-  for (const auto& e : spec.events) {
+  for (const auto& e : def.events) {
     for (const auto& k : e.programmer_keys)
       EXPECT_TRUE(keys.contains(k)) << k;
   }
 }
 
-TEST(ScaleSpec, TenTimesScalesEveryCount) {
-  const ScaleCounts one = count_spec(make_scale_spec(1.0, 3));
-  const ScaleCounts ten = count_spec(make_scale_spec(10.0, 3));
+TEST(ScaleDef, TenTimesScalesEveryCount) {
+  const ScaleCounts one = count_def(make_scale_def(1.0, 3));
+  const ScaleCounts ten = count_def(make_scale_def(10.0, 3));
   EXPECT_EQ(ten.events, 10 * one.events);
   EXPECT_EQ(ten.audio_files, 10 * one.audio_files);
   EXPECT_EQ(ten.audio_tables, 10 * one.audio_tables);
@@ -71,13 +71,13 @@ TEST(ScaleSpec, TenTimesScalesEveryCount) {
   EXPECT_LT(ten.asset_bytes, 1500ull * 1024 * 1024);
 }
 
-TEST(ScaleSpec, MetadataFilesHaveRealisticSizes) {
+TEST(ScaleDef, MetadataFilesHaveRealisticSizes) {
   // Real event files: medians of 5.4 to 7.5 KB, a tail to 90 KB; AudioFile files about 600 B.
-  const ProjectSpec spec = make_scale_spec(0.1, 9);
+  const ProjectDef def = make_scale_def(0.1, 9);
   std::vector<std::size_t> events, audio;
-  for (const auto& job : plan_files(spec)) {
-    if (job.kind == FileKind::kEvent) events.push_back(render_file(spec, job).size());
-    if (job.kind == FileKind::kAudioFile) audio.push_back(render_file(spec, job).size());
+  for (const auto& job : plan_files(def)) {
+    if (job.kind == FileKind::kEvent) events.push_back(render_file(def, job).size());
+    if (job.kind == FileKind::kAudioFile) audio.push_back(render_file(def, job).size());
   }
   std::sort(events.begin(), events.end());
   std::sort(audio.begin(), audio.end());

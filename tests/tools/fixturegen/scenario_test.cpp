@@ -107,7 +107,7 @@ TEST_F(Scenario, FileTimesAreTheBaseTheUsersEditsAndTheCheckout) {
 
 TEST_F(Scenario, UserFilesAreExactlyTheFilesThatDifferFromTheBaseVersion) {
   testing::TempDir base_dir;
-  auto base = write_project(make_scenario_specs(kSeed).base, base_dir.path() / "base");
+  auto base = write_project(make_scenario_defs(kSeed).base, base_dir.path() / "base");
   ASSERT_TRUE(base) << base.error();
   std::vector<std::string> differing;
   for (const auto& rel : list_tree(pair_->donor.root)) {

@@ -1,4 +1,4 @@
-#include "fixturegen/project_spec.h"
+#include "fixturegen/project_def.h"
 
 #include <algorithm>
 #include <set>
@@ -15,43 +15,43 @@ T* find_by_id(std::vector<T>& items, const std::string& id) {
 
 }  // namespace
 
-EventSpec* ProjectSpec::find_event(const std::string& id) {
+EventDef* ProjectDef::find_event(const std::string& id) {
   return find_by_id(events, id);
 }
-const EventSpec* ProjectSpec::find_event(const std::string& id) const {
-  return find_by_id(const_cast<std::vector<EventSpec>&>(events), id);
+const EventDef* ProjectDef::find_event(const std::string& id) const {
+  return find_by_id(const_cast<std::vector<EventDef>&>(events), id);
 }
-FolderSpec* ProjectSpec::find_folder(const std::string& id) {
+FolderDef* ProjectDef::find_folder(const std::string& id) {
   return find_by_id(folders, id);
 }
-AudioFileSpec* ProjectSpec::find_audio_file(const std::string& id) {
+AudioFileDef* ProjectDef::find_audio_file(const std::string& id) {
   return find_by_id(audio_files, id);
 }
-BankSpec* ProjectSpec::find_bank(const std::string& id) {
+BankDef* ProjectDef::find_bank(const std::string& id) {
   return find_by_id(banks, id);
 }
-BusSpec* ProjectSpec::find_bus(const std::string& id) {
+BusDef* ProjectDef::find_bus(const std::string& id) {
   return find_by_id(buses, id);
 }
-VcaSpec* ProjectSpec::find_vca(const std::string& id) {
+VcaDef* ProjectDef::find_vca(const std::string& id) {
   return find_by_id(vcas, id);
 }
-DataFileSpec* ProjectSpec::find_data_file(const std::string& path) {
+DataFileDef* ProjectDef::find_data_file(const std::string& path) {
   auto it = std::find_if(data_files.begin(), data_files.end(),
-                         [&](const DataFileSpec& f) { return f.path == path; });
+                         [&](const DataFileDef& f) { return f.path == path; });
   return it == data_files.end() ? nullptr : &*it;
 }
 
-std::string ProjectSpec::event_path(const EventSpec& event) const {
+std::string ProjectDef::event_path(const EventDef& event) const {
   std::vector<std::string> parts{event.name};
   std::set<std::string> seen;
   std::string parent = event.folder_id;
   while (!parent.empty() && seen.insert(parent).second) {
-    auto* spec = const_cast<ProjectSpec*>(this);
-    if (const FolderSpec* f = spec->find_folder(parent)) {
+    auto* def = const_cast<ProjectDef*>(this);
+    if (const FolderDef* f = def->find_folder(parent)) {
       parts.push_back(f->name);
       parent = f->parent_id;
-    } else if (const EventSpec* e = find_event(parent)) {
+    } else if (const EventDef* e = find_event(parent)) {
       parts.push_back(e->name);
       parent = e->folder_id;
     } else {
@@ -102,19 +102,19 @@ RootIds make_root_ids(std::uint64_t seed) {
 }
 
 ProjectBuilder::ProjectBuilder(std::uint64_t seed, std::string name) : guids_(seed) {
-  spec_.seed = seed;
-  spec_.name = std::move(name);
-  spec_.roots = make_root_ids(seed);
-  spec_.banks.push_back(BankSpec{spec_.roots.master_bank, "Master", true, {}, 0});
+  def_.seed = seed;
+  def_.name = std::move(name);
+  def_.roots = make_root_ids(seed);
+  def_.banks.push_back(BankDef{def_.roots.master_bank, "Master", true, {}, 0});
 }
 
-ProjectBuilder::ProjectBuilder(ProjectSpec spec, std::string_view id_stream)
-    : spec_(std::move(spec)), guids_(mix_seed(spec_.seed, id_stream)) {
-  // Rebuild the path lookup so that folder_path finds the folders the spec already has.
+ProjectBuilder::ProjectBuilder(ProjectDef def, std::string_view id_stream)
+    : def_(std::move(def)), guids_(mix_seed(def_.seed, id_stream)) {
+  // Rebuild the path lookup so that folder_path finds the folders the def already has.
   std::map<std::string, std::string> path_by_id;
   for (bool progress = true; progress;) {
     progress = false;
-    for (const auto& f : spec_.folders) {
+    for (const auto& f : def_.folders) {
       if (path_by_id.contains(f.id)) continue;
       std::string parent_path;
       if (!f.parent_id.empty()) {
@@ -131,7 +131,7 @@ ProjectBuilder::ProjectBuilder(ProjectSpec spec, std::string_view id_stream)
 
 std::string ProjectBuilder::folder(std::string name, std::string parent_id) {
   std::string id = new_id();
-  spec_.folders.push_back(FolderSpec{id, std::move(name), std::move(parent_id)});
+  def_.folders.push_back(FolderDef{id, std::move(name), std::move(parent_id)});
   return id;
 }
 
@@ -158,99 +158,99 @@ std::string ProjectBuilder::folder_path(std::string_view path) {
 
 std::string ProjectBuilder::bank(std::string name) {
   std::string id = new_id();
-  spec_.banks.push_back(BankSpec{id, std::move(name), false, {}, 0});
+  def_.banks.push_back(BankDef{id, std::move(name), false, {}, 0});
   return id;
 }
 
 std::string ProjectBuilder::audio_table(const std::string& bank_id, std::string source_directory,
                                         bool include_sub_directories) {
   std::string id = new_id();
-  if (BankSpec* b = spec_.find_bank(bank_id)) {
+  if (BankDef* b = def_.find_bank(bank_id)) {
     b->audio_tables.push_back(
-        AudioTableSpec{id, std::move(source_directory), include_sub_directories});
+        AudioTableDef{id, std::move(source_directory), include_sub_directories});
   }
   return id;
 }
 
 std::string ProjectBuilder::audio_file(std::string asset_path, std::uint64_t asset_bytes) {
-  spec_.data_files.push_back(DataFileSpec{"Assets/" + asset_path, asset_bytes, 0});
+  def_.data_files.push_back(DataFileDef{"Assets/" + asset_path, asset_bytes, 0});
   return audio_file_metadata(std::move(asset_path));
 }
 
 std::string ProjectBuilder::audio_file_metadata(std::string asset_path) {
   std::string id = new_id();
-  AudioFileSpec a;
+  AudioFileDef a;
   a.id = id;
   a.asset_path = std::move(asset_path);
-  spec_.audio_files.push_back(std::move(a));
+  def_.audio_files.push_back(std::move(a));
   return id;
 }
 
-std::string ProjectBuilder::event(std::string name, std::string folder_id, EventSpec details) {
+std::string ProjectBuilder::event(std::string name, std::string folder_id, EventDef details) {
   details.id = new_id();
   details.name = std::move(name);
   details.folder_id = std::move(folder_id);
-  spec_.events.push_back(std::move(details));
-  return spec_.events.back().id;
+  def_.events.push_back(std::move(details));
+  return def_.events.back().id;
 }
 
 std::string ProjectBuilder::bus(std::string name, std::string output_id) {
   std::string id = new_id();
-  spec_.buses.push_back(BusSpec{id, std::move(name), std::move(output_id), false, 0});
+  def_.buses.push_back(BusDef{id, std::move(name), std::move(output_id), false, 0});
   return id;
 }
 
 std::string ProjectBuilder::return_bus(std::string name, std::string output_id) {
   std::string id = new_id();
-  spec_.buses.push_back(BusSpec{id, std::move(name), std::move(output_id), true, 0});
+  def_.buses.push_back(BusDef{id, std::move(name), std::move(output_id), true, 0});
   return id;
 }
 
 std::string ProjectBuilder::vca(std::string name) {
   std::string id = new_id();
-  spec_.vcas.push_back(VcaSpec{id, std::move(name), 0});
+  def_.vcas.push_back(VcaDef{id, std::move(name), 0});
   return id;
 }
 
 std::string ProjectBuilder::snapshot(std::string name, std::vector<std::string> bus_ids) {
   std::string id = new_id();
-  spec_.snapshots.push_back(SnapshotSpec{id, std::move(name), std::move(bus_ids), 0});
+  def_.snapshots.push_back(SnapshotDef{id, std::move(name), std::move(bus_ids), 0});
   return id;
 }
 
 std::string ProjectBuilder::effect_preset(std::string name, bool with_automator) {
-  EffectPresetSpec p;
+  EffectPresetDef p;
   p.id = new_id();
   p.name = std::move(name);
   p.effect_id = new_id();
   if (with_automator) p.automator_id = new_id();
-  spec_.effect_presets.push_back(std::move(p));
-  return spec_.effect_presets.back().id;
+  def_.effect_presets.push_back(std::move(p));
+  return def_.effect_presets.back().id;
 }
 
 std::string ProjectBuilder::parameter_preset(std::string name) {
-  ParameterPresetSpec p;
+  ParameterPresetDef p;
   p.id = new_id();
   p.name = std::move(name);
   p.parameter_id = new_id();
-  spec_.parameter_presets.push_back(std::move(p));
-  return spec_.parameter_presets.back().id;
+  def_.parameter_presets.push_back(std::move(p));
+  return def_.parameter_presets.back().id;
 }
 
 void ProjectBuilder::data_file(std::string path, std::uint64_t size) {
-  spec_.data_files.push_back(DataFileSpec{std::move(path), size, 0});
+  def_.data_files.push_back(DataFileDef{std::move(path), size, 0});
 }
 
 void ProjectBuilder::cache_entry(std::string name) {
-  spec_.data_files.push_back(DataFileSpec{".cache/" + std::move(name), 64, 0});
+  def_.data_files.push_back(DataFileDef{".cache/" + std::move(name), 64, 0});
 }
 
 void ProjectBuilder::raw_file(std::string path, std::string bytes) {
-  spec_.raw_files.push_back(RawFileSpec{std::move(path), std::move(bytes)});
+  def_.raw_files.push_back(RawFileDef{std::move(path), std::move(bytes)});
 }
 
 void ProjectBuilder::style(const std::string& relative_path, TextStyle style) {
-  spec_.styles[relative_path] = style;
+  def_.styles[relative_path] = style;
 }
 
 }  // namespace tolvaric::fixturegen

@@ -15,27 +15,27 @@ namespace tolvaric::fixturegen {
 
 inline constexpr const char* kDefaultModel = "Studio.02.02.00";
 
-struct FolderSpec {
+struct FolderDef {
   std::string id{};
   std::string name{};
   std::string parent_id{};  // empty: the master event folder
 };
 
-struct AudioTableSpec {
+struct AudioTableDef {
   std::string id{};
   std::string source_directory{};  // as written in the Bank file, relative to the project folder
   bool include_sub_directories = true;
 };
 
-struct BankSpec {
+struct BankDef {
   std::string id{};
   std::string name{};
   bool master = false;
-  std::vector<AudioTableSpec> audio_tables{};
+  std::vector<AudioTableDef> audio_tables{};
   std::uint32_t revision = 0;
 };
 
-struct AudioFileSpec {
+struct AudioFileDef {
   std::string id{};
   std::string asset_path{};  // below Assets/, "/" separated (FMOD Studio's own form)
   double length_s = 1.0;
@@ -45,7 +45,7 @@ struct AudioFileSpec {
   std::uint32_t revision = 0;
 };
 
-struct EventSpec {
+struct EventDef {
   std::string id{};
   std::string name{};
   // An EventFolder id, a parent event's id (a nested event), or empty: the master folder.
@@ -64,7 +64,7 @@ struct EventSpec {
   std::uint32_t revision = 0;  // any change gives other bytes, as a save of an edited event does
 };
 
-struct BusSpec {
+struct BusDef {
   std::string id{};
   std::string name{};
   std::string output_id{};  // empty: the master bus
@@ -72,20 +72,20 @@ struct BusSpec {
   std::uint32_t revision = 0;
 };
 
-struct VcaSpec {
+struct VcaDef {
   std::string id{};
   std::string name{};
   std::uint32_t revision = 0;
 };
 
-struct SnapshotSpec {
+struct SnapshotDef {
   std::string id{};
   std::string name{};
   std::vector<std::string> bus_ids{};
   std::uint32_t revision = 0;
 };
 
-struct EffectPresetSpec {
+struct EffectPresetDef {
   std::string id{};
   std::string name{};
   std::string effect_id{};
@@ -93,7 +93,7 @@ struct EffectPresetSpec {
   std::uint32_t revision = 0;
 };
 
-struct ParameterPresetSpec {
+struct ParameterPresetDef {
   std::string id{};
   std::string name{};
   std::string parameter_id{};  // the GameParameter inside the preset file (not the file's name)
@@ -103,14 +103,14 @@ struct ParameterPresetSpec {
 // A file outside the metadata whose bytes only need a size and a version (audio assets,
 // AudioTable source files, cache entries). Content is pseudo-random from the project seed, the
 // path and the revision; ".wav" files start with a RIFF header.
-struct DataFileSpec {
+struct DataFileDef {
   std::string path{};  // relative to the project folder, "/" separated
   std::uint64_t size = 0;
   std::uint32_t revision = 0;
 };
 
 // A file written exactly as given (Readme, odd files a test needs).
-struct RawFileSpec {
+struct RawFileDef {
   std::string path{};
   std::string bytes{};
 };
@@ -126,23 +126,23 @@ struct RootIds {
   std::string master_bank{};
 };
 
-struct ProjectSpec {
+struct ProjectDef {
   std::uint64_t seed = 1;
   std::string name = "Game";  // the .fspro file name
   std::string model = kDefaultModel;
   RootIds roots{};
 
-  std::vector<FolderSpec> folders{};
-  std::vector<BankSpec> banks{};
-  std::vector<AudioFileSpec> audio_files{};
-  std::vector<EventSpec> events{};
-  std::vector<BusSpec> buses{};
-  std::vector<VcaSpec> vcas{};
-  std::vector<SnapshotSpec> snapshots{};
-  std::vector<EffectPresetSpec> effect_presets{};
-  std::vector<ParameterPresetSpec> parameter_presets{};
-  std::vector<DataFileSpec> data_files{};
-  std::vector<RawFileSpec> raw_files{};
+  std::vector<FolderDef> folders{};
+  std::vector<BankDef> banks{};
+  std::vector<AudioFileDef> audio_files{};
+  std::vector<EventDef> events{};
+  std::vector<BusDef> buses{};
+  std::vector<VcaDef> vcas{};
+  std::vector<SnapshotDef> snapshots{};
+  std::vector<EffectPresetDef> effect_presets{};
+  std::vector<ParameterPresetDef> parameter_presets{};
+  std::vector<DataFileDef> data_files{};
+  std::vector<RawFileDef> raw_files{};
 
   // Edits of the fixed top-level files (Mixer.xml, Workspace.xml), as a user's save makes them.
   std::uint32_t mixer_revision = 0;
@@ -151,17 +151,17 @@ struct ProjectSpec {
   // Line-end and byte-order-mark style per metadata file, by relative path.
   std::map<std::string, TextStyle> styles;
 
-  EventSpec* find_event(const std::string& id);
-  const EventSpec* find_event(const std::string& id) const;
-  FolderSpec* find_folder(const std::string& id);
-  AudioFileSpec* find_audio_file(const std::string& id);
-  BankSpec* find_bank(const std::string& id);
-  DataFileSpec* find_data_file(const std::string& path);
-  BusSpec* find_bus(const std::string& id);
-  VcaSpec* find_vca(const std::string& id);
+  EventDef* find_event(const std::string& id);
+  const EventDef* find_event(const std::string& id) const;
+  FolderDef* find_folder(const std::string& id);
+  AudioFileDef* find_audio_file(const std::string& id);
+  BankDef* find_bank(const std::string& id);
+  DataFileDef* find_data_file(const std::string& path);
+  BusDef* find_bus(const std::string& id);
+  VcaDef* find_vca(const std::string& id);
   // The event path as the engine reads it: the folder names and the event name as written in the
   // files (escaped, so "Tom & Jerry" reads "Tom &amp; Jerry"), joined with "/".
-  std::string event_path(const EventSpec& event) const;
+  std::string event_path(const EventDef& event) const;
 };
 
 // The relative path of each object's file, as FMOD Studio names it.
@@ -174,13 +174,13 @@ std::string derived_guid(std::uint64_t seed, std::string_view label);
 // The fixed ids of a project with this seed.
 RootIds make_root_ids(std::uint64_t seed);
 
-// Builds a ProjectSpec step by step; every method returns the new object's id.
+// Builds a ProjectDef step by step; every method returns the new object's id.
 class ProjectBuilder {
  public:
   explicit ProjectBuilder(std::uint64_t seed, std::string name = "Game");
-  // Continues an existing spec; ids come from a separate stream so that two builders working on
+  // Continues an existing def; ids come from a separate stream so that two builders working on
   // copies of one base (the game's update and the user's edits) never hand out the same id.
-  ProjectBuilder(ProjectSpec spec, std::string_view id_stream);
+  ProjectBuilder(ProjectDef def, std::string_view id_stream);
 
   std::string new_id() { return guids_.next(); }
 
@@ -194,12 +194,12 @@ class ProjectBuilder {
   std::string audio_file(std::string asset_path, std::uint64_t asset_bytes = 2048);
   // An AudioFile object only (no asset file).
   std::string audio_file_metadata(std::string asset_path);
-  std::string event(std::string name, std::string folder_id, EventSpec details = {});
+  std::string event(std::string name, std::string folder_id, EventDef details = {});
   std::string bus(std::string name, std::string output_id = {});
   std::string return_bus(std::string name, std::string output_id = {});
   std::string vca(std::string name);
   std::string snapshot(std::string name, std::vector<std::string> bus_ids);
-  // Returns the preset id; with automation the automator id is in the spec's entry.
+  // Returns the preset id; with automation the automator id is in the def's entry.
   std::string effect_preset(std::string name, bool with_automator = false);
   std::string parameter_preset(std::string name);
   void data_file(std::string path, std::uint64_t size);
@@ -207,11 +207,11 @@ class ProjectBuilder {
   void raw_file(std::string path, std::string bytes);
   void style(const std::string& relative_path, TextStyle style);
 
-  ProjectSpec& spec() { return spec_; }
-  ProjectSpec take() { return std::move(spec_); }
+  ProjectDef& def() { return def_; }
+  ProjectDef take() { return std::move(def_); }
 
  private:
-  ProjectSpec spec_;
+  ProjectDef def_;
   GuidSource guids_;
   std::map<std::string, std::string> folder_ids_by_path_;
 };
