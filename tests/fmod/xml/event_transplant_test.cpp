@@ -39,6 +39,7 @@ struct GoldenCase {
 std::vector<GoldenCase> golden_cases() {
   const Record full{"{target-event}", "event:/E", "N", "{F}", {"{B}"}};
   const Record identity_only{"{target-event}", "event:/E", "N", std::nullopt, {}};
+  const Record same{"{same-event}", "event:/same", "same", "{same-folder}", {"{same-bank}"}};
   const Record routed{
       "{target-event}", "event:/B", "record_name", "{record-folder}", {"{record-bank}"}};
   return {
@@ -109,6 +110,18 @@ std::vector<GoldenCase> golden_cases() {
       {"CRLF file", "crlf.donor.xml", "crlf.target.xml",
        Record{"{target-event}", "event:/C", "crlf_name", "{record-folder}", {"{record-bank}"}},
        TransplantOptions{{"{auto-cut}"}, {}}, "crlf.expected.xml"},
+      {"a file transplanted onto itself is unchanged",
+       "name_first.donor.xml",
+       "name_first.donor.xml",
+       same,
+       {},
+       "name_first.donor.xml"},
+      {"blocks rendered from the record follow the donor's layout",
+       "name_first.donor.xml",
+       "",
+       same,
+       {},
+       "name_first.donor.xml"},
       {"CRLF file with the name appended",
        "crlf_append.donor.xml",
        "",
@@ -130,15 +143,17 @@ TEST(TransplantEventXml, GoldenFiles) {
   }
 }
 
-TEST(TransplantEventXml, OwnOutputAsDonorIsNotNeutral) {
-  const Record record{"{target-event}", "event:/A", "new_name", "{target-folder}", {"{bank-a}"}};
-  const std::string once = transplant_event_xml(golden("empty_target.donor.xml"), "", record, {});
-  const std::string twice = transplant_event_xml(once, "", record, {});
-  EXPECT_NE(once.find("\n\t\t\t\t<property name=\"name\">"), std::string::npos);
-  // The second round takes its indentation from the first relationship line, which the first
-  // round indented by four tabs, and keeps the four tabs before the old block as well.
-  EXPECT_NE(twice.find("\n\t\t\t\t\t\t\t\t<property name=\"name\">\n\t\t\t\t\t<value>"),
-            std::string::npos);
+TEST(TransplantEventXml, OwnOutputAsDonorIsNeutral) {
+  // Transplanting a result again changes nothing: otherwise a destination that already holds the
+  // transplant would still be planned as a change, and every round would indent blocks further.
+  for (const GoldenCase& c : golden_cases()) {
+    SCOPED_TRACE(c.label);
+    const std::string target = c.target_file.empty() ? std::string() : golden(c.target_file);
+    const std::string once =
+        transplant_event_xml(golden(c.donor_file), target, c.record, c.options);
+    EXPECT_EQ(transplant_event_xml(once, target, c.record, c.options), once);
+    EXPECT_EQ(transplant_event_xml(once, once, c.record, c.options), once);
+  }
 }
 
 TEST(TransplantEventXml, RecordTextsAreWrittenRaw) {
@@ -150,9 +165,9 @@ TEST(TransplantEventXml, RecordTextsAreWrittenRaw) {
   const std::string result = transplant_event_xml(donor, "", record, {});
   EXPECT_EQ(result,
             "<objects>\n\t<object class=\"Event\" id=\"{$1\\1}\">\n"
-            "\t\t\t\t<property name=\"name\">\n\t\t\t<value>R&amp;B $1 \\1 $&</value>\n"
+            "\t\t<property name=\"name\">\n\t\t\t<value>R&amp;B $1 \\1 $&</value>\n"
             "\t\t</property>\n"
-            "\t\t\t\t<relationship name=\"folder\">\n\t\t\t<destination>{f$0}</destination>\n"
+            "\t\t<relationship name=\"folder\">\n\t\t\t<destination>{f$0}</destination>\n"
             "\t\t</relationship>\n\t</object>\n</objects>\n");
 }
 
