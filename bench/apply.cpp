@@ -4,10 +4,11 @@
 //   bench_apply [scale] [edited events] [runs]
 //
 // The new project is the scale project (about 4,200 events at scale 1); the old one is the same
-// project with `edited events` events saved again by the user. The plan transplants every edited
-// event (the plan builder is measured by its own benchmark; here the plan is the list of edited
-// event files, so that only the apply is timed). The analyses of both projects are timed too, as
-// the reference for the reuse road. Goal: the copy stage within 1.5x `cp -a`.
+// project with `edited events` events saved again by the user. Each run is the whole apply as the
+// page starts it without a plan: both analyses, the plan builder, the copy, the planned files and
+// the validation. A second figure times the apply that reuses a plan made beforehand (the page's
+// road after "plan"), where the plan check stands in for the analyses and the plan.
+// Goal: the copy stage within 1.5x `cp -a`.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_migration.h"
+#include "fmod/plan/build_plan.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -109,40 +111,26 @@ int main(int argc, char** argv) {
   auto target = analyse(work / "target", "target", target_seconds);
   auto donor = analyse(work / "donor", "donor", donor_seconds);
 
-  auto plan = std::make_shared<MigrationPlan>();
-  plan->id = "fmod-plan-bench";
-  plan->targetProjectPath = (work / "target").string();
-  plan->donorProjectPath = (work / "donor").string();
-  plan->summary.scope = "aggressive";
-  std::map<std::string, std::string> path_by_file;
-  for (const auto& [path, record] : target->events)
-    path_by_file[record.file] = path;
-  for (const std::string& id : edited_ids) {
-    PlanOperation operation;
-    operation.id = "op-" + std::to_string(plan->operations.size() + 1);
-    operation.operationKind = "event_xml";
-    operation.sourceKind = "donor_event_xml";
-    operation.sourceRelativePath = fixturegen::event_file_path(id);
-    operation.destinationRelativePath = operation.sourceRelativePath;
-    operation.destinationExists = true;
-    operation.destinationSize = fs::file_size(work / "target" / operation.destinationRelativePath);
-    operation.sourceSize = fs::file_size(work / "donor" / operation.sourceRelativePath);
-    operation.eventXmlPatch = true;
-    operation.eventPaths = {path_by_file[operation.destinationRelativePath]};
-    plan->operations.push_back(std::move(operation));
-  }
-  plan->summary.operations = plan->operations.size();
+  CancelFlag cancel{false};
+  const auto plan_start = Clock::now();
+  auto built = build_migration_plan(*target, *donor, std::nullopt, "aggressive", {}, cancel);
+  const double plan_seconds = seconds_since(plan_start);
+  if (!built) fail(built.error());
   auto cached = std::make_shared<PlanCacheEntry>();
   cached->target = target;
   cached->donor = donor;
-  cached->plan = plan;
+  cached->plan = std::make_shared<const MigrationPlan>(std::move(*built));
 
-  std::printf("pair: scale %.2f, %zu events, %zu edited; analyses %.3f s + %.3f s\n", scale,
-              target->events.size(), edited_ids.size(), target_seconds, donor_seconds);
+  std::printf(
+      "pair: scale %.2f, %zu events, %zu edited; analyses %.3f s + %.3f s, plan %.3f s "
+      "(%zu operations)\n",
+      scale, target->events.size(), edited_ids.size(), target_seconds, donor_seconds, plan_seconds,
+      cached->plan->operations.size());
   double best_cp = 1e9;
   double best_copy = 1e9;
   std::map<std::string, double> best_stage;
   double best_total = 1e9;
+  double best_reused = 1e9;
   for (int run = 0; run < runs; ++run) {
     const fs::path out = work / ("out-" + std::to_string(run));
     best_cp = std::min(best_cp, run_cp(work / "target", work / ("cp-" + std::to_string(run))));
@@ -156,13 +144,7 @@ int main(int argc, char** argv) {
     auto clock = std::make_shared<StageClock>();
     const ProgressCallback progress = [clock](Progress record) { (*clock)(record); };
     const auto start = Clock::now();
-    auto result = apply_migration_with_planner(
-        request, cached, progress, job,
-        [](const ProjectInventory&, const ProjectInventory&, const std::optional<EventSelection>&,
-           const std::optional<std::string>&, const ProgressCallback&,
-           const CancelFlag&) -> std::expected<MigrationPlan, std::string> {
-          return std::unexpected("the benchmark's plan must be reused");
-        });
+    auto result = apply_migration(request, nullptr, progress, job);
     const double total = seconds_since(start);
     if (!result) fail(result.error());
     best_total = std::min(best_total, total);
@@ -173,6 +155,13 @@ int main(int argc, char** argv) {
       best_stage[key] = best_stage.contains(key) ? std::min(best_stage[key], seconds) : seconds;
     }
     best_copy = std::min(best_copy, best_stage["copy-target"]);
+    if (result->validation.transplantedEventCount == 0) fail("the apply transplanted nothing");
+
+    JobCancellation reuse_job;
+    const auto reuse_start = Clock::now();
+    auto reused = apply_migration(request, cached, {}, reuse_job);
+    if (!reused) fail(reused.error());
+    best_reused = std::min(best_reused, seconds_since(reuse_start));
     fs::remove_all(out);
     fs::remove_all(work / ("cp-" + std::to_string(run)));
   }
@@ -180,8 +169,10 @@ int main(int argc, char** argv) {
                           "validate-output"}) {
     if (best_stage.contains(key)) std::printf("  %-16s %8.3f s\n", key, best_stage[key]);
   }
-  std::printf("apply total %.3f s; copy stage %.3f s, cp -a %.3f s, ratio %.2f (goal <= 1.5)\n",
-              best_total, best_copy, best_cp, best_copy / best_cp);
+  std::printf(
+      "apply total %.3f s (reusing the plan %.3f s); copy stage %.3f s, cp -a %.3f s, "
+      "ratio %.2f (goal <= 1.5)\n",
+      best_total, best_reused, best_copy, best_cp, best_copy / best_cp);
   fs::remove_all(work);
   return 0;
 }

@@ -13,6 +13,16 @@ const OptionDef* find_option(const ArgumentDef& def, std::string_view name) {
   return nullptr;
 }
 
+// "copy|direct".
+std::string choices_of(const OptionDef& option) {
+  std::string text;
+  for (std::string_view choice : option.choices) {
+    if (!text.empty()) text += '|';
+    text += choice;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool ParsedArguments::has_flag(std::string_view name) const {
@@ -60,7 +70,16 @@ std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std:
       if (i + 1 >= args.size()) return std::unexpected("option --" + name + " needs a value");
       inline_value = args[++i];
     }
+    if (!option->choices.empty() && std::find(option->choices.begin(), option->choices.end(),
+                                              *inline_value) == option->choices.end()) {
+      return std::unexpected("option --" + name + " must be " + choices_of(*option));
+    }
     parsed.values.emplace(name, std::move(*inline_value));
+  }
+  for (const OptionDef& option : def.options) {
+    if (option.required && !parsed.values.contains(option.name) && !parsed.has_flag(option.name)) {
+      return std::unexpected("option --" + std::string(option.name) + " is required");
+    }
   }
   if (parsed.positionals.size() != def.positionals.size()) {
     return std::unexpected("expected " + std::to_string(def.positionals.size()) +
@@ -77,14 +96,19 @@ std::string usage_of(const ArgumentDef& def) {
   }
   for (const OptionDef& option : def.options) {
     if (!usage.empty()) usage += ' ';
-    usage += "[--";
+    if (!option.required) usage += '[';
+    usage += "--";
     usage += option.name;
     if (option.takesValue) {
       usage += ' ';
-      for (char c : option.name)
-        usage += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      if (!option.choices.empty()) {
+        usage += choices_of(option);
+      } else {
+        for (char c : option.name)
+          usage += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      }
     }
-    usage += ']';
+    if (!option.required) usage += ']';
   }
   return usage;
 }

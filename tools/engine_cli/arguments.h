@@ -16,6 +16,9 @@ namespace tolvaric::engine_cli {
 struct OptionDef {
   std::string_view name;  // without the leading "--"
   bool takesValue = false;
+  bool required = false;
+  // When not empty, the only values the option accepts.
+  std::vector<std::string_view> choices = {};
 };
 
 struct ArgumentDef {
@@ -33,11 +36,13 @@ struct ParsedArguments {
 };
 
 // Parses the arguments that follow the subcommand's name. A usage fault (unknown option, missing
-// value, repeated option, wrong number of positionals) is returned as a message.
+// value, repeated option, a value outside the option's choices, a required option left out,
+// wrong number of positionals) is returned as a message.
 std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std::string> args,
                                                             const ArgumentDef& def);
 
-// "PROJECT [--label LABEL] [--light]" for a def.
+// "PROJECT [--label LABEL] [--light]" for a def; a required option has no brackets and an option
+// with choices lists them: "--mode copy|direct".
 std::string usage_of(const ArgumentDef& def);
 
 }  // namespace tolvaric::engine_cli

@@ -24,6 +24,16 @@ const Subcommand SUBCOMMANDS[] = {
      "prints the plan reply",
      {{"TARGET", "DONOR"}, {{"scope", true}, {"selection", true}}},
      &run_plan},
+    {"apply",
+     "analyses TARGET and DONOR, plans as \"plan\" does and applies the plan: into a new copy of "
+     "TARGET inside the output folder (copy) or into TARGET itself, with backups (direct); prints "
+     "the apply result",
+     {{"TARGET", "DONOR"},
+      {{"mode", true, true, {"copy", "direct"}},
+       {"output", true},
+       {"scope", true},
+       {"selection", true}}},
+     &run_apply},
 };
 
 void write_usage(std::ostream& stream) {

@@ -49,5 +49,6 @@ int run_engine_cli(std::span<const std::string> args, std::ostream& out, std::os
 CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext& context);
 CommandResult run_compare(const ParsedArguments& arguments, const CommandContext& context);
 CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context);
+CommandResult run_apply(const ParsedArguments& arguments, const CommandContext& context);
 
 }  // namespace tolvaric::engine_cli

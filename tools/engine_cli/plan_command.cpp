@@ -1,31 +1,10 @@
 #include "engine_cli/engine_cli.h"
+#include "engine_cli/selection_file.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/event_selection.h"
-#include "fmod/project_files/metadata_files.h"
 #include "support/json.h"
 
 namespace tolvaric::engine_cli {
-
-namespace {
-
-// The selection as the page would send it: a JSON object or array in a file.
-std::expected<std::optional<fmod::EventSelection>, std::string> read_selection_file(
-    const std::string& path) {
-  auto text = fmod::read_text_lossy(path);
-  if (!text) return std::unexpected(path + ": " + text.error());
-  Json value;
-  try {
-    value = Json::parse(*text);
-  } catch (const Json::parse_error& error) {
-    return std::unexpected(path + ": " + error.what());
-  }
-  auto selection = fmod::read_event_selection(value);
-  if (!selection) return std::unexpected(path + ": " + selection.error());
-  return *selection;
-}
-
-}  // namespace
 
 CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context) {
   std::optional<fmod::EventSelection> selection;

@@ -10,6 +10,7 @@
 #include "fmod/apply/output_folders.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
+#include "fmod/plan/build_plan.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
 #include "support/unicode.h"
@@ -201,6 +202,13 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
     remove_folder_with_retries(context.appliedRoot);
   }
   return result;
+}
+
+std::expected<ApplyResult, std::string> apply_migration(
+    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ProgressCallback& progress, JobCancellation& cancel) {
+  return apply_migration_with_planner(request, std::move(cached), progress, cancel,
+                                      &build_migration_plan);
 }
 
 }  // namespace tolvaric::fmod

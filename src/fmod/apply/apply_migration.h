@@ -47,7 +47,14 @@ using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel)>;
 
-// The whole apply with the given planner (the plan builder in production).
+// The whole apply: reuses the cached plan and analyses (when given and still fitting) or analyses
+// both projects and runs the plan builder. The result, or the first failing step's message
+// ("FMOD_CANCELLED" after a cancel request).
+std::expected<ApplyResult, std::string> apply_migration(
+    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ProgressCallback& progress, JobCancellation& cancel);
+
+// The same apply with another planner in place of the plan builder.
 std::expected<ApplyResult, std::string> apply_migration_with_planner(
     const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <mutex>
+#include <string_view>
 
 #include "fixturegen/project_def.h"
 #include "fixturegen/project_writer.h"
@@ -28,6 +31,34 @@ std::map<std::string, std::string> tree_snapshot(const fs::path& root) {
     }
   }
   return snapshot;
+}
+
+std::uint64_t tree_checksum(const fs::path& root) {
+  // FNV-1a over a canonical listing: names in byte order, each with its kind, time and bytes.
+  std::uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](std::string_view bytes) {
+    for (const unsigned char c : bytes) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+    hash ^= 0xff;  // ends every field, so that "ab" + "c" and "a" + "bc" differ
+    hash *= 1099511628211ull;
+  };
+  std::map<std::string, fs::path> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    entries.emplace(fs::relative(it->path(), root).generic_string(), it->path());
+  }
+  for (const auto& [relative, path] : entries) {
+    struct stat metadata {};
+    EXPECT_EQ(::lstat(path.c_str(), &metadata), 0) << path;
+    mix(relative);
+    mix(std::to_string(metadata.st_mode) + " " + std::to_string(metadata.st_mtim.tv_sec) + "." +
+        std::to_string(metadata.st_mtim.tv_nsec));
+    if (S_ISREG(metadata.st_mode)) mix(tolvaric::testing::read_file(path));
+    if (S_ISLNK(metadata.st_mode)) mix(fs::read_symlink(path).string());
+  }
+  return hash;
 }
 
 std::string event_file(const std::string& id) {

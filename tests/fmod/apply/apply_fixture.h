@@ -2,22 +2,34 @@
 // A small new/old project pair for apply tests, hand-built plans over it, and whole-tree
 // snapshots to prove what an apply did or did not touch.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/test_support.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/progress.h"
+#include "fmod/mod/cancellation.h"
 #include "fmod/plan/plan_records.h"
 
 namespace tolvaric::fmod::apply_testing {
 
+using tolvaric::testing::read_file;
+using tolvaric::testing::TempDir;
+using tolvaric::testing::write_file;
+
 // Relative path -> bytes of every regular file, and "<dir>/" entries for every folder. Links are
 // recorded as "-> target".
 std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& root);
+
+// One number over every entry's relative path, kind, bytes and modification time (to the
+// nanosecond): equal before and after exactly when nothing in the tree was touched.
+std::uint64_t tree_checksum(const std::filesystem::path& root);
 
 // The pair:
 // - both share Sfx/Shot, Sfx/Step and Music/Theme from one base version;
@@ -60,6 +72,18 @@ class ProgressLog {
  private:
   struct State;
   std::shared_ptr<State> state_;
+};
+
+// What every apply test over the small pair starts from: the pair in a fresh folder, the job's
+// cancellation and a log of its progress.
+class SmallPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pair_ = make_small_pair(dir_.path()); }
+
+  TempDir dir_;
+  SmallPair pair_;
+  JobCancellation job_;
+  ProgressLog log_;
 };
 
 }  // namespace tolvaric::fmod::apply_testing

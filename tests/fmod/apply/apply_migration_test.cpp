@@ -12,27 +12,16 @@ namespace tolvaric::fmod {
 namespace {
 
 namespace fs = std::filesystem;
-using apply_testing::audio_file_file;
-using apply_testing::event_file;
-using apply_testing::make_small_pair;
-using apply_testing::plan_of;
-using apply_testing::planned;
-using apply_testing::ProgressLog;
-using apply_testing::SmallPair;
-using apply_testing::tree_snapshot;
+using namespace apply_testing;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
-using tolvaric::testing::read_file;
-using tolvaric::testing::TempDir;
-using tolvaric::testing::write_file;
 
-class ApplyMigration : public ::testing::Test {
+class ApplyMigration : public SmallPairTest {
  protected:
   void SetUp() override {
-    pair_ = make_small_pair(dir_.path());
+    SmallPairTest::SetUp();
     plan_ = make_plan("aggressive");
   }
 
@@ -88,11 +77,7 @@ class ApplyMigration : public ::testing::Test {
     return Json::parse(read_file(result.manifestPath))["reusedAnalysis"].get<bool>();
   }
 
-  TempDir dir_;
-  SmallPair pair_;
   std::shared_ptr<MigrationPlan> plan_;
-  JobCancellation job_;
-  ProgressLog log_;
   int planned_ = 0;
   std::string planned_scope_;
 };
@@ -276,6 +261,58 @@ TEST_F(ApplyMigration, ProgressOfTheAnalysisRoadAndAPlanWithoutOperations) {
     labels.insert(p.label.value_or(""));
   EXPECT_EQ(labels, (std::set<std::string>{"target", "donor"}));
   EXPECT_FALSE(fs::exists(dir_ / "out") && !fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(ApplyMigration, EveryProgressRecordOfADirectApplyInOrder) {
+  const auto result = run(request("direct"));
+  ASSERT_TRUE(result.has_value()) << result.error();
+  struct Expected {
+    const char* key;
+    const char* phase;
+    std::uint64_t index, current, total;
+    std::optional<std::string> detail;
+    std::optional<bool> done;
+    std::uint64_t percent, overall;
+  };
+  const std::string shot = event_file(pair_.shot_id);
+  const std::string audio = audio_file_file(pair_.mod_audio_id);
+  const std::vector<Expected> expected = {
+      {"target-analysis", "Analisando projeto novo", 1, 0, 1, std::nullopt, std::nullopt, 0, 0},
+      {"target-analysis", "Analisando projeto novo", 1, 1, 1, std::nullopt, true, 100, 20},
+      {"donor-analysis", "Analisando projeto antigo", 2, 0, 1, std::nullopt, std::nullopt, 0, 20},
+      {"donor-analysis", "Analisando projeto antigo", 2, 1, 1, std::nullopt, true, 100, 40},
+      {"plan", "Criando plano de migracao", 3, 0, 1, std::nullopt, std::nullopt, 0, 40},
+      {"plan", "Criando plano de migracao", 3, 1, 1, "3", true, 100, 60},
+      {"apply-files", "Aplicando arquivos planejados", 4, 0, 3, std::nullopt, std::nullopt, 0, 60},
+      // 1 of 3 is 33 %, and (3 + 0.33) / 5 rounds to 67.
+      {"apply-files", "Aplicando arquivos planejados", 4, 1, 3, shot, false, 33, 67},
+      {"apply-files", "Aplicando arquivos planejados", 4, 2, 3, audio, false, 67, 73},
+      {"apply-files", "Aplicando arquivos planejados", 4, 3, 3, "Assets/sfx/shot_mod.wav", true,
+       100, 80},
+      {"validate-output", "Validando projeto alterado", 5, 0, 2, std::nullopt, std::nullopt, 0, 80},
+      {"validate-output", "Validando projeto alterado", 5, 1, 2, "surface", std::nullopt, 50, 90},
+      {"validate-output", "Validando projeto alterado", 5, 2, 2, "Sfx/Shot", std::nullopt, 100,
+       100},
+      {"validate-output", "Validando projeto alterado", 5, 2, 2, "surface-ok", true, 100, 100},
+  };
+  const std::vector<Progress> records = log_.workflow("apply");
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Progress& r = records[i];
+    const Expected& e = expected[i];
+    EXPECT_EQ(r.label, "apply");
+    EXPECT_EQ(r.stageKey, e.key);
+    EXPECT_EQ(r.phase, e.phase);
+    EXPECT_EQ(r.stageIndex, e.index);
+    EXPECT_EQ(r.stageCount, 5u);
+    EXPECT_EQ(r.current, e.current);
+    EXPECT_EQ(r.total, e.total);
+    EXPECT_EQ(r.detail, e.detail);
+    EXPECT_EQ(r.done, e.done);
+    EXPECT_EQ(r.percent, e.percent);
+    EXPECT_EQ(r.overallPercent, e.overall);
+  }
 }
 
 TEST_F(ApplyMigration, APlannedPathOutsideItsProjectEndsThePlanCheck) {

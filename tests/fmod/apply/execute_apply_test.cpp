@@ -10,28 +10,15 @@ namespace tolvaric::fmod {
 namespace {
 
 namespace fs = std::filesystem;
-using apply_testing::audio_file_file;
-using apply_testing::event_file;
-using apply_testing::make_small_pair;
-using apply_testing::plan_of;
-using apply_testing::planned;
-using apply_testing::ProgressLog;
-using apply_testing::SmallPair;
-using apply_testing::tree_snapshot;
+using namespace apply_testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
-using tolvaric::testing::read_file;
-using tolvaric::testing::TempDir;
-using tolvaric::testing::write_file;
 
 constexpr const char* STAMP = "2025-03-07T14-05-09-123Z";
 
-class ExecuteApply : public ::testing::Test {
+class ExecuteApply : public SmallPairTest {
  protected:
-  void SetUp() override { pair_ = make_small_pair(dir_.path()); }
-
   ApplyContext context(std::shared_ptr<MigrationPlan> plan, bool direct) {
     ApplyContext c;
     c.direct = direct;
@@ -73,11 +60,6 @@ class ExecuteApply : public ::testing::Test {
       destinations.push_back(record["destinationRelativePath"]);
     return destinations;
   }
-
-  TempDir dir_;
-  SmallPair pair_;
-  JobCancellation job_;
-  ProgressLog log_;
 };
 
 TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntouched) {
@@ -407,6 +389,26 @@ TEST_F(ExecuteApply, CancelDuringTheCopyLeavesTheErrorAndMarksTheFolderAsCreated
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "FMOD_CANCELLED");
   EXPECT_TRUE(trace.createdAppliedRoot);
+}
+
+TEST_F(ExecuteApply, ACopyFolderThatWasAlreadyThereIsNeitherUsedNorMarkedAsCreated) {
+  // Someone made the folder between the choice of its name and the copy: the apply fails
+  // without touching it, cancelled or not, and its caller must not remove it.
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    JobCancellation job;
+    job.cancel = cancelled;
+    ApplyContext c = context(plan_of(pair_, user_work()), false);
+    c.cancel = &job;
+    write_file(c.appliedRoot / "mine.txt", "the user's");
+    ApplyTrace trace;
+    const auto result = execute_apply(c, &trace);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_THAT(result.error(), HasSubstr(c.appliedRoot.string()));
+    EXPECT_FALSE(trace.createdAppliedRoot);
+    EXPECT_EQ(tree_snapshot(c.appliedRoot),
+              (std::map<std::string, std::string>{{"mine.txt", "the user's"}}));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace tolvaric::engine_cli {
 namespace {
 
 const ArgumentDef ANALYZE_LIKE = {{"PROJECT"}, {{"label", true}, {"light", false}}};
+const ArgumentDef APPLY_LIKE = {{"TARGET"},
+                                {{"mode", true, false, {"copy", "direct"}}, {"output", true}}};
+const ArgumentDef APPLY_REQUIRED = {{"TARGET"},
+                                    {{"mode", true, true, {"copy", "direct"}}, {"output", true}}};
 
 struct ParseCase {
   const char* name;
@@ -75,6 +79,37 @@ INSTANTIATE_TEST_SUITE_P(EngineCli, ParseFaults, ::testing::ValuesIn(FAULT_CASES
 TEST(ArgumentUsage, ListsPositionalsThenOptions) {
   EXPECT_EQ(usage_of(ANALYZE_LIKE), "PROJECT [--label LABEL] [--light]");
   EXPECT_EQ(usage_of({{"TARGET", "DONOR"}, {}}), "TARGET DONOR");
+  EXPECT_EQ(usage_of(APPLY_LIKE), "TARGET [--mode copy|direct] [--output OUTPUT]");
+  EXPECT_EQ(usage_of(APPLY_REQUIRED), "TARGET --mode copy|direct [--output OUTPUT]");
+}
+
+TEST(ArgumentChoices, AcceptOnlyTheListedValuesAndRequiredOptionsMustBeGiven) {
+  struct Case {
+    const ArgumentDef* def;
+    std::vector<std::string> args;
+    std::optional<std::string> mode;  // nullopt with an error
+    std::string error;
+  };
+  const Case cases[] = {
+      {&APPLY_LIKE, {"/t", "--mode", "direct"}, "direct", ""},
+      {&APPLY_LIKE, {"/t", "--mode=copy"}, "copy", ""},
+      {&APPLY_LIKE, {"/t"}, std::nullopt, ""},
+      {&APPLY_LIKE, {"/t", "--mode", "Direct"}, std::nullopt, "option --mode must be copy|direct"},
+      {&APPLY_LIKE, {"/t", "--mode="}, std::nullopt, "option --mode must be copy|direct"},
+      {&APPLY_REQUIRED, {"/t", "--mode", "copy", "--output", "/o"}, "copy", ""},
+      {&APPLY_REQUIRED, {"/t", "--output", "/o"}, std::nullopt, "option --mode is required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto parsed = parse_arguments(c.args, *c.def);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed) << parsed.error();
+      EXPECT_EQ(parsed->value("mode"), c.mode);
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error(), c.error);
+    }
+  }
 }
 
 }  // namespace

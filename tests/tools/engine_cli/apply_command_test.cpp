@@ -1,0 +1,208 @@
+// The apply subcommand on a generated scenario pair: the request it builds from its command line,
+// the result it prints and the messages of what it refuses.
+
+#include "engine_cli/engine_cli.h"
+
+#include "common/test_support.h"
+#include "fixturegen/scenario.h"
+#include "support/json.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tolvaric::engine_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun run_cli(const std::vector<std::string>& args, bool cancelled = false) {
+  std::ostringstream out;
+  std::ostringstream err;
+  std::atomic<bool> cancel{cancelled};
+  const int status = run_engine_cli(args, out, err, cancel);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it)
+    keys.push_back(it.key());
+  return keys;
+}
+
+// The apply records among the progress lines on standard error.
+std::vector<Json> apply_records(const std::string& err) {
+  std::vector<Json> records;
+  std::istringstream stream(err);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.starts_with("{")) continue;
+    Json record = Json::parse(line);
+    if (record.value("workflow", "") == "apply") records.push_back(std::move(record));
+  }
+  return records;
+}
+
+class ApplyCommand : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir();
+    auto pair = fixturegen::make_scenario_pair(dir_->path() / "pair", 7);
+    ASSERT_TRUE(pair.has_value()) << pair.error();
+    target_ = pair->target.root.string();
+    donor_ = pair->donor.root.string();
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  // A fresh copy of the new project, for applies that change it.
+  static std::string fresh_target(const std::string& name) {
+    const fs::path copy = dir_->path() / name;
+    fs::copy(target_, copy, fs::copy_options::recursive);
+    return copy.string();
+  }
+
+  static testing::TempDir* dir_;
+  static std::string target_;
+  static std::string donor_;
+};
+
+testing::TempDir* ApplyCommand::dir_ = nullptr;
+std::string ApplyCommand::target_;
+std::string ApplyCommand::donor_;
+
+TEST_F(ApplyCommand, CopyModePrintsTheResultOfACopyInTheOutputFolder) {
+  const fs::path output = dir_->path() / "copy-out";
+  const CliRun run = run_cli({"apply", target_, donor_, "--mode", "copy", "--output",
+                              output.string(), "--scope", "changes"});
+  ASSERT_EQ(run.status, EXIT_OK) << run.err;
+  const Json result = Json::parse(run.out);
+  EXPECT_EQ(keys_of(result), (std::vector<std::string>{"appliedProjectPath", "applyMode",
+                                                       "manifestPath", "operationSamples",
+                                                       "planSummary", "validation", "leftBehind"}));
+  EXPECT_EQ(result["applyMode"], "copy");
+  const fs::path applied = result["appliedProjectPath"].get<std::string>();
+  EXPECT_EQ(applied.parent_path(), output);
+  EXPECT_EQ(result["manifestPath"], (applied / "kwelb-fmod-migration-manifest.json").string());
+  EXPECT_TRUE(fs::is_regular_file(result["manifestPath"].get<std::string>()));
+  EXPECT_EQ(result["planSummary"]["scope"], "changes");
+  EXPECT_EQ(result["planSummary"]["onlyChanges"], true);
+  EXPECT_GT(result["planSummary"]["operations"].get<std::uint64_t>(), 0u);
+
+  const std::vector<Json> records = apply_records(run.err);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front()["stageKey"], "target-analysis");
+  EXPECT_EQ(records.back()["stageKey"], "validate-output");
+  EXPECT_EQ(records.back()["done"], true);
+}
+
+TEST_F(ApplyCommand, DirectModePrintsTheBackupFolderAndIgnoresTheScopeTextItDoesNotKnow) {
+  const std::string target = fresh_target("direct-target");
+  const CliRun run = run_cli({"apply", target, donor_, "--mode=direct", "--scope", "anything"});
+  ASSERT_EQ(run.status, EXIT_OK) << run.err;
+  const Json result = Json::parse(run.out);
+  EXPECT_EQ(
+      keys_of(result),
+      (std::vector<std::string>{"appliedProjectPath", "applyMode", "backupRootPath", "manifestPath",
+                                "operationSamples", "planSummary", "validation", "leftBehind"}));
+  EXPECT_EQ(result["applyMode"], "direct");
+  EXPECT_EQ(result["appliedProjectPath"], target);
+  EXPECT_EQ(fs::path(result["backupRootPath"].get<std::string>()).parent_path(),
+            fs::path(target) / "kwelb-fmod-migration-backups");
+  EXPECT_EQ(result["planSummary"]["scope"], "aggressive");
+}
+
+TEST_F(ApplyCommand, SelectionFileReachesThePlan) {
+  // A selection of a folder no event lies in leaves nothing to apply.
+  const fs::path selection = dir_->path() / "selection.json";
+  testing::write_file(selection,
+                      R"({"mode":"event_folders","eventPathPrefixes":["nothing-here"]})");
+  const fs::path output = dir_->path() / "selection-out";
+  const CliRun run =
+      run_cli({"apply", target_, donor_, "--mode", "copy", "--output", output.string(), "--scope",
+               "aggressive", "--selection", selection.string()});
+  EXPECT_EQ(run.status, EXIT_ENGINE_FAILURE);
+  EXPECT_NE(run.err.find("Nenhuma operacao de migracao foi encontrada para aplicar."),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.out.empty());
+}
+
+TEST_F(ApplyCommand, RefusalsAndTheirExitStatus) {
+  const std::string output = (dir_->path() / "refused-out").string();
+  const std::string missing_selection = (dir_->path() / "none.json").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool cancelled;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"mode left out",
+       {"apply", target_, donor_, "--output", output},
+       false,
+       EXIT_USAGE,
+       "option --mode is required"},
+      {"mode in another case",
+       {"apply", target_, donor_, "--mode", "Direct"},
+       false,
+       EXIT_USAGE,
+       "option --mode must be copy|direct"},
+      {"one project only",
+       {"apply", target_, "--mode", "copy"},
+       false,
+       EXIT_USAGE,
+       "expected 2 argument(s), got 1"},
+      {"copy without an output folder",
+       {"apply", target_, donor_, "--mode", "copy"},
+       false,
+       EXIT_ENGINE_FAILURE,
+       "Pasta de saida obrigatoria."},
+      {"output inside the new project",
+       {"apply", target_, donor_, "--mode", "copy", "--output", target_ + "/out"},
+       false,
+       EXIT_ENGINE_FAILURE,
+       "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo."},
+      {"same project twice",
+       {"apply", target_, target_, "--mode", "direct"},
+       false,
+       EXIT_ENGINE_FAILURE,
+       "Projeto novo e projeto antigo precisam ser pastas diferentes."},
+      {"selection file missing",
+       {"apply", target_, donor_, "--mode", "copy", "--output", output, "--selection",
+        missing_selection},
+       false,
+       EXIT_ENGINE_FAILURE,
+       missing_selection + ": "},
+      {"interrupted",
+       {"apply", target_, donor_, "--mode", "copy", "--output", output},
+       true,
+       EXIT_ENGINE_FAILURE,
+       "FMOD_CANCELLED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = run_cli(c.args, c.cancelled);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  // Nothing was copied by any of them.
+  EXPECT_TRUE(!fs::exists(output) || fs::is_empty(output));
+}
+
+}  // namespace
+}  // namespace tolvaric::engine_cli
