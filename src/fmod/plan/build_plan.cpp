@@ -4,6 +4,7 @@
 #include "fmod/mod/paths.h"
 #include "fmod/plan/audio_table_stage.h"
 #include "fmod/plan/candidate_events.h"
+#include "fmod/plan/event_files.h"
 #include "fmod/plan/identical_destination.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view REASON_EVENT_XML =
-    "Transplanta instrumentos e timeline do evento antigo preservando identidade, pasta, bancos e "
-    "roteamento do evento novo.";
-constexpr std::string_view REASON_EVENT_METADATA =
-    "Copia metadata do AudioFile usado pelo evento transplantado.";
-constexpr std::string_view REASON_EVENT_ASSET =
-    "Copia asset direto usado pelo XML do evento transplantado.";
-constexpr std::string_view REASON_EVENT_PDC =
-    "Copia cache PDC usado por audio direto sem metadata completa no doador.";
 constexpr std::string_view REASON_CHANGED_AUDIO =
     "Audio adicionado ou alterado por voce depois da versao base.";
 constexpr std::string_view REASON_DIRECT_INCOMPLETE =
@@ -46,12 +38,6 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
     out += texts[i];
   }
   return out;
-}
-
-// An id taken from metadata becomes part of a file name only when it cannot name another folder.
-bool id_is_file_name_safe(std::string_view id) {
-  return !id.empty() && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-         id.find("..") == std::string_view::npos;
 }
 
 std::uint64_t count_operations_of_kind(const std::vector<PlanOperation>& operations,
@@ -192,6 +178,13 @@ class PlanBuilder {
   }
 
   std::expected<void, std::string> transplanted_event_operations() {
+    std::vector<std::string> probed_paths;
+    for (const std::string& path : transplant_events_) {
+      if (!missing_descriptions_.contains(path)) probed_paths.push_back(path);
+    }
+    auto probed = probe_transplanted_events(probed_paths, target_, donor_, donor_root_,
+                                            target_root_, cancel_);
+    std::size_t next = 0;
     for (const std::string& path : transplant_events_) {
       if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
       const EventRecord& target_event = target_.events.at(path);
@@ -216,36 +209,17 @@ class PlanBuilder {
                                                std::nullopt});
         skipped_donor_direct_incomplete_ += 1;
       }
-      if (auto r = add_if_present(donor_event.file, "donor_event_xml", path, plan_kind::EVENT_XML,
-                                  REASON_EVENT_XML, true, target_event.file);
-          !r) {
-        return r;
-      }
-      std::unordered_set<std::string> asset_ids;
-      for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
-        asset_ids.insert(asset.audioId);
-        if (id_is_file_name_safe(asset.audioId)) {
-          if (auto r = add_if_present("Metadata/AudioFile/" + asset.audioId + ".xml",
-                                      "donor_audiofile_metadata", path,
-                                      plan_kind::AUDIOFILE_METADATA, REASON_EVENT_METADATA);
-              !r) {
-            return r;
-          }
-        }
-        if (asset.assetExists && !asset.assetPath.empty()) {
-          if (auto r = add_if_present("Assets/" + asset.assetPath, "donor_direct_asset", path,
-                                      plan_kind::DIRECT_ASSET, REASON_EVENT_ASSET);
-              !r) {
-            return r;
-          }
-        }
-      }
-      for (const std::string& ref : donor_event.directAudioRefs) {
-        if (asset_ids.contains(ref) || !id_is_file_name_safe(ref)) continue;
-        if (auto r = add_if_present(cache_pdc_path(ref), "donor_cache_pdc", path,
-                                    plan_kind::CACHE_PDC, REASON_EVENT_PDC);
-            !r) {
-          return r;
+      const auto& files = probed[next++];
+      if (!files) return Failure(files.error());
+      for (const ProbedEventFile& file : *files) {
+        if (!file.source) return Failure(file.source.error());
+        if (!*file.source) continue;
+        OperationRequest request =
+            new_operation_request(file.request.destinationRelativePath, path,
+                                  file.request.operationKind, file.request.reason, **file.source);
+        request.eventXmlPatch = file.request.eventXmlPatch;
+        if (auto added = add_plan_operation(context_, request, file.destination); !added) {
+          return Failure(added.error());
         }
       }
     }

@@ -1,13 +1,18 @@
 #pragma once
 // Path texts of a plan: the stored relative form, comparison keys, lexical joins that stay inside
 // a project folder, and the small name helpers the plan stages share. Only resolve_project_path
-// looks at the disk (to refuse a path that leaves its project through a symbolic link).
+// and ProjectPathResolver look at the disk (to refuse a path that leaves its project through a
+// symbolic link).
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -33,6 +38,52 @@ bool path_starts_with(const std::filesystem::path& path, const std::filesystem::
 // passed when the result lies outside root, lexically or through a symbolic link on the way.
 std::expected<std::filesystem::path, std::string> resolve_project_path(
     const std::filesystem::path& root, std::string_view relative);
+
+// resolve_project_path for the many paths of one stage under one root: a folder below the root
+// once seen to be a real folder (no link) is not looked at again, so a file costs one lstat
+// instead of one per path component. Made for one stage's run, which takes the project not to
+// change meanwhile. Safe to share between worker threads.
+class ProjectPathResolver {
+ public:
+  explicit ProjectPathResolver(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // What resolve_project_path gives for this root.
+  std::expected<std::filesystem::path, std::string> resolve(std::string_view relative) const;
+
+  // The size of the regular file there (links followed), none for anything else or an
+  // unreadable path; the refusal of resolve for a path outside the root.
+  std::expected<std::optional<std::uint64_t>, std::string> regular_file_size(
+      std::string_view relative) const;
+
+ private:
+  struct Walk {
+    std::filesystem::path joined;
+    bool throughLink = false;
+    // The leaf's own lstat, when the walk reached it and it is no link.
+    bool leafReached = false;
+    bool leafIsRegular = false;
+    std::uint64_t leafSize = 0;
+  };
+  std::expected<Walk, std::string> walk(std::string_view relative) const;
+  bool known_real_folder(std::string_view path) const;
+  void remember_real_folder(std::string path) const;
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  std::filesystem::path root_;
+  // The root's components after lexical resolution, and whether it starts at "/".
+  std::vector<std::string> root_names_;
+  bool root_absolute_ = false;
+  mutable std::shared_mutex lock_;
+  mutable std::unordered_set<std::string, TextHash, std::equal_to<>> real_folders_;
+};
 
 // The text after a leading "assets/" (ASCII case ignored), or none.
 std::optional<std::string> strip_assets_prefix(std::string_view text);

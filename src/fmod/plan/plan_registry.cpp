@@ -3,33 +3,78 @@
 #include "fmod/plan/plan_paths.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Size of a regular file (links followed), or none for anything else or an unreadable path.
-std::optional<std::uint64_t> regular_file_size(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::is_regular_file(status)) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) return std::nullopt;
-  return static_cast<std::uint64_t>(size);
+// The key resolves "." and ".." so that two spellings of one file share one entry; a key that
+// would climb out of the project is refused by resolve_project_path when it is probed.
+std::string destination_key(std::string_view destination) {
+  const std::string normalized = normalize_relative_path(destination);
+  std::string key = normalize_joined_path({normalized});
+  if (key == "." || key.starts_with("../") || key == "..") key = normalized;
+  return key;
+}
+
+// Merges into the operation already keyed there: true when merged, false when refused as a
+// conflict, none when the key is new.
+std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::string& key,
+                                        const OperationRequest& request) {
+  auto it = context.operations.find(key);
+  if (it == context.operations.end()) return std::nullopt;
+  PlanOperation& existing = it.value();
+  if (existing.sourceRelativePath != request.sourceRelativePath) {
+    context.destinationConflicts += 1;
+    context.skipped.push_back(SkippedItem{
+        std::string(skip_code::DESTINATION_CONFLICT), request.eventPath, request.programmerKey,
+        std::string(DESTINATION_CONFLICT_REASON), request.targetSourceDirectory});
+    return false;
+  }
+  if (!request.eventPath.empty() &&
+      std::find(existing.eventPaths.begin(), existing.eventPaths.end(), request.eventPath) ==
+          existing.eventPaths.end()) {
+    existing.eventPaths.push_back(request.eventPath);
+  }
+  return true;
+}
+
+void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
+                std::optional<std::uint64_t> size) {
+  PlanOperation operation;
+  operation.destinationExists = size.has_value();
+  operation.destinationRelativePath = key;
+  operation.destinationSize = size.value_or(0);
+  operation.eventXmlPatch = request.eventXmlPatch;
+  if (!request.eventPath.empty()) operation.eventPaths.push_back(request.eventPath);
+  operation.operationKind = request.operationKind;
+  operation.programmerKey = request.programmerKey;
+  operation.reason = request.reason;
+  operation.sourceKind = request.sourceKind;
+  operation.sourceRelativePath = request.sourceRelativePath;
+  operation.sourceSize = request.sourceSize;
+  operation.targetAudioTableId = request.targetAudioTableId;
+  operation.targetBank = request.targetBank;
+  operation.targetBankId = request.targetBankId;
+  operation.targetSourceDirectory = request.targetSourceDirectory;
+  context.operations.emplace(std::move(key), std::move(operation));
 }
 
 }  // namespace
 
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
     const fs::path& donor_root, std::string_view relative, std::string_view source_kind) {
+  return source_file_candidate(ProjectPathResolver(donor_root), relative, source_kind);
+}
+
+std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
+    const ProjectPathResolver& donor, std::string_view relative, std::string_view source_kind) {
   std::string normalized = normalize_relative_path(relative);
-  auto resolved = resolve_project_path(donor_root, normalized);
-  if (!resolved) return std::unexpected(resolved.error());
-  const auto size = regular_file_size(*resolved);
-  if (!size) return std::optional<SourceCandidate>{};
-  return SourceCandidate{std::move(normalized), std::string(source_kind), *size};
+  auto size = donor.regular_file_size(normalized);
+  if (!size) return std::unexpected(size.error());
+  if (!*size) return std::optional<SourceCandidate>{};
+  return SourceCandidate{std::move(normalized), std::string(source_kind), **size};
 }
 
 OperationRequest new_operation_request(std::string destination, std::string_view event_path,
@@ -48,48 +93,27 @@ OperationRequest new_operation_request(std::string destination, std::string_view
 
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request) {
-  const std::string normalized = normalize_relative_path(request.destinationRelativePath);
-  // The key resolves "." and ".." so that two spellings of one file share one entry; a key that
-  // would climb out of the project is refused below by resolve_project_path.
-  std::string key = normalize_joined_path({normalized});
-  if (key == "." || key.starts_with("../") || key == "..") key = normalized;
-  if (auto it = context.operations.find(key); it != context.operations.end()) {
-    PlanOperation& existing = it.value();
-    if (existing.sourceRelativePath != request.sourceRelativePath) {
-      context.destinationConflicts += 1;
-      context.skipped.push_back(SkippedItem{
-          std::string(skip_code::DESTINATION_CONFLICT), request.eventPath, request.programmerKey,
-          std::string(DESTINATION_CONFLICT_REASON), request.targetSourceDirectory});
-      return false;
-    }
-    if (!request.eventPath.empty() &&
-        std::find(existing.eventPaths.begin(), existing.eventPaths.end(), request.eventPath) ==
-            existing.eventPaths.end()) {
-      existing.eventPaths.push_back(request.eventPath);
-    }
-    return true;
-  }
-  auto resolved = resolve_project_path(context.targetRoot, key);
-  if (!resolved) return std::unexpected(resolved.error());
-  const auto size = regular_file_size(*resolved);
+  std::string key = destination_key(request.destinationRelativePath);
+  if (auto merged = merge_into_existing(context, key, request)) return *merged;
+  auto size = ProjectPathResolver(context.targetRoot).regular_file_size(key);
+  if (!size) return std::unexpected(size.error());
+  insert_new(context, std::move(key), request, *size);
+  return true;
+}
 
-  PlanOperation operation;
-  operation.destinationExists = size.has_value();
-  operation.destinationRelativePath = key;
-  operation.destinationSize = size.value_or(0);
-  operation.eventXmlPatch = request.eventXmlPatch;
-  if (!request.eventPath.empty()) operation.eventPaths.push_back(request.eventPath);
-  operation.operationKind = request.operationKind;
-  operation.programmerKey = request.programmerKey;
-  operation.reason = request.reason;
-  operation.sourceKind = request.sourceKind;
-  operation.sourceRelativePath = request.sourceRelativePath;
-  operation.sourceSize = request.sourceSize;
-  operation.targetAudioTableId = request.targetAudioTableId;
-  operation.targetBank = request.targetBank;
-  operation.targetBankId = request.targetBankId;
-  operation.targetSourceDirectory = request.targetSourceDirectory;
-  context.operations.emplace(std::move(key), std::move(operation));
+DestinationProbe probe_destination(const ProjectPathResolver& target,
+                                   std::string_view destination) {
+  std::string key = destination_key(destination);
+  auto state = target.regular_file_size(key);
+  return DestinationProbe{std::move(key), std::move(state)};
+}
+
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    const OperationRequest& request,
+                                                    const DestinationProbe& probe) {
+  if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
+  if (!probe.state) return std::unexpected(probe.state.error());
+  insert_new(context, probe.key, request, *probe.state);
   return true;
 }
 

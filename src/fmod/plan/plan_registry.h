@@ -3,6 +3,7 @@
 // destination, the first source of a destination wins, a later different source becomes a
 // "destination_conflict" skipped item. Also the probe of a donor source file.
 
+#include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_records.h"
 #include "support/ordered_map.h"
 
@@ -55,6 +56,8 @@ inline constexpr std::string_view DESTINATION_CONFLICT_REASON =
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
     const std::filesystem::path& donor_root, std::string_view relative,
     std::string_view source_kind);
+std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
+    const ProjectPathResolver& donor, std::string_view relative, std::string_view source_kind);
 
 OperationRequest new_operation_request(std::string destination, std::string_view event_path,
                                        std::string_view operation_kind, std::string_view reason,
@@ -64,5 +67,21 @@ OperationRequest new_operation_request(std::string destination, std::string_view
 // destination lies outside the target project.
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request);
+
+// A destination as the registry keys it ("." and ".." resolved) and what the target holds there:
+// the size of a regular file, none for anything else, or the error of a path outside the target.
+struct DestinationProbe {
+  std::string key;
+  std::expected<std::optional<std::uint64_t>, std::string> state;
+};
+
+// Touches nothing but the file system, so stages may probe on worker threads ahead of their adds.
+DestinationProbe probe_destination(const ProjectPathResolver& target, std::string_view destination);
+
+// add_plan_operation with the request's destination probed beforehand by probe_destination; the
+// probe is only consulted when the key is new, as add_plan_operation would probe it then.
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    const OperationRequest& request,
+                                                    const DestinationProbe& probe);
 
 }  // namespace tolvaric::fmod

@@ -40,13 +40,25 @@ std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
     }
   }
   if (to_read.empty()) return {};
-  const auto texts = parallel_map(to_read, DEFAULT_POOL_WORKERS, PoolProgress{},
-                                  [](const fs::path& path) { return read_text_lossy(path); });
-  for (const auto& text : texts) {
-    if (!text) return std::unexpected(text.error());
+  // Each worker reads and parses its file and hands back only the ids: the parse is most of the
+  // work, and a folder's texts never need to be held all at once.
+  const auto found = parallel_map(
+      to_read, DEFAULT_POOL_WORKERS, PoolProgress{},
+      [](const fs::path& path) -> std::expected<std::vector<std::string>, std::string> {
+        auto text = read_text_lossy(path);
+        if (!text) return std::unexpected(text.error());
+        std::vector<std::string> file_ids;
+        for (const auto& object : parse_objects(*text))
+          file_ids.emplace_back(object.id);
+        return file_ids;
+      });
+  for (const auto& file_ids : found) {
+    if (!file_ids) return std::unexpected(file_ids.error());
   }
-  for (const auto& text : texts)
-    add_object_ids(*text, ids);
+  for (const auto& file_ids : found) {
+    for (const std::string& id : *file_ids)
+      ids.insert(id);
+  }
   return {};
 }
 

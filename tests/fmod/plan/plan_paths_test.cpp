@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace tolvaric::fmod {
 namespace {
@@ -145,6 +148,63 @@ TEST(ResolveProjectPath, RefusesEscapesThroughSymbolicLinks) {
     EXPECT_EQ(result.has_value(), c.accepted) << c.relative;
     if (!c.accepted && !result) {
       EXPECT_EQ(result.error(), std::string("Caminho fora do projeto bloqueado: ") + c.relative);
+    }
+  }
+}
+
+TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembered) {
+  TempDir dir;
+  const fs::path root = dir / "Proj";
+  write_file(root / "Metadata/Event/a.xml", "<x/>");
+  write_file(root / "Metadata/Event/b.xml", "12345");
+  fs::create_directories(root / "Metadata/Folder.xml");
+  write_file(dir / "Outside/secret.xml", "secret");
+  fs::create_directory_symlink(dir / "Outside", root / "Assets");
+  fs::create_symlink(dir / "Outside/secret.xml", root / "Metadata/link.xml");
+  fs::create_symlink(root / "Metadata/Event/b.xml", root / "Metadata/inside-link.xml");
+  fs::create_directory_symlink(root / "Metadata", root / "Inner");
+  fs::create_directory_symlink(dir / "Outside", root / "Metadata/Event/Out");
+
+  struct Case {
+    const char* relative;
+    bool accepted;
+    std::optional<std::uint64_t> size;  // of the regular file there, links followed
+  };
+  // Folders proved real early (Metadata, Metadata/Event) must not vouch for a link met later
+  // below or beside them.
+  const Case cases[] = {
+      {"Metadata/Event/b.xml", true, 5},
+      {"Metadata/Event/a.xml", true, 4},
+      {"Metadata/Event/missing.xml", true, std::nullopt},
+      {"Metadata/Folder.xml", true, std::nullopt},
+      {"Metadata/inside-link.xml", true, 5},
+      {"Inner/Event/b.xml", true, 5},
+      {"Metadata/Event/Out/secret.xml", false, std::nullopt},
+      {"Metadata/Event/Out", false, std::nullopt},
+      {"Assets/secret.xml", false, std::nullopt},
+      {"Metadata/link.xml", false, std::nullopt},
+      {"Missing/folder/file.xml", true, std::nullopt},
+      {"Metadata/Event/b.xml/deeper", true, std::nullopt},
+      {"./Metadata//Event/../Event/b.xml", true, 5},
+      {"../Proj/Metadata/Event/b.xml", true, 5},
+      {"../Outside/secret.xml", false, std::nullopt},
+      {"", true, std::nullopt},
+  };
+  const ProjectPathResolver resolver(root);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round));
+      const auto expected = resolve_project_path(root, c.relative);
+      EXPECT_EQ(resolver.resolve(c.relative), expected);
+      EXPECT_EQ(expected.has_value(), c.accepted);
+      const auto size = resolver.regular_file_size(c.relative);
+      if (c.accepted) {
+        ASSERT_TRUE(size.has_value()) << size.error();
+        EXPECT_EQ(*size, c.size);
+      } else {
+        ASSERT_FALSE(size.has_value());
+        EXPECT_EQ(size.error(), std::string("Caminho fora do projeto bloqueado: ") + c.relative);
+      }
     }
   }
 }

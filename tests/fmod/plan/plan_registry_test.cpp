@@ -147,5 +147,36 @@ TEST(AddPlanOperation, RefusesDestinationsOutsideTheTarget) {
   EXPECT_TRUE(context.operations.empty());
 }
 
+TEST(AddPlanOperation, AProbeTakenAheadGivesTheSameRegistry) {
+  TempDir dir;
+  write_file(dir / "Proj/Assets/b.wav", "12345");
+  fs::create_directories(dir / "Elsewhere");
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "Proj/Linked");
+  // New keys, a merge, a second spelling of one key, a conflict, destinations outside.
+  const OperationRequest requests[] = {
+      request("Assets/b.wav", "s1", "E1"),    request("Assets/new.wav", "s2", "E1"),
+      request("Assets/./b.wav", "s1", "E2"),  request("Assets/x/../b.wav", "other", "E3"),
+      request("../x.wav", "s3", "E4"),        request("Linked/a.wav", "s4", "E4"),
+      request("Assets\\new.wav", "s2", "E5"),
+  };
+  PlanBuildContext direct;
+  direct.targetRoot = dir / "Proj";
+  PlanBuildContext probed = direct;
+  const ProjectPathResolver target(direct.targetRoot);
+  for (const OperationRequest& r : requests) {
+    SCOPED_TRACE(r.destinationRelativePath);
+    const DestinationProbe probe = probe_destination(target, r.destinationRelativePath);
+    EXPECT_EQ(add_plan_operation(probed, r, probe), add_plan_operation(direct, r));
+  }
+  ASSERT_EQ(probed.operations.size(), 2u);
+  EXPECT_TRUE(std::equal(probed.operations.begin(), probed.operations.end(),
+                         direct.operations.begin(), direct.operations.end()));
+  EXPECT_EQ(probed.operations.at("Assets/b.wav").destinationSize, 5u);
+  EXPECT_EQ(probed.operations.at("Assets/new.wav").eventPaths,
+            (std::vector<std::string>{"E1", "E5"}));
+  EXPECT_EQ(probed.skipped, direct.skipped);
+  EXPECT_EQ(probed.destinationConflicts, 1u);
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

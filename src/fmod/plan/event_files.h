@@ -1,0 +1,51 @@
+#pragma once
+// The files a transplanted event brings: its donor Event file rewritten onto the target's, the
+// AudioFile metadata and direct assets of its sounds, and the cache files of references that have
+// no metadata. The list is a pure function of the two event records; the probes of the donor
+// sources and of the target destinations touch only the file system, so the plan runs them on
+// the worker pool and adds the operations afterwards in list order.
+
+#include "fmod/analyze/inventory.h"
+#include "fmod/mod/cancellation.h"
+#include "fmod/plan/plan_registry.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric::fmod {
+
+// An id taken from metadata becomes part of a file name only when it cannot name another folder.
+bool id_is_file_name_safe(std::string_view id);
+
+struct EventFileRequest {
+  std::string sourceRelativePath;  // as named by the records; source_file_candidate normalises it
+  std::string sourceKind;
+  std::string destinationRelativePath;
+  std::string_view operationKind;
+  std::string_view reason;
+  std::optional<bool> eventXmlPatch;
+};
+
+// In the plan's order: the event file, then per direct asset its AudioFile metadata and its
+// asset, then the cache file of each other direct reference.
+std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_event,
+                                                       const EventRecord& target_event);
+
+struct ProbedEventFile {
+  EventFileRequest request;
+  std::expected<std::optional<SourceCandidate>, std::string> source;
+  DestinationProbe destination;
+};
+
+// For each event path (common to both inventories) its files, probed; "FMOD_CANCELLED" for the
+// events reached after a cancel request.
+std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
+    const std::vector<std::string>& event_paths, const ProjectInventory& target,
+    const ProjectInventory& donor, const std::filesystem::path& donor_root,
+    const std::filesystem::path& target_root, const CancelFlag& cancel);
+
+}  // namespace tolvaric::fmod
