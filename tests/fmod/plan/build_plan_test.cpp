@@ -233,6 +233,12 @@ TEST(BuildMigrationPlan, PathsOutsideEitherProjectEndThePlan) {
     const char* name;
     std::function<void(Pair&)> arrange;
     const char* error;
+    std::optional<std::string> scope = std::nullopt;
+  };
+  // The user's changes as the analysis of a dated donor reports them.
+  auto dated = [](Pair& p) {
+    p.donor.inventory.baseline = DateBaseline{1.0e12, 0.9, 100, 0.0};
+    p.donor.inventory.userChanges = UserChanges{};
   };
   const Case cases[] = {
       {"event file outside the donor",
@@ -259,12 +265,51 @@ TEST(BuildMigrationPlan, PathsOutsideEitherProjectEndThePlan) {
                                       p.target.root / "Metadata/AudioFile");
        },
        "Caminho fora do projeto bloqueado: Metadata/AudioFile/{af1}.xml"},
+      {"target event file outside the target",
+       [](Pair& p) { p.target.inventory.events.at("Sfx/Shot").file = "../shot.xml"; },
+       "Caminho fora do projeto bloqueado: ../shot.xml"},
+      {"target event folder through a link",
+       [](Pair& p) {
+         fs::create_directories(p.dir / "elsewhere-events");
+         fs::remove_all(p.target.root / "Metadata/Event");
+         fs::create_directory_symlink(p.dir / "elsewhere-events", p.target.root / "Metadata/Event");
+       },
+       "Caminho fora do projeto bloqueado: Metadata/Event/{tother}.xml"},
+      {"donor event folder through a link",
+       [](Pair& p) {
+         fs::rename(p.donor.root / "Metadata/Event", p.dir / "elsewhere-donor-events");
+         fs::create_directory_symlink(p.dir / "elsewhere-donor-events",
+                                      p.donor.root / "Metadata/Event");
+       },
+       "Caminho fora do projeto bloqueado: Metadata/Event/{other}.xml"},
+      {"changed audio file's asset outside the donor",
+       [&](Pair& p) {
+         dated(p);
+         p.donor.inventory.userChanges->audioFiles = {
+             ChangedAudioFile{"{af1}", "../../x.wav", true}};
+       },
+       "Caminho fora do projeto bloqueado: Assets/../../x.wav", "changes"},
+      {"changed AudioTable file outside the donor",
+       [&](Pair& p) {
+         dated(p);
+         p.donor.inventory.userChanges->tableFiles = {
+             ChangedTableFile{"k", "../k.wav", "Assets/VO", "Voice", "{bv}"}};
+       },
+       "Caminho fora do projeto bloqueado: ../k.wav", "changes"},
+      {"created event's file outside the donor",
+       [&](Pair& p) {
+         dated(p);
+         EventRecord& created = p.donor.event("New/Created", "{created}");
+         created.file = "../created.xml";
+         created.changedSinceBaseline = true;
+       },
+       "Caminho fora do projeto bloqueado: ../created.xml"},
   };
   for (const auto& c : cases) {
     Pair pair;
     add_sound_events(pair);
     c.arrange(pair);
-    auto plan = plan_of(pair);
+    auto plan = plan_of(pair, c.scope);
     ASSERT_FALSE(plan.has_value()) << c.name;
     EXPECT_EQ(plan.error(), c.error) << c.name;
   }
