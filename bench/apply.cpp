@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     fs::remove_all(work / ("cp-" + std::to_string(run)));
   }
-  for (const char* key : {"plan", "target-analysis", "donor-analysis", "copy-target", "apply-files",
+  for (const char* key : {"target-analysis", "donor-analysis", "plan", "copy-target", "apply-files",
                           "validate-output"}) {
     if (best_stage.contains(key)) std::printf("  %-16s %8.3f s\n", key, best_stage[key]);
   }

@@ -167,6 +167,20 @@ class ApplyRun {
     });
   }
 
+  // The backup's place inside the backup root, refused like any other path when it would leave
+  // the project: the backup root lies inside the project, and a link on the way to it (the
+  // backup folder itself made a link) must not carry the user's files elsewhere.
+  std::expected<fs::path, std::string> resolve_backup_path(const std::string& relative) const {
+    auto backup_path = resolve_project_path(*context_.backupRoot, relative);
+    if (!backup_path) return backup_path;
+    const fs::path inside = context_.backupRoot->lexically_relative(context_.appliedRoot);
+    if (inside.empty() || *inside.begin() == "..") return backup_path;
+    if (!resolve_project_path(context_.appliedRoot, (inside / relative).generic_string())) {
+      return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + relative);
+    }
+    return backup_path;
+  }
+
   std::expected<void, std::string> count_identical() {
     ++files_.identicalFilesSkipped;
     ++files_.verifiedOutputFiles;
@@ -181,8 +195,7 @@ class ApplyRun {
                             operation.sourceRelativePath};
     std::optional<fs::path> backup;
     if (context_.direct && destination_exists) {
-      auto backup_path =
-          resolve_project_path(*context_.backupRoot, operation.destinationRelativePath);
+      auto backup_path = resolve_backup_path(operation.destinationRelativePath);
       if (!backup_path) return std::unexpected(backup_path.error());
       // A destination written twice keeps the backup of the file as it was before the apply.
       if (backed_up_.insert(backup_path->native()).second) {

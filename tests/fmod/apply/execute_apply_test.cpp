@@ -323,6 +323,32 @@ TEST_F(ExecuteApply, PathsLeavingAProjectAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
 }
 
+TEST_F(ExecuteApply, BackupsAreNotTakenThroughALinkThatLeavesTheProject) {
+  // The backup folder of the project is a link to a folder elsewhere: the first file to back up
+  // is refused, nothing lands outside, and the project is put back as it was.
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", pair_.target / "kwelb-fmod-migration-backups");
+  const auto before = tree_snapshot(pair_.target);
+  const std::string shot = event_file(pair_.shot_id);
+  const auto result = execute_apply(context(plan_of(pair_, user_work()), true));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Caminho fora do projeto bloqueado: " + shot);
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  EXPECT_EQ(tree_snapshot(pair_.target), before);
+
+  // A backup folder linked to a place inside the project is fine.
+  fs::remove(pair_.target / "kwelb-fmod-migration-backups");
+  fs::create_directories(pair_.target / "Backups");
+  fs::create_directory_symlink(pair_.target / "Backups",
+                               pair_.target / "kwelb-fmod-migration-backups");
+  JobCancellation job;
+  ApplyContext inside = context(plan_of(pair_, user_work()), true);
+  inside.cancel = &job;
+  const auto kept = execute_apply(inside);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_TRUE(fs::is_regular_file(pair_.target / "Backups" / STAMP / shot));
+}
+
 TEST_F(ExecuteApply, ProgressRecordsOfASmallCopyApply) {
   auto plan =
       plan_of(pair_, {planned(pair_, "direct_asset", "Assets/extra/a.wav", "Assets/extra/a.wav"),
