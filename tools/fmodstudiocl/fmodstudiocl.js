@@ -20,6 +20,7 @@
 //   FMODSTUDIOCL_STANDIN_THROW=<member>  make one scripting call or property throw when used
 //   FMODSTUDIOCL_STANDIN_SLEEP_MS=n      stay alive n ms after the script has run
 //   FMODSTUDIOCL_STANDIN_FILE_PATH=text  what studio.project.filePath reports
+//   FMODSTUDIOCL_STANDIN_NO_LOADING_LINE=1  leave out the "Loading project" progress line
 
 const fs = require('fs');
 const path = require('path');
@@ -86,7 +87,7 @@ function main(argv) {
   }
 
   // Progress and errors go to standard error, the script's console.log to standard output.
-  printLine(2, 'Loading project ' + projectPath);
+  if (env.FMODSTUDIOCL_STANDIN_NO_LOADING_LINE !== '1') printLine(2, 'Loading project ' + projectPath);
   let api;
   try {
     if (env.FMODSTUDIOCL_STANDIN_FAIL_OPEN === '1') throw new Error('simulated');

@@ -177,6 +177,9 @@ struct MisbehaviourCase {
   const char* value;
   bool reads;
   std::string message;  // the closing message's start when the check fails
+  // The two output streams are read by two threads and joined in arrival order, so a case whose
+  // expected last line comes from standard output keeps standard error silent.
+  bool standard_output_only = false;
 };
 
 class MisbehavingTool : public StudioCheckRun,
@@ -185,6 +188,8 @@ class MisbehavingTool : public StudioCheckRun,
 TEST_P(MisbehavingTool, ReadsTheReportOrClosesWithTheLastLine) {
   const MisbehaviourCase& c = GetParam();
   ScopedEnv misbehave(c.variable, c.value);
+  ScopedEnv quiet("FMODSTUDIOCL_STANDIN_NO_LOADING_LINE",
+                  c.standard_output_only ? std::optional<std::string>("1") : std::nullopt);
   auto check = run_studio_check(sample.project.dir(), {sample.event_a, sample.event_b});
   ASSERT_EQ(check.has_value(), c.reads) << (check ? "" : check.error());
   if (check) {
@@ -206,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                          CLOSED + " Error: failed to open project"},
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_CRLF", "1", true, ""},
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_TWO_MARKERS", "1", false,
-                         CLOSED + " KWELB_CHECK {\"opened\":true"},
+                         CLOSED + " KWELB_CHECK {\"opened\":true", true},
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_FLOOD_BYTES", "300000", true, ""},
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_THROW", "isOfType", false,
                          CLOSED + " Script error: Error: simulated failure in isOfType"},
