@@ -31,6 +31,8 @@ constexpr std::string_view REASON_DIRECT_INCOMPLETE =
 
 using Failure = std::unexpected<std::string>;
 
+constexpr std::size_t EVENT_PROBE_BATCH = 1024;
+
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -178,14 +180,24 @@ class PlanBuilder {
   }
 
   std::expected<void, std::string> transplanted_event_operations() {
-    std::vector<std::string> probed_paths;
-    for (const std::string& path : transplant_events_) {
-      if (!missing_descriptions_.contains(path)) probed_paths.push_back(path);
-    }
-    auto probed = probe_transplanted_events(probed_paths, target_, donor_, donor_root_,
-                                            target_root_, cancel_);
+    // The events' files are probed on the pool a batch at a time (which bounds what is held) and
+    // added in list order.
+    std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probed;
     std::size_t next = 0;
-    for (const std::string& path : transplant_events_) {
+    for (std::size_t at = 0; at < transplant_events_.size(); ++at) {
+      if (at % EVENT_PROBE_BATCH == 0) {
+        std::vector<std::string> batch;
+        for (std::size_t i = at; i < std::min(at + EVENT_PROBE_BATCH, transplant_events_.size());
+             ++i) {
+          if (!missing_descriptions_.contains(transplant_events_[i])) {
+            batch.push_back(transplant_events_[i]);
+          }
+        }
+        probed =
+            probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_);
+        next = 0;
+      }
+      const std::string& path = transplant_events_[at];
       if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
       const EventRecord& target_event = target_.events.at(path);
       const EventRecord& donor_event = donor_.events.at(path);
@@ -287,8 +299,9 @@ class PlanBuilder {
 
     std::vector<PlanOperation> operations;
     operations.reserve(context_.operations.size());
-    for (auto& [key, operation] : context_.operations)
-      operations.push_back(operation);
+    // The registry is not read after this point: its operations move out.
+    for (auto it = context_.operations.begin(); it != context_.operations.end(); ++it)
+      operations.push_back(std::move(it.value()));
     const std::uint64_t total = operations.size();
     report_plan_progress(progress_, PLAN_COMPARE_KEY, PLAN_COMPARE_PHASE, 2, 0, total);
 

@@ -42,7 +42,8 @@ std::expected<std::optional<EventReferenceCheck>, std::string> check_event_refer
     return std::unexpected(cancelled.error());
   }
   const EventRecord& event = shared.donor->events.at(event_path);
-  auto file = resolve_project_path(shared.donorRoot, event.file);
+  auto file = shared.donorPaths != nullptr ? shared.donorPaths->resolve(event.file)
+                                           : resolve_project_path(shared.donorRoot, event.file);
   if (!file) return std::unexpected(file.error());
   auto text = read_text_lossy(*file);
   if (!text) return std::unexpected(path_to_string(*file) + ": " + text.error());
@@ -74,7 +75,9 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
     collect_file_stems(*listing, stems);
   }
 
-  const ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds, &stems, &cancel};
+  const ProjectPathResolver donor_paths(donor_root);
+  const ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds,
+                                    &stems, &cancel,    &donor_paths};
   auto outcomes = parallel_map(
       transplant_events, DEFAULT_POOL_WORKERS,
       [&](std::size_t done) { plan_references_tick(total, progress, done); },

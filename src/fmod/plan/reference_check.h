@@ -6,6 +6,7 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/progress.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
@@ -48,6 +49,8 @@ struct ReferenceCheckShared {
   const ObjectIdSet* targetObjectIds = nullptr;
   const TextSet* donorAudioFileStems = nullptr;
   const CancelFlag* cancel = nullptr;
+  // The stage's resolver for donorRoot, when it has one.
+  const ProjectPathResolver* donorPaths = nullptr;
 };
 
 // The check of one event: its donor file read and its external references (routing of the event
