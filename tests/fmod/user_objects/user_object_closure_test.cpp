@@ -133,7 +133,9 @@ TEST(CollectUserObjectClosure, MissingRelationshipsAreSortedOnce) {
 
 TEST(CollectUserObjectClosure, AnUnchangedEventIsTakenOnlyWhenNestedInAnExistingDonorEvent) {
   Projects p;
+  // The parent is the migrated event itself, so it is present.
   p.event_file("{parent}", false);
+  p.present.insert("{parent}");
   p.event_file("{nested}", false, {{"folder", "{parent}"}, {"output", "{master}"}});
   p.event_file("{loose}", false, {{"folder", "{eventfolder}"}});
   // A folder id that would reach a file outside the Event folder does not make an event nested.
