@@ -1,7 +1,9 @@
 #include "common/test_support.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +89,44 @@ fs::path real_fixtures_root() {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return fs::absolute(p).lexically_normal();
   return {};
+}
+
+namespace {
+
+// The two capabilities that override read permissions, bit masks of the first data word.
+constexpr std::uint32_t kPermissionOverrides =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool set_permission_overrides(bool raised) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  if (raised) {
+    data[0].effective |= data[0].permitted & kPermissionOverrides;
+  } else {
+    data[0].effective &= ~kPermissionOverrides;
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+UnreadableFile::UnreadableFile(fs::path path) : path_(std::move(path)) {
+  previous_ = fs::status(path_).permissions();
+  fs::permissions(path_, fs::perms::none);
+  capabilities_dropped_ = set_permission_overrides(false);
+  const int fd = ::open(path_.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::close(fd);
+  } else {
+    locked_ = errno == EACCES;
+  }
+}
+
+UnreadableFile::~UnreadableFile() {
+  if (capabilities_dropped_) set_permission_overrides(true);
+  std::error_code ec;
+  fs::permissions(path_, previous_, ec);
 }
 
 }  // namespace tolvaric::testing

@@ -47,6 +47,27 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
+// Takes every permission from a file so that reading it fails, also when the tests run as root:
+// the capabilities that let root pass over file permissions are dropped from the calling thread's
+// effective set (threads it starts meanwhile inherit that) and raised again, with the file's
+// permissions, on destruction. locked() is false when the file stays readable all the same; the
+// caller then skips.
+class UnreadableFile {
+ public:
+  explicit UnreadableFile(std::filesystem::path path);
+  ~UnreadableFile();
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+  bool locked() const { return locked_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::perms previous_{};
+  bool capabilities_dropped_ = false;
+  bool locked_ = false;
+};
+
 // The real FMOD Studio projects shared with the team, or an empty path when they are absent.
 std::filesystem::path real_fixtures_root();
 

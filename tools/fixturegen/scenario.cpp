@@ -466,11 +466,16 @@ Json ScenarioPair::to_json() const {
 std::expected<ScenarioPair, std::string> make_scenario_pair(const fs::path& folder,
                                                             std::uint64_t seed,
                                                             const ScenarioOptions& options) {
+  return write_scenario_pair(folder, make_scenario_defs(seed, options), options);
+}
+
+std::expected<ScenarioPair, std::string> write_scenario_pair(const fs::path& folder,
+                                                             const ScenarioDefs& defs,
+                                                             const ScenarioOptions& options) {
   std::error_code ec;
   if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
     return std::unexpected("folder is not empty: " + folder.string());
   }
-  const ScenarioDefs defs = make_scenario_defs(seed, options);
   ScenarioPair pair;
   pair.base_time_ms = options.base_time_ms;
   pair.target_time_ms = options.base_time_ms + options.target_delay_ms;

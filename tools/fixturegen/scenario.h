@@ -120,4 +120,11 @@ std::expected<ScenarioPair, std::string> make_scenario_pair(const std::filesyste
                                                             std::uint64_t seed,
                                                             const ScenarioOptions& options = {});
 
+// The same for defs a test edited after make_scenario_defs (an extra case on either side). The
+// donor files whose bytes differ from the base version get the user's times; the named cases and
+// expected comparisons describe the unedited scenario.
+std::expected<ScenarioPair, std::string> write_scenario_pair(const std::filesystem::path& folder,
+                                                             const ScenarioDefs& defs,
+                                                             const ScenarioOptions& options = {});
+
 }  // namespace tolvaric::fixturegen

@@ -1,11 +1,7 @@
 #pragma once
 // Small donor and target metadata files for the user-object tests.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,28 +33,6 @@ inline std::filesystem::path write_object(const std::filesystem::path& root,
   const auto file = root / "Metadata" / kind / (stem + ".xml");
   testing::write_file(file, text);
   return file;
-}
-
-// Runs body in a child process without root's rights (so that a file without read permission
-// really cannot be read there) after opening every folder from file's up to root for all users.
-// The child's exit code: body's answer (0 for success), or 2 when it could not drop its rights.
-inline int run_unprivileged_with_locked_file(const std::filesystem::path& root,
-                                             const std::filesystem::path& file,
-                                             const std::function<bool()>& body) {
-  namespace fs = std::filesystem;
-  for (fs::path folder = file.parent_path(); folder != root.parent_path();
-       folder = folder.parent_path())
-    fs::permissions(folder, fs::perms::all);
-  fs::permissions(file, fs::perms::none);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  fs::permissions(file, fs::perms::owner_all);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tolvaric::fmod::user_object_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/test_support.h"
@@ -192,14 +193,12 @@ TEST(CollectUserObjectClosure, AnUnreadableObjectFileFailsTheWalk) {
   p.scanned("Group", "{bus}", true, {{"event", "{ev}"}});
   const auto file =
       write_object(p.donor.path(), "Event", "{ev}", object_xml("Event", "{ev}", "", {}));
-  const int outcome =
-      user_object_test::run_unprivileged_with_locked_file(p.donor.path(), file, [&] {
-        const auto closure = p.walk({{"output", "{bus}"}});
-        return closure.outcome == Outcome::Failed &&
-               closure.error == file.string() + ": Permission denied" &&
-               !p.present.contains("{bus}");
-      });
-  EXPECT_EQ(outcome, 0);
+  const testing::UnreadableFile lock(file);
+  if (!lock.locked()) GTEST_SKIP() << "this process reads files without read permission";
+  const auto closure = p.walk({{"output", "{bus}"}});
+  EXPECT_EQ(closure,
+            (UserObjectClosure{Outcome::Failed, {}, {}, file.string() + ": Permission denied"}));
+  EXPECT_FALSE(p.present.contains("{bus}"));
 }
 
 }  // namespace

@@ -131,12 +131,14 @@ TEST(FindUserObjectFile, AFileThatCannotBeReadIsTheError) {
   TempDir dir;
   const auto file =
       write_object(dir.path(), "Event", "{locked}", object_xml("Event", "{locked}", "", {}));
-  const int outcome = user_object_test::run_unprivileged_with_locked_file(dir.path(), file, [&] {
-    auto index = index_for(dir.path());
-    auto found = find_user_object_file(index, "{locked}");
-    return !found && found.error() == file.string() + ": Permission denied";
-  });
-  EXPECT_EQ(outcome, 0);
+  const testing::UnreadableFile lock(file);
+  if (!lock.locked()) GTEST_SKIP() << "this process reads files without read permission";
+  auto index = index_for(dir.path());
+  auto found = find_user_object_file(index, "{locked}");
+  ASSERT_FALSE(found.has_value());
+  EXPECT_EQ(found.error(), file.string() + ": Permission denied");
+  // A failed read is not a vain search: the next lookup tries the disk again.
+  EXPECT_FALSE(index.missingIds.contains("{locked}"));
 }
 
 TEST(IsUserObjectKind, OnlyTheKindsAUserMakesAndThePlanCanBring) {
