@@ -4,6 +4,7 @@
 #include "fmod/mod/paths.h"
 #include "fmod/plan/audio_table_stage.h"
 #include "fmod/plan/candidate_events.h"
+#include "fmod/plan/donor_object_scan.h"
 #include "fmod/plan/event_files.h"
 #include "fmod/plan/identical_destination.h"
 #include "fmod/plan/plan_order.h"
@@ -12,8 +13,11 @@
 #include "fmod/plan/plan_registry.h"
 #include "fmod/plan/plan_time.h"
 #include "fmod/plan/reference_check.h"
+#include "fmod/plan/user_object_pass.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/user_objects/left_behind_entry.h"
+#include "fmod/user_objects/user_object_operations.h"
+#include "fmod/user_objects/user_object_passes.h"
 
 #include <algorithm>
 #include <set>
@@ -25,6 +29,8 @@ namespace {
 
 constexpr std::string_view REASON_CHANGED_AUDIO =
     "Audio adicionado ou alterado por voce depois da versao base.";
+constexpr std::string_view REASON_REPLACING_OBJECT =
+    "Sua versao deste objeto, levada por escolha no lugar da do projeto novo.";
 constexpr std::string_view REASON_DIRECT_INCOMPLETE =
     "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o "
     "que existir.";
@@ -69,14 +75,22 @@ class PlanBuilder {
   std::expected<MigrationPlan, std::string> build() {
     choose_events();
     if (auto r = reference_stage(); !r) return Failure(r.error());
+    if (auto r = scan_donor_objects(); !r) return Failure(r.error());
     if (auto r = search_ids(); !r) return Failure(r.error());
-    describe_missing_references();
+    if (auto r = user_object_passes(); !r) return Failure(r.error());
     if (auto r = audio_table_key_stage(); !r) return Failure(r.error());
     if (scope_.includeEvents) {
       if (auto r = transplanted_event_operations(); !r) return Failure(r.error());
     }
+    if (index_) {
+      if (auto r = created_event_operations(); !r) return Failure(r.error());
+    }
+    created_events_missing();
     if (scope_.onlyChanges) {
       if (auto r = changed_audio_files(); !r) return Failure(r.error());
+    }
+    if (index_) {
+      if (auto r = user_object_pass(); !r) return Failure(r.error());
     }
     if (scope_.onlyChanges && donor_.userChanges) {
       if (auto r = changed_table_files(); !r) return Failure(r.error());
@@ -114,6 +128,7 @@ class PlanBuilder {
       for (const ObjectReference& reference : references)
         needed.insert(reference.id);
     }
+    if (index_) insert_indexed_reference_ids(*index_, needed);
     for (const std::string& path : created_events_) {
       auto file = resolve_project_path(donor_root_, donor_.events.at(path).file);
       if (!file) return Failure(file.error());
@@ -135,25 +150,60 @@ class PlanBuilder {
     }
     for (const std::string& path : emptied)
       missing.erase(path);
+    if (index_) store_id_search_results(*index_, id_search_);
     return {};
   }
 
-  // Without the donor's object index every missing reference is described by its relationship.
-  void describe_missing_references() {
-    for (const auto& [path, references] : references_.missingReferencesByEvent) {
-      std::vector<std::string> texts;
-      for (const ObjectReference& reference : references)
-        texts.push_back(reference.relationship);
-      std::sort(texts.begin(), texts.end());
-      dedup_texts(texts);
-      missing_descriptions_[path] = std::move(texts);
+  // The donor's object files are read only when something may need them, and only with a date
+  // baseline: without one nothing tells the user's objects from the base version's.
+  std::expected<void, std::string> scan_donor_objects() {
+    if (!donor_.baseline ||
+        !donor_object_scan_needed(references_, created_events_, donor_, scope_.includeEvents)) {
+      return {};
     }
+    auto index = scan_donor_user_objects(donor_root_, *donor_.baseline, cancel_);
+    if (!index) return Failure(index.error());
+    index_ = std::move(*index);
+    return {};
+  }
+
+  // Automators, closures, created events, donor routing and the descriptions of what stays
+  // missing; without an index only the descriptions, by relationship.
+  std::expected<void, std::string> user_object_passes() {
+    ObjectIdSet* present = nullptr;
+    if (index_) {
+      auto ids = present_ids();
+      if (!ids) return Failure(ids.error());
+      present = *ids;
+    }
+    const UserObjectPassInput input{&target_, &donor_, target_root_, &created_events_, &cancel_};
+    UserObjectIndex* index = index_ ? &*index_ : nullptr;
+    auto passes = run_user_object_passes(index, references_.missingReferencesByEvent,
+                                         references_.outputBusByEvent, present, input);
+    if (!passes) return Failure(passes.error());
+    passes_ = std::move(*passes);
+    for (const EventObjectPositions& created : passes_.createdEventObjects)
+      brought_created_events_.push_back(created.eventPath);
+    left_behind_.insert(left_behind_.end(), passes_.leftBehind.begin(), passes_.leftBehind.end());
+    return {};
+  }
+
+  std::expected<void, std::string> add_user_object_operations(
+      const std::vector<std::size_t>& positions, std::string_view event_path,
+      std::string_view reason) {
+    auto requests =
+        plan_user_object_operations(index_->files, positions, donor_root_, event_path, reason);
+    if (!requests) return Failure(requests.error());
+    for (const OperationRequest& request : *requests) {
+      if (auto r = add(request); !r) return r;
+    }
+    return {};
   }
 
   std::expected<void, std::string> audio_table_key_stage() {
     const std::vector<std::string> events =
         key_stage_events(scope_, candidates_, audio_table_candidates_, usable_target_table_, donor_,
-                         missing_descriptions_, brought_created_events_);
+                         passes_.missingDescriptionsByEvent, brought_created_events_);
     const AudioTableKeyStageInput input{&target_, &donor_, &scope_, &events, &cancel_};
     return plan_audio_table_keys(input, context_, audio_counters_);
   }
@@ -189,7 +239,7 @@ class PlanBuilder {
         std::vector<std::string> batch;
         for (std::size_t i = at; i < std::min(at + EVENT_PROBE_BATCH, transplant_events_.size());
              ++i) {
-          if (!missing_descriptions_.contains(transplant_events_[i])) {
+          if (!passes_.missingDescriptionsByEvent.contains(transplant_events_[i])) {
             batch.push_back(transplant_events_[i]);
           }
         }
@@ -201,7 +251,8 @@ class PlanBuilder {
       if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
       const EventRecord& target_event = target_.events.at(path);
       const EventRecord& donor_event = donor_.events.at(path);
-      if (auto missing = missing_descriptions_.find(path); missing != missing_descriptions_.end()) {
+      if (auto missing = passes_.missingDescriptionsByEvent.find(path);
+          missing != passes_.missingDescriptionsByEvent.end()) {
         context_.skipped.push_back(
             SkippedItem{skip_code::EVENT_REFERENCES_MISSING, path, std::nullopt,
                         "O evento antigo aponta para objetos que nao existem no projeto novo (" +
@@ -223,18 +274,98 @@ class PlanBuilder {
       }
       const auto& files = probed[next++];
       if (!files) return Failure(files.error());
-      for (const ProbedEventFile& file : *files) {
+      for (std::size_t i = 0; i < files->size(); ++i) {
+        const ProbedEventFile& file = (*files)[i];
         if (!file.source) return Failure(file.source.error());
-        if (!*file.source) continue;
-        OperationRequest request =
-            new_operation_request(file.request.destinationRelativePath, path,
-                                  file.request.operationKind, file.request.reason, **file.source);
-        request.eventXmlPatch = file.request.eventXmlPatch;
-        if (auto added = add_plan_operation(context_, request, file.destination); !added) {
-          return Failure(added.error());
+        if (*file.source) {
+          OperationRequest request =
+              new_operation_request(file.request.destinationRelativePath, path,
+                                    file.request.operationKind, file.request.reason, **file.source);
+          request.eventXmlPatch = file.request.eventXmlPatch;
+          if (auto added = add_plan_operation(context_, request, file.destination); !added) {
+            return Failure(added.error());
+          }
+        }
+        // The event file comes first; what the event's objects need follows it, before its audio.
+        if (i == 0) {
+          if (auto r = event_object_operations(path, donor_event); !r) return r;
         }
       }
+      if (files->empty()) {
+        if (auto r = event_object_operations(path, donor_event); !r) return r;
+      }
     }
+    return {};
+  }
+
+  // The automation cut from a transplanted event, and the user's objects it brings.
+  std::expected<void, std::string> event_object_operations(const std::string& path,
+                                                           const EventRecord& donor_event) {
+    if (auto left_out = passes_.automationLeftOutByEvent.find(path);
+        left_out != passes_.automationLeftOutByEvent.end()) {
+      context_.skipped.push_back(SkippedItem{
+          skip_code::AUTOMATION_LEFT_OUT, path, std::nullopt,
+          "O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem "
+          "mais (" +
+              join(left_out->second, ", ") + ").",
+          std::nullopt});
+      left_behind_.push_back(
+          left_behind_event_entry(donor_event, "without_automation", left_out->second));
+      automation_left_out_ += 1;
+    }
+    if (!index_) return {};
+    if (auto objects = passes_.userObjectsByEvent.find(path);
+        objects != passes_.userObjectsByEvent.end()) {
+      return add_user_object_operations(objects->second, path, TRANSPLANTED_EVENT_OBJECT_REASON);
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> created_event_operations() {
+    for (const EventObjectPositions& created : passes_.createdEventObjects) {
+      if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
+      if (auto r = add_user_object_operations(created.positions, created.eventPath,
+                                              CREATED_EVENT_OBJECT_REASON);
+          !r) {
+        return r;
+      }
+    }
+    return {};
+  }
+
+  void created_events_missing() {
+    for (const EventMissingNames& created : passes_.createdEventsMissing) {
+      context_.skipped.push_back(SkippedItem{
+          skip_code::EVENT_REFERENCES_MISSING, created.eventPath, std::nullopt,
+          "O evento criado por voce aponta para objetos que nao existem no projeto novo (" +
+              join(created.names, ", ") + ").",
+          std::nullopt});
+      left_behind_.push_back(left_behind_event_entry(donor_.events.at(created.eventPath),
+                                                     "needs_missing", created.names));
+    }
+  }
+
+  // The user's changed object files that no migrated event brought: taken with what they need,
+  // put in place of the new project's version on request, or reported.
+  std::expected<void, std::string> user_object_pass() {
+    std::span<const ChangedObject> changed;
+    if (scope_.includeEvents && donor_.userChanges) changed = donor_.userChanges->objects;
+    auto ids = present_ids();
+    if (!ids) return Failure(ids.error());
+    auto pass =
+        plan_user_objects(changed, donor_root_, target_root_, *index_, **ids, selection_, cancel_);
+    if (!pass) return Failure(pass.error());
+    if (auto r = add_user_object_operations(pass->kept, "", UNUSED_USER_OBJECT_REASON); !r) {
+      return r;
+    }
+    for (const std::string& path : pass->replacePaths) {
+      if (auto r = add_if_present(path, "donor_replacing_object", "", plan_kind::USER_OBJECT,
+                                  REASON_REPLACING_OBJECT);
+          !r) {
+        return r;
+      }
+    }
+    left_behind_.insert(left_behind_.end(), pass->leftBehind.begin(), pass->leftBehind.end());
     return {};
   }
 
@@ -265,7 +396,7 @@ class PlanBuilder {
   }
 
   // The ids the migrated project will have: the target's own (collected once, when first needed).
-  std::expected<const TextSet*, std::string> present_ids() {
+  std::expected<ObjectIdSet*, std::string> present_ids() {
     if (!references_.targetIdsCollected) {
       auto ids = collect_project_object_ids(target_root_, cancel_);
       if (!ids) return Failure(ids.error());
@@ -305,7 +436,12 @@ class PlanBuilder {
     const std::uint64_t total = operations.size();
     report_plan_progress(progress_, PLAN_COMPARE_KEY, PLAN_COMPARE_PHASE, 2, 0, total);
 
-    const TransplantOptions options{{}, {}};
+    plan.leftOutAutomators.assign(passes_.leftOutAutomators.begin(),
+                                  passes_.leftOutAutomators.end());
+    plan.donorRoutingEvents = passes_.donorRoutingEvents;
+    const TransplantOptions options{
+        {plan.leftOutAutomators.begin(), plan.leftOutAutomators.end()},
+        {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
     const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
     auto checked = drop_identical_destinations(
         identical, std::move(operations),
@@ -328,7 +464,8 @@ class PlanBuilder {
     s.destinationConflicts = context_.destinationConflicts;
     s.skippedUnchanged = checked->dropped;
     s.skippedTotal = context_.skipped.size();
-    s.skippedEventReferencesMissing = missing_descriptions_.size();
+    s.skippedEventReferencesMissing =
+        passes_.missingDescriptionsByEvent.size() + passes_.createdEventsMissing.size();
     s.skippedEventTransplantUnsafe = 0;
     s.eventsConsidered = scope_.includeEvents ? candidates_.size() : audio_table_candidates_.size();
     s.selectedCommonEvents = candidates_.size();
@@ -344,7 +481,7 @@ class PlanBuilder {
     s.skippedMissingDonorSource = audio_counters_.skippedMissingDonorSource;
     s.skippedAmbiguousSource = audio_counters_.skippedAmbiguousSource;
     s.skippedDonorDirectIncomplete = skipped_donor_direct_incomplete_;
-    s.automationLeftOut = 0;
+    s.automationLeftOut = automation_left_out_;
 
     const auto now = PlanClock::now();
     plan.id = make_plan_id(now);
@@ -375,15 +512,17 @@ class PlanBuilder {
   std::vector<std::string> transplant_events_;
   ReferenceStage references_;
   std::vector<std::string> created_events_;
-  // Created events whose objects the plan brings; stays empty until the user-object pass fills it.
+  // Created events whose objects the plan brings, in the created events' order.
   std::vector<std::string> brought_created_events_;
   IdSearch id_search_;
-  OrderedMap<std::string, std::vector<std::string>> missing_descriptions_;
+  std::optional<UserObjectIndex> index_;
+  UserObjectPassResults passes_;
 
   PlanBuildContext context_;
   std::vector<LeftBehindItem> left_behind_;
   AudioTableCounters audio_counters_;
   std::uint64_t skipped_donor_direct_incomplete_ = 0;
+  std::uint64_t automation_left_out_ = 0;
 };
 
 }  // namespace

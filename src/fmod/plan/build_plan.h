@@ -1,9 +1,13 @@
 #pragma once
 // build_migration_plan: a target and a donor inventory, an optional selection and a scope become a
 // MigrationPlan of file operations, skipped items and left-behind items. Stages, in order: scope,
-// selection and candidates; the reference stage; the id search; the AudioTable key stage; the
-// operations of the transplanted events; the user's changed audio files; the changed AudioTable
-// files; the identical-destination check; order, numbering, samples and summary.
+// selection and candidates; the reference stage with the user's created events; the scan of the
+// donor's object files (only with a date baseline, and only when something may need them); the id
+// search; the user-object passes (automators, closures, created events, donor routing, what stays
+// missing); the AudioTable key stage; the operations of the transplanted events; those of the
+// created events the plan brings, and the created events it cannot; the user's changed audio
+// files; the user's changed object files; the changed AudioTable files; the identical-destination
+// check; order, numbering, samples and summary.
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/progress.h"
