@@ -5,11 +5,26 @@
 #include "common/test_support.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/paths.h"
+#include "fmod/plan/plan_records.h"
 
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace tolvaric::fmod {
+
+// Readable failure messages for left-behind lists.
+inline void PrintTo(const LeftBehindItem& item, std::ostream* os) {
+  *os << "{" << item.kind << ", \"" << item.name << "\", " << item.relativePath << ", "
+      << item.reason << ", [";
+  for (std::size_t i = 0; i < item.detail.size(); ++i)
+    *os << (i ? ", " : "") << item.detail[i];
+  *os << "], canReplace " << item.canReplace << "}";
+}
+
+}  // namespace tolvaric::fmod
 
 namespace tolvaric::fmod::plan_testing {
 
