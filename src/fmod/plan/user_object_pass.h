@@ -39,7 +39,7 @@ struct UserObjectPlan {
 };
 
 // The object file's id as its name gives it: the last path component without a final ".xml"
-// (exact case, and only when something precedes it).
+// (exact, lower case).
 std::string object_id_from_relative_path(std::string_view relative_path);
 
 // Every object of the new file has an id that some object of the old file has too (a new file

@@ -8,12 +8,15 @@
 #include "fixturegen/scenario.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
+#include "fmod/plan/plan_records.h"
 #include "fmod/user_objects/user_object_operations.h"
 #include "plan_fixture.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,7 +63,32 @@ struct Scenario {
   fg::ScenarioPair pair;
   std::string userSend, userWet, oldAmbience, music, sfx, sfxVca, userVca, pause, userDuck;
   std::string oldAutomator, modVoBank, windFile, laserFile;
+  std::string birdsFile, engineFile, tracksFile, menuOpenFile, birdsInner, engineInner;
 };
+
+// An object added at the end of a user's event file, which keeps the user's time.
+void patch_donor_event(const Scenario& s, const std::string& file, const std::string& object) {
+  const fs::path path = s.pair.donor.root / file;
+  std::string text = testing::read_file(path);
+  text.insert(text.rfind("</objects>"), object);
+  testing::write_file(path, text);
+  testing::set_mtime_ms(path, s.pair.user_time_ms);
+}
+
+std::string parameter_proxy(const std::string& id, const std::string& parameter) {
+  return "\t<object class=\"ParameterProxy\" id=\"" + id +
+         "\">\n\t\t<relationship name=\"parameter\">\n\t\t\t<destination>" + parameter +
+         "</destination>\n\t\t</relationship>\n\t</object>\n";
+}
+
+std::string first_object_id(const fs::path& file, const std::string& cls) {
+  const std::string text = testing::read_file(file);
+  const std::string open = "<object class=\"" + cls + "\" id=\"";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) throw std::runtime_error("no " + cls + " in " + file.string());
+  const std::size_t start = at + open.size();
+  return text.substr(start, text.find('"', start) - start);
+}
 
 std::string group_file(const std::string& id) {
   return "Metadata/Group/" + id + ".xml";
@@ -109,20 +137,29 @@ std::unique_ptr<Scenario> make_scenario(const fs::path& root) {
     defs.donor = d.take();
   }
   s->windFile = fg::event_file_path(event_at(defs.donor, "Ambience/Wind").id);
+  s->birdsFile = fg::event_file_path(event_at(defs.donor, "Ambience/Forest/Birds").id);
+  s->engineFile = fg::event_file_path(event_at(defs.donor, "Vehicles/Tank/Engine").id);
+  s->tracksFile = fg::event_file_path(event_at(defs.donor, "Vehicles/Tank/Tracks").id);
+  s->menuOpenFile = fg::event_file_path(event_at(defs.donor, "UI/Menu Open").id);
   s->laserFile = fg::event_file_path(event_at(defs.donor, "Weapons/Guns/Laser").id);
   auto pair = fg::write_scenario_pair(root / "pair", defs);
   if (!pair) throw std::runtime_error(pair.error());
   s->pair = std::move(*pair);
 
   // A group track of the user's Wind routed straight into the bus the game dropped.
-  const fs::path wind = s->pair.donor.root / s->windFile;
-  std::string text = testing::read_file(wind);
-  text.insert(text.rfind("</objects>"),
-              "\t<object class=\"EventMixerGroup\" id=\"{0d2a7f55-0000-4000-8000-00000000a001}\">\n"
-              "\t\t<relationship name=\"output\">\n\t\t\t<destination>" +
-                  s->oldAmbience + "</destination>\n\t\t</relationship>\n\t</object>\n");
-  testing::write_file(wind, text);
-  testing::set_mtime_ms(wind, s->pair.user_time_ms);
+  patch_donor_event(
+      *s, s->windFile,
+      "\t<object class=\"EventMixerGroup\" id=\"{0d2a7f55-0000-4000-8000-00000000a001}\">\n"
+      "\t\t<relationship name=\"output\">\n\t\t\t<destination>" +
+          s->oldAmbience + "</destination>\n\t\t</relationship>\n\t</object>\n");
+  // Objects that live inside other events' files: one inside "Birds" (which the new project
+  // dropped and "Forest" brings back), one inside "Engine" (which both projects keep).
+  s->birdsInner = first_object_id(s->pair.donor.root / s->birdsFile, "MixerInput");
+  s->engineInner = first_object_id(s->pair.donor.root / s->engineFile, "MixerInput");
+  patch_donor_event(*s, s->tracksFile,
+                    parameter_proxy("{0d2a7f55-0000-4000-8000-00000000a002}", s->birdsInner));
+  patch_donor_event(*s, s->menuOpenFile,
+                    parameter_proxy("{0d2a7f55-0000-4000-8000-00000000a003}", s->engineInner));
 
   CancelFlag cancel{false};
   auto target =
@@ -243,6 +280,7 @@ TEST_F(UserObjectPlan, AReplaceRequestIsHonouredOnlyWhereTheUsersVersionCanStand
        false},
       {"path in other letter case", "metadata/vca/" + s().sfxVca + ".xml", false},
   };
+  const std::uint64_t left_without_request = plan().summary.leftBehind;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventSelection selection;
@@ -264,7 +302,7 @@ TEST_F(UserObjectPlan, AReplaceRequestIsHonouredOnlyWhereTheUsersVersionCanStand
       EXPECT_EQ(kept, p.leftBehind.end());
     } else {
       EXPECT_EQ(op, nullptr);
-      EXPECT_EQ(p.summary.leftBehind, plan().summary.leftBehind);
+      EXPECT_EQ(p.summary.leftBehind, left_without_request);
     }
   }
 }
@@ -437,12 +475,57 @@ TEST_F(UserObjectPlan, TheListsForTheApply) {
   EXPECT_EQ(p.summary.automationLeftOut, 1u);
   // "Pistol" sends into the user's bus, which the created event brings.
   EXPECT_EQ(p.donorRoutingEvents, (std::vector<std::string>{"Weapons/Guns/Pistol"}));
-  EXPECT_TRUE(std::is_sorted(p.nestedObjectIds.begin(), p.nestedObjectIds.end()));
-  EXPECT_EQ(std::adjacent_find(p.nestedObjectIds.begin(), p.nestedObjectIds.end()),
-            p.nestedObjectIds.end());
+  // Ids without a file of their own that the migrated project will have: defined inside an
+  // event file both projects keep, or inside one the plan brings.
+  std::vector<std::string> nested = {s().birdsInner, s().engineInner};
+  std::sort(nested.begin(), nested.end());
+  EXPECT_EQ(p.nestedObjectIds, nested);
   // Wind's missing group is a skipped item too, and counted.
   EXPECT_EQ(p.summary.skippedEventReferencesMissing, 1u);
   EXPECT_EQ(operation_at(p, s().windFile), nullptr);
+}
+
+// The whole plan of the pair, as the page receives it plus the three lists the apply takes, with
+// this run's plan id, time and folders masked. TOLVARIC_UPDATE_GOLDEN=1 rewrites the golden file
+// instead (review the difference before committing it).
+TEST_F(UserObjectPlan, TheWholePlanMatchesItsReviewedCopy) {
+  const MigrationPlan p = plan();
+  Json json = plan_reply_json(p);
+  json["id"] = "<plan id>";
+  json["createdAt"] = "<time>";
+  json["donorProjectPath"] = "<donor>";
+  json["targetProjectPath"] = "<target>";
+  json["nestedObjectIds"] = p.nestedObjectIds;
+  json["leftOutAutomators"] = p.leftOutAutomators;
+  json["donorRoutingEvents"] = p.donorRoutingEvents;
+  const std::string text = json.dump(2) + "\n";
+  const fs::path golden =
+      fs::path(TOLVARIC_SOURCE_DIR) / "tests/fmod/plan/golden/changes_plan.json";
+  const char* update = std::getenv("TOLVARIC_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    testing::write_file(golden, text);
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with TOLVARIC_UPDATE_GOLDEN=1";
+  const std::string expected = testing::read_file(golden);
+  if (text != expected) {
+    // The first line that differs, rather than two thousand-line texts.
+    std::size_t line = 1;
+    std::size_t at = 0;
+    while (at < text.size() && at < expected.size() && text[at] == expected[at]) {
+      if (text[at] == '\n') ++line;
+      ++at;
+    }
+    auto line_of = [&](const std::string& t) {
+      const std::size_t start = t.rfind('\n', at == 0 ? 0 : at - 1);
+      const std::size_t from = start == std::string::npos ? 0 : start + 1;
+      return t.substr(from, t.find('\n', from) - from);
+    };
+    ADD_FAILURE()
+        << "the plan differs from " << golden << " at line " << line
+        << ":\n  golden: " << line_of(expected) << "\n  now:    " << line_of(text)
+        << "\nif the change is intended, rerun with TOLVARIC_UPDATE_GOLDEN=1 and review it";
+  }
 }
 
 }  // namespace
