@@ -20,6 +20,7 @@
 #include "fmod/user_objects/user_object_passes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace tolvaric::fmod {
@@ -74,11 +75,17 @@ class PlanBuilder {
 
   std::expected<MigrationPlan, std::string> build() {
     choose_events();
+    lap("selection");
     if (auto r = reference_stage(); !r) return Failure(r.error());
+    lap("references");
     if (auto r = scan_donor_objects(); !r) return Failure(r.error());
+    lap("object-scan");
     if (auto r = search_ids(); !r) return Failure(r.error());
+    lap("id-search");
     if (auto r = user_object_passes(); !r) return Failure(r.error());
+    lap("closures");
     if (auto r = audio_table_key_stage(); !r) return Failure(r.error());
+    lap("audio-table-keys");
     if (scope_.includeEvents) {
       if (auto r = transplanted_event_operations(); !r) return Failure(r.error());
     }
@@ -86,19 +93,39 @@ class PlanBuilder {
       if (auto r = created_event_operations(); !r) return Failure(r.error());
     }
     created_events_missing();
+    lap("event-operations");
     if (scope_.onlyChanges) {
       if (auto r = changed_audio_files(); !r) return Failure(r.error());
     }
+    lap("changed-audio");
     if (index_) {
       if (auto r = user_object_pass(); !r) return Failure(r.error());
     }
+    lap("user-object-pass");
     if (scope_.onlyChanges && donor_.userChanges) {
       if (auto r = changed_table_files(); !r) return Failure(r.error());
     }
-    return finish();
+    lap("changed-table-files");
+    auto plan = finish();
+    lap("finish");
+    return plan;
+  }
+
+  void time_stages(PlanStageTimes* times) {
+    times_ = times;
+    last_lap_ = std::chrono::steady_clock::now();
   }
 
  private:
+  // Closes the running stage when stage times were asked for.
+  void lap(std::string_view stage) {
+    if (!times_) return;
+    const auto now = std::chrono::steady_clock::now();
+    times_->stages.emplace_back(std::string(stage),
+                                std::chrono::duration<double>(now - last_lap_).count());
+    last_lap_ = now;
+  }
+
   void choose_events() {
     const EventPathSet bank_selected = collect_bank_selected_events(target_, selection_);
     candidates_ =
@@ -443,9 +470,11 @@ class PlanBuilder {
         {plan.leftOutAutomators.begin(), plan.leftOutAutomators.end()},
         {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
     const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
+    lap("finish");
     auto checked = drop_identical_destinations(
         identical, std::move(operations),
         [&](std::size_t done) { plan_compare_tick(total, progress_, done); });
+    lap("identical-check");
     if (!checked) return Failure(checked.error());
     plan.operations = std::move(checked->kept);
     sort_and_number_operations(plan.operations);
@@ -523,6 +552,8 @@ class PlanBuilder {
   AudioTableCounters audio_counters_;
   std::uint64_t skipped_donor_direct_incomplete_ = 0;
   std::uint64_t automation_left_out_ = 0;
+  PlanStageTimes* times_ = nullptr;
+  std::chrono::steady_clock::time_point last_lap_;
 };
 
 }  // namespace
@@ -532,6 +563,15 @@ std::expected<MigrationPlan, std::string> build_migration_plan(
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel) {
   return PlanBuilder(target, donor, selection, scope, progress, cancel).build();
+}
+
+std::expected<MigrationPlan, std::string> build_migration_plan_timed(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
+    const ProgressCallback& progress, const CancelFlag& cancel, PlanStageTimes& stage_times) {
+  PlanBuilder builder(target, donor, selection, scope, progress, cancel);
+  builder.time_stages(&stage_times);
+  return builder.build();
 }
 
 }  // namespace tolvaric::fmod

@@ -18,8 +18,16 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tolvaric::fmod {
+
+// Seconds spent in each stage of one plan, in stage order (the benchmark's breakdown). The
+// finishing stage is split around the identical-destination check.
+struct PlanStageTimes {
+  std::vector<std::pair<std::string, double>> stages;
+};
 
 // The plan or the first stage's error ("FMOD_CANCELLED" after a cancel request). The inventories
 // are only read; the progress callback may be called from worker threads.
@@ -27,5 +35,11 @@ std::expected<MigrationPlan, std::string> build_migration_plan(
     const ProjectInventory& target, const ProjectInventory& donor,
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel);
+
+// The same, appending the time of every stage to stage_times.
+std::expected<MigrationPlan, std::string> build_migration_plan_timed(
+    const ProjectInventory& target, const ProjectInventory& donor,
+    const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
+    const ProgressCallback& progress, const CancelFlag& cancel, PlanStageTimes& stage_times);
 
 }  // namespace tolvaric::fmod

@@ -2,6 +2,7 @@
 
 #include "engine_cli/engine_cli.h"
 
+#include "common/dated_real_pair.h"
 #include "common/test_support.h"
 #include "support/json.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,80 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"subnautica-mod-2024", "subnautica-mod-2023", "audio_table"}),
     [](const auto& info) {
       std::string name = std::string(info.param.target) + "_" + info.param.scope;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+// The older project of each pair, dated as a modder's copy with a few edited event and object
+// files, planned in scope "changes" against the newer one: every edit is either planned or
+// reported, and nothing else of the older project is taken for the user's work.
+class RealChangesPlan : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(RealChangesPlan, TheUsersEditsArePlannedOrReported) {
+  TOLVARIC_REQUIRE_REAL_FIXTURES();
+  const PlanCase& c = GetParam();
+  testing::TempDir dir;
+  const testing::DatedRealProject donor =
+      testing::make_dated_real_project(dir.path(), c.donor,
+                                       {.eventEdits = 3,
+                                        .objectEdits = 2,
+                                        .newerProject = testing::real_fixtures_root() / c.target});
+  ASSERT_EQ(donor.editedEventFiles.size(), 3u);
+  const CliRun run =
+      run_cli({"plan", project(c.target), donor.root.string(), "--scope", "changes"});
+  ASSERT_EQ(run.status, EXIT_OK) << run.err;
+  const Json plan = Json::parse(run.out);
+  const Json& summary = plan["summary"];
+  EXPECT_EQ(summary["scope"], "changes");
+  EXPECT_EQ(summary["onlyChanges"], true);
+
+  auto planned = [&](const std::string& relative) {
+    for (const Json& op : plan["operations"]) {
+      if (op["sourceRelativePath"] == relative) return true;
+    }
+    for (const Json& item : plan["leftBehind"]) {
+      if (item["relativePath"] == relative) return true;
+    }
+    return false;
+  };
+  // An edited event the newer project keeps is transplanted onto its file (or reported).
+  for (const auto& file : donor.editedEventFiles) {
+    EXPECT_TRUE(planned(file.generic_string())) << file;
+  }
+  for (const auto& file : donor.editedObjectFiles) {
+    EXPECT_TRUE(planned(file.generic_string())) << file;
+  }
+  // Only the edits and what they need: every transplanted event is one of the edited ones.
+  std::set<std::string> edited;
+  for (const auto& file : donor.editedEventFiles)
+    edited.insert(file.generic_string());
+  for (const Json& op : plan["operations"]) {
+    if (op["operationKind"] == "event_xml") {
+      EXPECT_TRUE(edited.contains(op["sourceRelativePath"].get<std::string>()))
+          << op["sourceRelativePath"];
+    }
+  }
+  // The three edited events are the only changed events the newer project also has.
+  EXPECT_EQ(summary["selectedCommonEvents"], 3);
+  std::cout << "[ changes  ] " << c.target << " <- dated " << c.donor << ": operations "
+            << summary["operations"] << " (event_xml " << summary["eventXmlOperations"]
+            << ", user_object " << summary["userObjectOperations"] << "), skipped "
+            << summary["skippedTotal"] << ", unchanged " << summary["skippedUnchanged"]
+            << ", left behind " << summary["leftBehind"] << '\n';
+  for (const Json& item : plan["leftBehind"]) {
+    std::cout << "[ changes  ]   left behind: " << item["kind"] << ' ' << item["reason"] << ' '
+              << item["relativePath"] << '\n';
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineCli, RealChangesPlan,
+    ::testing::Values(PlanCase{"pt-recreation-2026", "pt-recreation-2023", "changes"},
+                      PlanCase{"subnautica-mod-2024", "subnautica-mod-2023", "changes"}),
+    [](const auto& info) {
+      std::string name = info.param.target;
       for (char& ch : name) {
         if (ch == '-') ch = '_';
       }
