@@ -151,6 +151,34 @@ TEST(CollectUserObjectClosure, AnUnchangedEventIsTakenOnlyWhenNestedInAnExisting
   EXPECT_EQ(p.walk({{"event", "{crafted}"}}).missing, std::vector<std::string>{"event"});
 }
 
+TEST(IsNestedEventFile, AFolderIdThatCouldNameAnotherFileNeverMakesAnEventNested) {
+  Projects p;
+  // Files that each unsafe folder id would reach if it were joined into a path as it is.
+  testing::write_file(p.donor / "Metadata" / "secret.xml", object_xml("Event", "{s}", "", {}));
+  testing::write_file(p.donor / "Metadata" / "Event" / "...xml",
+                      object_xml("Event", "{d}", "", {}));
+  testing::write_file(p.donor / "Metadata" / "Event" / "a:b.xml",
+                      object_xml("Event", "{c}", "", {}));
+  testing::write_file(p.donor / "Metadata" / "Event" / "..\\secret.xml",
+                      object_xml("Event", "{b}", "", {}));
+  const std::string folder_ids[] = {"../secret", "..\\secret",           "..", ".",
+                                    "a:b",       std::string("a\0b", 3), ""};
+  for (const std::string& folder : folder_ids) {
+    UserObjectFile file;
+    file.kind = "Event";
+    file.references = {{"folder", folder}};
+    EXPECT_FALSE(is_nested_event_file(p.index, file)) << folder;
+  }
+  // The same check passes for a parent event file that does exist.
+  p.event_file("{parent}", false);
+  UserObjectFile child;
+  child.kind = "Event";
+  child.references = {{"output", "{master}"}, {"folder", "{parent}"}};
+  EXPECT_TRUE(is_nested_event_file(p.index, child));
+  child.kind = "Group";
+  EXPECT_FALSE(is_nested_event_file(p.index, child));
+}
+
 TEST(CollectUserObjectClosure, AConflictingEventIsMissingEvenWhenChanged) {
   Projects p;
   p.event_file("{ev}", true);

@@ -338,6 +338,18 @@ TEST_F(UserObjectScenario, AnEventTheGameKeepsUnderAnotherIdIsNeitherBroughtNorC
   EXPECT_EQ(results.missingDescriptionsByEvent.size(), 1u);
 }
 
+TEST_F(UserObjectScenario, TheLeftBehindEntriesAreTheMovedEventAndTheKeptRouting) {
+  // Nothing for Wind, whose unchanged bus the game dropped, nor for the created event the plan
+  // brings whole.
+  const auto file = [](const char* path) { return chain_->donor.events.at(path).file; };
+  EXPECT_EQ(
+      chain_->results.leftBehind,
+      (std::vector<LeftBehindItem>{
+          {"Event", "Weapons/Guns/Laser", file("Weapons/Guns/Laser"), "moved", {}, false},
+          {"Event", "Music/Stinger", file("Music/Stinger"), "kept_routing", {"output"}, false}}));
+  EXPECT_TRUE(chain_->results.createdEventsMissing.empty());
+}
+
 TEST(UserObjectScenarioVariants, WithoutABaselineOnlyRelationshipsDescribeTheMissing) {
   testing::TempDir dir;
   const Defs defs;
