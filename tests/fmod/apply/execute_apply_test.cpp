@@ -142,6 +142,31 @@ TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
   EXPECT_THAT(known->validation.transplantedEventsWithMissingReferences, IsEmpty());
 }
 
+TEST_F(ExecuteApply, ValidationListsATransplantedEventWhoseAudioFileWasNotBrought) {
+  // The old Shot copied as it is refers to the user's new audio file; only when the plan brings
+  // that file's metadata too does the output know the id. Its routing to the user's bus, which
+  // the output lacks either way, is not a finding for a transplanted event.
+  const std::string shot = event_file(pair_.shot_id);
+  const std::string audio = audio_file_file(pair_.mod_audio_id);
+  for (const bool with_audio_file : {false, true}) {
+    SCOPED_TRACE(with_audio_file);
+    std::vector<PlanOperation> operations = {
+        planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, false)};
+    if (with_audio_file) operations.push_back(planned(pair_, "audiofile_metadata", audio, audio));
+    ApplyContext c = context(plan_of(pair_, operations), false);
+    c.appliedRoot += with_audio_file ? "-with" : "-without";
+    const auto result = execute_apply(c);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_THAT(read_file(c.appliedRoot / shot), HasSubstr(pair_.mod_audio_id));
+    if (with_audio_file) {
+      EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences, IsEmpty());
+    } else {
+      EXPECT_THAT(result->validation.transplantedEventsWithMissingReferences,
+                  ElementsAre("Sfx/Shot"));
+    }
+  }
+}
+
 TEST_F(ExecuteApply, ValidationListsEventsTheOutputLostOrGained) {
   // The old user event's file written over the new project's Step: Step is gone from the output
   // and Mine appears, not as a user event since the plan did not bring it as one.
