@@ -9,6 +9,7 @@
 #include "support/unicode.h"
 
 #include <algorithm>
+#include <future>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
@@ -36,8 +37,16 @@ std::vector<ObjectReference> drop_resolved_references(std::vector<ObjectReferenc
   return references;
 }
 
-std::expected<std::optional<EventReferenceCheck>, std::string> check_event_references(
-    const std::string& event_path, const ReferenceCheckShared& shared) {
+namespace {
+
+// What an event's donor file points at, before the target's ids are known.
+struct EventPointers {
+  std::vector<ObjectReference> references;
+  std::optional<std::string> outputBus;
+};
+
+std::expected<EventPointers, std::string> read_event_pointers(const std::string& event_path,
+                                                              const ReferenceCheckShared& shared) {
   if (auto cancelled = check_cancelled(*shared.cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
@@ -47,13 +56,27 @@ std::expected<std::optional<EventReferenceCheck>, std::string> check_event_refer
   if (!file) return std::unexpected(file.error());
   auto text = read_text_lossy(*file);
   if (!text) return std::unexpected(path_to_string(*file) + ": " + text.error());
-  std::vector<ObjectReference> missing =
-      drop_resolved_references(collect_external_references(*text, true), *shared.targetObjectIds,
-                               shared.donorAudioFileStems);
-  std::optional<std::string> bus = event_output_bus(*text);
+  return EventPointers{collect_external_references(*text, true), event_output_bus(*text)};
+}
+
+std::optional<EventReferenceCheck> missing_pointers(const std::string& event_path,
+                                                    EventPointers pointers,
+                                                    const ReferenceCheckShared& shared) {
+  std::vector<ObjectReference> missing = drop_resolved_references(
+      std::move(pointers.references), *shared.targetObjectIds, shared.donorAudioFileStems);
+  std::optional<std::string> bus = std::move(pointers.outputBus);
   if (bus && shared.targetObjectIds->contains(*bus)) bus.reset();
-  if (missing.empty() && !bus) return std::optional<EventReferenceCheck>{};
+  if (missing.empty() && !bus) return std::nullopt;
   return EventReferenceCheck{event_path, std::move(missing), std::move(bus)};
+}
+
+}  // namespace
+
+std::expected<std::optional<EventReferenceCheck>, std::string> check_event_references(
+    const std::string& event_path, const ReferenceCheckShared& shared) {
+  auto pointers = read_event_pointers(event_path, shared);
+  if (!pointers) return std::unexpected(pointers.error());
+  return missing_pointers(event_path, std::move(*pointers), shared);
 }
 
 std::expected<ReferenceStage, std::string> run_reference_stage(
@@ -64,10 +87,11 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   ReferenceStage stage;
   if (transplant_events.empty()) return stage;
 
-  auto ids = collect_project_object_ids(path_from_text(target.projectPath), cancel);
-  if (!ids) return std::unexpected(ids.error());
-  stage.targetObjectIds = std::move(*ids);
-  stage.targetIdsCollected = true;
+  // The target's ids are collected while the donor's event files are read: both are mostly
+  // waiting on the file system. The ids' failure still comes before any event's.
+  const fs::path target_root = path_from_text(target.projectPath);
+  auto target_ids = std::async(std::launch::async,
+                               [&] { return collect_project_object_ids(target_root, cancel); });
 
   const fs::path donor_root = path_from_text(donor.projectPath);
   TextSet stems;
@@ -76,20 +100,27 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   }
 
   const ProjectPathResolver donor_paths(donor_root);
-  const ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds,
-                                    &stems, &cancel,    &donor_paths};
-  auto outcomes = parallel_map(
+  ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds,
+                              &stems, &cancel,    &donor_paths};
+  auto pointers = parallel_map(
       transplant_events, DEFAULT_POOL_WORKERS,
       [&](std::size_t done) { plan_references_tick(total, progress, done); },
-      [&](const std::string& path) { return check_event_references(path, shared); });
+      [&](const std::string& path) { return read_event_pointers(path, shared); });
 
-  for (auto& outcome : outcomes) {
-    if (!outcome) return std::unexpected(outcome.error());
-    if (!*outcome) continue;
-    EventReferenceCheck& check = **outcome;
-    if (check.missingOutputBus) stage.outputBusByEvent[check.eventPath] = *check.missingOutputBus;
-    if (!check.missingReferences.empty()) {
-      stage.missingReferencesByEvent[check.eventPath] = std::move(check.missingReferences);
+  auto ids = target_ids.get();
+  if (!ids) return std::unexpected(ids.error());
+  stage.targetObjectIds = std::move(*ids);
+  stage.targetIdsCollected = true;
+
+  for (std::size_t i = 0; i < transplant_events.size(); ++i) {
+    if (!pointers[i]) return std::unexpected(pointers[i].error());
+    std::optional<EventReferenceCheck> check =
+        missing_pointers(transplant_events[i], std::move(*pointers[i]), shared);
+    if (!check) continue;
+    if (check->missingOutputBus)
+      stage.outputBusByEvent[check->eventPath] = *check->missingOutputBus;
+    if (!check->missingReferences.empty()) {
+      stage.missingReferencesByEvent[check->eventPath] = std::move(check->missingReferences);
     }
   }
   return stage;
