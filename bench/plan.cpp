@@ -13,6 +13,7 @@
 #include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
+#include "plan_bench_support.h"
 #include "support/json.h"
 
 #include <algorithm>
@@ -30,24 +31,16 @@
 
 namespace fs = std::filesystem;
 using tolvaric::Json;
-using Clock = std::chrono::steady_clock;
+using tolvaric::bench::analyse;
+using tolvaric::bench::Clock;
+using tolvaric::bench::median;
+using tolvaric::bench::seconds_since;
 namespace engine = tolvaric::fmod;
 
 namespace {
 
 constexpr std::uint64_t SEED = 4200;
 constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  if (values.empty()) return 0;
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void set_time(const fs::path& path, std::int64_t ms) {
   const auto time = fs::file_time_type::clock::from_sys(
@@ -107,19 +100,6 @@ struct Timed {
   double seconds = 0;
   std::map<std::string, double> stageStart;
 };
-
-engine::ProjectInventory analyse(const fs::path& root, const std::string& label, double& seconds) {
-  const std::atomic<bool> cancel{false};
-  const Clock::time_point start = Clock::now();
-  auto inventory = engine::read_project_inventory(root.string(), label, engine::ProgressCallback{},
-                                                  false, label == "donor", cancel);
-  seconds = seconds_since(start);
-  if (!inventory) {
-    std::cerr << "analysis failed: " << inventory.error() << '\n';
-    std::exit(1);
-  }
-  return std::move(*inventory);
-}
 
 Json measure(const Pair& pair, int runs) {
   std::vector<double> target_seconds;

@@ -16,6 +16,7 @@
 #include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
+#include "plan_bench_support.h"
 #include "support/json.h"
 
 #include <algorithm>
@@ -34,22 +35,14 @@ namespace fs = std::filesystem;
 namespace fg = tolvaric::fixturegen;
 namespace engine = tolvaric::fmod;
 using tolvaric::Json;
-using Clock = std::chrono::steady_clock;
+using tolvaric::bench::analyse;
+using tolvaric::bench::Clock;
+using tolvaric::bench::median;
+using tolvaric::bench::seconds_since;
 
 namespace {
 
 constexpr std::uint64_t SEED = 4300;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  if (values.empty()) return 0;
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -165,19 +158,6 @@ Pair prepare(const fs::path& workdir, std::size_t changed_events) {
       {"datedFiles",
        pair.counts.datedFiles}}.dump();
   return pair;
-}
-
-engine::ProjectInventory analyse(const fs::path& root, const std::string& label, double& seconds) {
-  const std::atomic<bool> cancel{false};
-  const Clock::time_point start = Clock::now();
-  auto inventory = engine::read_project_inventory(root.string(), label, engine::ProgressCallback{},
-                                                  false, label == "donor", cancel);
-  seconds = seconds_since(start);
-  if (!inventory) {
-    std::cerr << "analysis failed: " << inventory.error() << '\n';
-    std::exit(1);
-  }
-  return std::move(*inventory);
 }
 
 Json measure(const Pair& pair, int runs) {
