@@ -183,4 +183,26 @@ std::vector<Progress> ProgressLog::workflow(const std::string& name) const {
   return out;
 }
 
+void expect_apply_progress(const std::vector<Progress>& records,
+                           const std::vector<ExpectedProgress>& expected,
+                           std::uint64_t stageCount) {
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Progress& r = records[i];
+    const ExpectedProgress& e = expected[i];
+    EXPECT_EQ(r.label, "apply");
+    EXPECT_EQ(r.stageKey, e.key);
+    EXPECT_EQ(r.phase, e.phase);
+    EXPECT_EQ(r.stageIndex, e.index);
+    EXPECT_EQ(r.stageCount, stageCount);
+    EXPECT_EQ(r.current, e.current);
+    EXPECT_EQ(r.total, e.total);
+    EXPECT_EQ(r.detail, e.detail);
+    EXPECT_EQ(r.done, e.done);
+    EXPECT_EQ(r.percent, e.percent);
+    EXPECT_EQ(r.overallPercent, e.overall);
+  }
+}
+
 }  // namespace tolvaric::fmod::apply_testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,21 @@ class SmallPairTest : public ::testing::Test {
   JobCancellation job_;
   ProgressLog log_;
 };
+
+// One expected progress record of an apply's workflow.
+struct ExpectedProgress {
+  const char* key;
+  const char* phase;
+  std::uint64_t index, current;
+  std::optional<std::uint64_t> total;
+  std::optional<std::string> detail;
+  std::optional<bool> done;
+  std::optional<std::uint64_t> percent;
+  std::uint64_t overall;
+};
+
+// Holds the "apply" records to the expected ones, field by field and in order.
+void expect_apply_progress(const std::vector<Progress>& records,
+                           const std::vector<ExpectedProgress>& expected, std::uint64_t stageCount);
 
 }  // namespace tolvaric::fmod::apply_testing

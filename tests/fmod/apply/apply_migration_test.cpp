@@ -266,17 +266,9 @@ TEST_F(ApplyMigration, ProgressOfTheAnalysisRoadAndAPlanWithoutOperations) {
 TEST_F(ApplyMigration, EveryProgressRecordOfADirectApplyInOrder) {
   const auto result = run(request("direct"));
   ASSERT_TRUE(result.has_value()) << result.error();
-  struct Expected {
-    const char* key;
-    const char* phase;
-    std::uint64_t index, current, total;
-    std::optional<std::string> detail;
-    std::optional<bool> done;
-    std::uint64_t percent, overall;
-  };
   const std::string shot = event_file(pair_.shot_id);
   const std::string audio = audio_file_file(pair_.mod_audio_id);
-  const std::vector<Expected> expected = {
+  const std::vector<ExpectedProgress> expected = {
       {"target-analysis", "Analisando projeto novo", 1, 0, 1, std::nullopt, std::nullopt, 0, 0},
       {"target-analysis", "Analisando projeto novo", 1, 1, 1, std::nullopt, true, 100, 20},
       {"donor-analysis", "Analisando projeto antigo", 2, 0, 1, std::nullopt, std::nullopt, 0, 20},
@@ -295,24 +287,7 @@ TEST_F(ApplyMigration, EveryProgressRecordOfADirectApplyInOrder) {
        100},
       {"validate-output", "Validando projeto alterado", 5, 2, 2, "surface-ok", true, 100, 100},
   };
-  const std::vector<Progress> records = log_.workflow("apply");
-  ASSERT_EQ(records.size(), expected.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Progress& r = records[i];
-    const Expected& e = expected[i];
-    EXPECT_EQ(r.label, "apply");
-    EXPECT_EQ(r.stageKey, e.key);
-    EXPECT_EQ(r.phase, e.phase);
-    EXPECT_EQ(r.stageIndex, e.index);
-    EXPECT_EQ(r.stageCount, 5u);
-    EXPECT_EQ(r.current, e.current);
-    EXPECT_EQ(r.total, e.total);
-    EXPECT_EQ(r.detail, e.detail);
-    EXPECT_EQ(r.done, e.done);
-    EXPECT_EQ(r.percent, e.percent);
-    EXPECT_EQ(r.overallPercent, e.overall);
-  }
+  expect_apply_progress(log_.workflow("apply"), expected, 5u);
 }
 
 TEST_F(ApplyMigration, APlannedPathOutsideItsProjectEndsThePlanCheck) {

@@ -384,17 +384,7 @@ TEST_F(ExecuteApply, ProgressRecordsOfASmallCopyApply) {
   std::uint64_t files = 0;
   for (const auto& [path, bytes] : tree_snapshot(pair_.target))
     files += path.ends_with("/") ? 0 : 1;
-  struct Expected {
-    const char* key;
-    const char* phase;
-    std::uint64_t index, current;
-    std::optional<std::uint64_t> total;
-    std::optional<std::string> detail;
-    std::optional<bool> done;
-    std::optional<std::uint64_t> percent;
-    std::uint64_t overall;
-  };
-  const std::vector<Expected> expected = {
+  const std::vector<ExpectedProgress> expected = {
       {"copy-target", "Copiando projeto novo", 4, 0, std::nullopt, applied, std::nullopt,
        std::nullopt, 50},
       {"copy-target", "Copiando projeto novo", 4, 0, files, applied, false, 0, 50},
@@ -408,24 +398,7 @@ TEST_F(ExecuteApply, ProgressRecordsOfASmallCopyApply) {
       {"validate-output", "Validando copia migrada", 6, 1, 1, "surface", std::nullopt, 100, 100},
       {"validate-output", "Validando copia migrada", 6, 1, 1, "surface-ok", true, 100, 100},
   };
-  const std::vector<Progress> records = log_.workflow("apply");
-  ASSERT_EQ(records.size(), expected.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Progress& r = records[i];
-    const Expected& e = expected[i];
-    EXPECT_EQ(r.label, "apply");
-    EXPECT_EQ(r.stageKey, e.key);
-    EXPECT_EQ(r.phase, e.phase);
-    EXPECT_EQ(r.stageIndex, e.index);
-    EXPECT_EQ(r.stageCount, 6u);
-    EXPECT_EQ(r.current, e.current);
-    EXPECT_EQ(r.total, e.total);
-    EXPECT_EQ(r.detail, e.detail);
-    EXPECT_EQ(r.done, e.done);
-    EXPECT_EQ(r.percent, e.percent);
-    EXPECT_EQ(r.overallPercent, e.overall);
-  }
+  expect_apply_progress(log_.workflow("apply"), expected, 6u);
   // The read-back reports as an analysis labelled "output".
   const auto analysis = log_.workflow("analysis");
   ASSERT_FALSE(analysis.empty());
