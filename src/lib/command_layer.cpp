@@ -22,6 +22,9 @@ class OnceReply {
  private:
   struct State {
     explicit State(ReplyChannel r) : reply(std::move(r)) {}
+    ~State() {
+      if (!sent) reply(CommandReply::refusal("Command ended without an answer"));
+    }
     void send(CommandReply answer) {
       if (sent.exchange(true)) return;
       reply(std::move(answer));

@@ -87,7 +87,8 @@ class CommandLayer {
   // Ends everything the layer runs without cutting a project in half: a running engine job is
   // cancelled and waited for, a direct apply past its commit point is waited for, a running FMOD
   // Studio check is killed; then every thread is joined. Calls made afterwards are refused.
-  // Call it from the thread that owns the layer (not from a command's own thread).
+  // Call it from the thread that owns the layer (not from a command's own thread), after the
+  // host's event loop has ended: a window query still in flight must then fail, not wait.
   void shutdown();
 
   TolvaricState& state();

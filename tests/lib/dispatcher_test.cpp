@@ -200,3 +200,32 @@ TEST(ApplyPayloadReading, ObjectAndArrayFormsHoldTheSameValues) {
 
 }  // namespace
 }  // namespace tolvaric::testing
+
+namespace tolvaric::testing {
+namespace {
+
+TEST(Registration, AddedCommandsAnswerAndABodyThatThrowsOrDropsItsChannelIsRefused) {
+  CommandDriver driver;
+  driver.layer().register_command(
+      {"get_brand_overlay_active", CommandRuns::Inline,
+       [](const CommandCall& call, ReplyChannel reply) {
+         reply(CommandReply::json(call.window_label == "main" ? "true" : "false"));
+       }});
+  driver.layer().register_command(
+      {"explodes", CommandRuns::Task,
+       [](const CommandCall&, ReplyChannel) -> void { throw std::runtime_error("body fault"); }});
+  driver.layer().register_command(
+      {"forgets", CommandRuns::Task, [](const CommandCall&, ReplyChannel) {}});
+  driver.layer().register_command(
+      {"twice", CommandRuns::Task, [](const CommandCall&, ReplyChannel reply) {
+         reply(CommandReply::json("1"));
+         reply(CommandReply::json("2"));
+       }});
+  EXPECT_EQ(driver.call("get_brand_overlay_active"), CommandReply::json("true"));
+  EXPECT_EQ(driver.call("explodes"), CommandReply::refusal("body fault"));
+  EXPECT_EQ(driver.call("forgets"), CommandReply::refusal("Command ended without an answer"));
+  EXPECT_EQ(driver.call("twice"), CommandReply::json("1"));
+}
+
+}  // namespace
+}  // namespace tolvaric::testing
