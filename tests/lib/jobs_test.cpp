@@ -72,16 +72,19 @@ class JobsTest : public ScenarioPairTest {
       if (progress.workflow != std::optional<std::string>("apply")) return;
       bool committed;
       {
-        std::lock_guard guard(driver_->state().cancellation.cancelLock);
-        committed = driver_->state().cancellation.committed;
+        std::lock_guard guard(state_->cancellation.cancelLock);
+        committed = state_->cancellation.committed;
       }
       if (committed) commit_gate_.pass("apply");
     };
     driver_ = std::make_unique<CommandDriver>(std::move(options));
+    state_ = &driver_->state();
   }
   void TearDown() override {
     start_gate_.open();
     commit_gate_.open();
+    // Jobs still in flight end before the driver they report to goes away.
+    driver_->layer().shutdown();
     driver_.reset();
   }
 
@@ -110,6 +113,7 @@ class JobsTest : public ScenarioPairTest {
   Gate commit_gate_;
   std::string throw_in_;
   std::unique_ptr<CommandDriver> driver_;
+  TolvaricState* state_ = nullptr;
 };
 
 TEST_F(JobsTest, NothingRunsSoBusyAndCancelAnswerFalse) {
