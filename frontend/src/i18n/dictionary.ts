@@ -63,7 +63,8 @@ export function placeholderNames(text: string): string[] {
 }
 
 export function lookup(dictionary: Dictionary | undefined, key: string, params?: TranslateParams): string {
-  const own = dictionary?.[key];
-  const text = own ? own : PT_BR_TRANSLATIONS[key] ? PT_BR_TRANSLATIONS[key] : key;
+  // Own properties only: a key such as "constructor" is a missing key, not Object's function.
+  const textIn = (table: Dictionary | undefined) => (table && Object.hasOwn(table, key) ? table[key] : "");
+  const text = textIn(dictionary) || textIn(PT_BR_TRANSLATIONS) || key;
   return fillPlaceholders(text, params);
 }
