@@ -23,7 +23,7 @@ export default defineConfig({
     target: "es2022",
     rolldownOptions: {
       output: {
-        advancedChunks: {
+        codeSplitting: {
           // Only the matched modules move; the tables the locale chunks share stay in the main module.
           includeDependenciesRecursively: false,
           groups: [
