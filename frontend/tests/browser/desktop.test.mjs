@@ -134,6 +134,30 @@ describe("update indicator", () => {
   });
 });
 
+describe("update installation", () => {
+  it("asks first while the engine works, and Cancel leaves everything as it was", async () => {
+    const ready = { availableVersion: "1.3.0", progressPercent: 100, state: "ready", supported: true };
+    const { page, assertClean } = await openPage(browser, {
+      host: { busy: true, dialogAnswers: ["cancel", "ok"], updateStatus: ready },
+      storage: { "roduze-app-language": "en" },
+    });
+    const button = page.locator(".qv-titlebar-update-button");
+    await page.waitForFunction(() => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false");
+    await button.click();
+    await page.waitForFunction(() => window.__fakeHostControl.dialogs.length === 1);
+    const [dialog] = await control(page, () => window.__fakeHostControl.dialogs);
+    assert.match(dialog.message, /^Tolvaric Engine is still working\.\n\nUpdating now/);
+    await page.waitForTimeout(50);
+    assert.equal((await calls(page, "install_and_restart_update")).length, 0);
+    await button.click();
+    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "install_and_restart_update"));
+    // The host answered that nothing was installed: the button is usable again.
+    await page.waitForFunction(() => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false");
+    await assertClean();
+    await page.close();
+  });
+});
+
 describe("close guard", () => {
   it("asks before closing while the engine works, in the current language", async () => {
     const { page, assertClean } = await openPage(browser, {
