@@ -39,7 +39,6 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
   const { t } = useLanguage();
   const holdStickerAtStart = useRef(showIntro).current;
   const { scale, showScaleIndicator } = useInterfaceScale(bridge);
-  const updateStatus = useUpdateStatus(bridge);
   const [installingUpdate, setInstallingUpdate] = useState(false);
   const installing = useRef(false);
 
@@ -50,6 +49,8 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
   const close = useCallback(() => void requestClose(bridge, t), [bridge, t]);
   // Renewed with t, so the question always comes in the current language.
   useEffect(() => bridge.ui.onCloseRequested(close), [bridge, close]);
+  // Effects run in call order: marks, scale, first view, close requests, then the update status.
+  const updateStatus = useUpdateStatus(bridge);
 
   const installUpdate = useCallback(async () => {
     if (installing.current || updateStatus.state !== "ready") return;
