@@ -210,6 +210,26 @@ describe("first view", () => {
     await page.close();
   });
 
+  it("shows the window when every storage access throws", async () => {
+    const { page, assertClean } = await openPage(browser, {
+      host: {},
+      languages: ["ja-JP"],
+      beforeLoad: () => {
+        for (const name of ["getItem", "setItem", "removeItem"]) {
+          Storage.prototype[name] = () => {
+            throw new DOMException("storage is locked", "SecurityError");
+          };
+        }
+      },
+    });
+    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [85]);
+    await setLanguageViaMenu(page, "en");
+    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close");
+    await assertClean();
+    await page.close();
+  });
+
   it("still shows the window with the error screen when the first render fails", async () => {
     const { page, assertClean, problems } = await openPage(browser, {
       host: {},
