@@ -17,6 +17,18 @@ after(async () => {
   await browser?.close();
 });
 
+// The indicator lives 900 ms; on a loaded machine a plain wait could miss it, so every text it
+// shows is collected as it appears.
+async function watchScaleIndicator(page) {
+  await page.evaluate(() => {
+    window.__indicatorTexts = [];
+    new MutationObserver(() => {
+      const text = document.querySelector('[data-testid="scale-indicator"]')?.textContent;
+      if (text && window.__indicatorTexts.at(-1) !== text) window.__indicatorTexts.push(text);
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+}
+
 async function waitForListener(page, event) {
   await page.waitForFunction((name) => window.__fakeHostControl.listenerCount(name) > 0, event);
 }
@@ -67,14 +79,14 @@ describe("interface scale", () => {
     assert.equal(await page.evaluate(() => localStorage.getItem("qv-hud-scale")), "85");
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-height").trim()), "38px");
 
+    await watchScaleIndicator(page);
     await page.mouse.move(500, 400);
     await page.keyboard.down("Control");
     await page.mouse.wheel(0, -100);
     await page.mouse.wheel(0, -100);
     await page.keyboard.up("Control");
     const indicator = page.getByTestId("scale-indicator");
-    await indicator.waitFor();
-    assert.match(await indicator.textContent(), /95%/);
+    await page.waitForFunction(() => window.__indicatorTexts.some((text) => text.endsWith("95%")));
     assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [85, 90, 95]);
     assert.equal(await page.evaluate(() => localStorage.getItem("qv-hud-scale")), "95");
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-controls-width").trim()), "146px");
@@ -89,13 +101,13 @@ describe("interface scale", () => {
 
   it("keeps the limit and still shows the indicator at 125", async () => {
     const { page, assertClean } = await openPage(browser, { host: {}, storage: { "qv-hud-scale": "125", "roduze-app-language": "en" } });
+    await watchScaleIndicator(page);
     await page.mouse.move(500, 400);
     await page.keyboard.down("Control");
     await page.mouse.wheel(0, -100);
     await page.keyboard.up("Control");
-    const indicator = page.getByTestId("scale-indicator");
-    await indicator.waitFor();
-    assert.equal(await indicator.textContent(), "Interface scale125%");
+    await page.waitForFunction(() => window.__indicatorTexts.length > 0);
+    assert.deepEqual(await page.evaluate(() => window.__indicatorTexts), ["Interface scale125%"]);
     assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [125]);
     await assertClean();
     await page.close();
