@@ -46,13 +46,13 @@ describe("languages", () => {
     const { page, assertClean } = await openPage(browser, { host: {}, storage: { "roduze-app-language": "pt-BR" } });
     assert.equal(await page.locator(".qv-titlebar-close-button").getAttribute("aria-label"), "Fechar");
     await setLanguageViaMenu(page, "ru");
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close");
+    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть");
     assert.equal(await page.locator(".qv-language__panel").count(), 0);
     await page.reload();
     await page.waitForSelector(".qv-titlebar-window-controls");
     assert.equal(await page.evaluate(() => localStorage.getItem("roduze-app-language")), "ru");
     assert.equal(await page.locator(".qv-language__trigger img").getAttribute("src").then((s) => s.startsWith("data:image/svg")), true);
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close");
+    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть");
     await assertClean();
     await page.close();
   });

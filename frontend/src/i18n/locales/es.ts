@@ -2,27 +2,25 @@ import { assembleDictionary } from "../assemble";
 import { APP_UPDATE_TRANSLATIONS, ES_ENGINE_TRANSLATIONS, MODE_TRANSLATIONS, PAGE_EXTRA_TRANSLATIONS } from "../shared";
 import type { Dictionary } from "../types";
 
-// English wording until this language's own texts are written.
+// The window's own texts are translated; the rest carries the English wording until this
+// language's texts are written.
 const ES_BASE: Dictionary = {
-  "app.errorBoundaryTitle": "Something failed in the interface",
-  "app.errorBoundaryDescription":
-    "The current screen crashed, but the app isolated the failure instead of showing a blank window. Reload to return to the normal flow.",
-  "app.errorBoundaryDetails": "Technical details",
+  "app.errorBoundaryTitle": "Algo falló en la interfaz",
+  "app.errorBoundaryDescription": "La pantalla actual falló, pero la app aisló el error en lugar de mostrar una ventana en blanco. Recarga para volver al flujo normal.",
+  "app.errorBoundaryDetails": "Detalles técnicos",
   "app.updateReady": "An update is ready.",
-  "app.close": "Close",
-  "app.interfaceScale": "Interface scale",
-  "app.maximize": "Maximize",
-  "app.minimize": "Minimize",
-  "app.windowControls": "Window controls",
-  "app.busyConfirm.close":
-    "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
-  "app.busyConfirm.update":
-    "Tolvaric Engine is still working.\n\nUpdating now stops that step and can leave files incomplete. Continue anyway?",
-  "app.continueAnyway": "Continue anyway",
-  "common.select": "Select",
-  "common.cancel": "Cancel",
+  "app.close": "Cerrar",
+  "app.interfaceScale": "Escala de la interfaz",
+  "app.maximize": "Maximizar",
+  "app.minimize": "Minimizar",
+  "app.windowControls": "Controles de la ventana",
+  "app.busyConfirm.close": "Tolvaric Engine sigue trabajando.\n\nCerrar ahora detiene ese paso y puede dejar archivos incompletos. ¿Continuar de todos modos?",
+  "app.busyConfirm.update": "Tolvaric Engine sigue trabajando.\n\nActualizar ahora detiene ese paso y puede dejar archivos incompletos. ¿Continuar de todos modos?",
+  "app.continueAnyway": "Continuar de todos modos",
+  "common.select": "Seleccionar",
+  "common.cancel": "Cancelar",
   "intro.thanks": "Thanks for choosing {{app}}",
-  "language.loginLabel": "Language",
+  "language.loginLabel": "Idioma",
   "media.closeImage": "Close image",
   "media.zoomOut": "Zoom out",
   "media.zoomReset": "Reset zoom",

@@ -2,27 +2,25 @@ import { assembleDictionary } from "../assemble";
 import { APP_UPDATE_TRANSLATIONS, JA_ENGINE_TRANSLATIONS, MODE_TRANSLATIONS, PAGE_EXTRA_TRANSLATIONS } from "../shared";
 import type { Dictionary } from "../types";
 
-// English wording until this language's own texts are written.
+// The window's own texts are translated; the rest carries the English wording until this
+// language's texts are written.
 const JA_BASE: Dictionary = {
-  "app.errorBoundaryTitle": "Something failed in the interface",
-  "app.errorBoundaryDescription":
-    "The current screen crashed, but the app isolated the failure instead of showing a blank window. Reload to return to the normal flow.",
-  "app.errorBoundaryDetails": "Technical details",
+  "app.errorBoundaryTitle": "インターフェースでエラーが発生しました",
+  "app.errorBoundaryDescription": "現在の画面でエラーが起きましたが、空白のウィンドウを表示する代わりにアプリが問題を切り離しました。再読み込みして通常の操作に戻ってください。",
+  "app.errorBoundaryDetails": "技術的な詳細",
   "app.updateReady": "An update is ready.",
-  "app.close": "Close",
-  "app.interfaceScale": "Interface scale",
-  "app.maximize": "Maximize",
-  "app.minimize": "Minimize",
-  "app.windowControls": "Window controls",
-  "app.busyConfirm.close":
-    "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
-  "app.busyConfirm.update":
-    "Tolvaric Engine is still working.\n\nUpdating now stops that step and can leave files incomplete. Continue anyway?",
-  "app.continueAnyway": "Continue anyway",
-  "common.select": "Select",
-  "common.cancel": "Cancel",
+  "app.close": "閉じる",
+  "app.interfaceScale": "表示倍率",
+  "app.maximize": "最大化",
+  "app.minimize": "最小化",
+  "app.windowControls": "ウィンドウ操作",
+  "app.busyConfirm.close": "Tolvaric Engine はまだ処理中です。\n\n今閉じるとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
+  "app.busyConfirm.update": "Tolvaric Engine はまだ処理中です。\n\n今更新するとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
+  "app.continueAnyway": "このまま続行",
+  "common.select": "選択",
+  "common.cancel": "キャンセル",
   "intro.thanks": "Thanks for choosing {{app}}",
-  "language.loginLabel": "Language",
+  "language.loginLabel": "言語",
   "media.closeImage": "Close image",
   "media.zoomOut": "Zoom out",
   "media.zoomReset": "Reset zoom",

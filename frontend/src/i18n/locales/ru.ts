@@ -2,27 +2,25 @@ import { assembleDictionary } from "../assemble";
 import { APP_UPDATE_TRANSLATIONS, RU_ENGINE_TRANSLATIONS, MODE_TRANSLATIONS, PAGE_EXTRA_TRANSLATIONS } from "../shared";
 import type { Dictionary } from "../types";
 
-// English wording until this language's own texts are written.
+// The window's own texts are translated; the rest carries the English wording until this
+// language's texts are written.
 const RU_BASE: Dictionary = {
-  "app.errorBoundaryTitle": "Something failed in the interface",
-  "app.errorBoundaryDescription":
-    "The current screen crashed, but the app isolated the failure instead of showing a blank window. Reload to return to the normal flow.",
-  "app.errorBoundaryDetails": "Technical details",
+  "app.errorBoundaryTitle": "В интерфейсе произошёл сбой",
+  "app.errorBoundaryDescription": "Текущий экран дал сбой, но приложение изолировало ошибку, чтобы не показывать пустое окно. Перезагрузите, чтобы вернуться к обычной работе.",
+  "app.errorBoundaryDetails": "Технические подробности",
   "app.updateReady": "An update is ready.",
-  "app.close": "Close",
-  "app.interfaceScale": "Interface scale",
-  "app.maximize": "Maximize",
-  "app.minimize": "Minimize",
-  "app.windowControls": "Window controls",
-  "app.busyConfirm.close":
-    "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
-  "app.busyConfirm.update":
-    "Tolvaric Engine is still working.\n\nUpdating now stops that step and can leave files incomplete. Continue anyway?",
-  "app.continueAnyway": "Continue anyway",
-  "common.select": "Select",
-  "common.cancel": "Cancel",
+  "app.close": "Закрыть",
+  "app.interfaceScale": "Масштаб интерфейса",
+  "app.maximize": "Развернуть",
+  "app.minimize": "Свернуть",
+  "app.windowControls": "Управление окном",
+  "app.busyConfirm.close": "Tolvaric Engine ещё работает.\n\nЕсли закрыть сейчас, этот шаг прервётся и файлы могут остаться неполными. Всё равно продолжить?",
+  "app.busyConfirm.update": "Tolvaric Engine ещё работает.\n\nЕсли обновить сейчас, этот шаг прервётся и файлы могут остаться неполными. Всё равно продолжить?",
+  "app.continueAnyway": "Всё равно продолжить",
+  "common.select": "Выбрать",
+  "common.cancel": "Отмена",
   "intro.thanks": "Thanks for choosing {{app}}",
-  "language.loginLabel": "Language",
+  "language.loginLabel": "Язык",
   "media.closeImage": "Close image",
   "media.zoomOut": "Zoom out",
   "media.zoomReset": "Reset zoom",

@@ -2,27 +2,25 @@ import { assembleDictionary } from "../assemble";
 import { APP_UPDATE_TRANSLATIONS, ZH_CN_ENGINE_TRANSLATIONS, MODE_TRANSLATIONS, PAGE_EXTRA_TRANSLATIONS } from "../shared";
 import type { Dictionary } from "../types";
 
-// English wording until this language's own texts are written.
+// The window's own texts are translated; the rest carries the English wording until this
+// language's texts are written.
 const ZH_CN_BASE: Dictionary = {
-  "app.errorBoundaryTitle": "Something failed in the interface",
-  "app.errorBoundaryDescription":
-    "The current screen crashed, but the app isolated the failure instead of showing a blank window. Reload to return to the normal flow.",
-  "app.errorBoundaryDetails": "Technical details",
+  "app.errorBoundaryTitle": "界面出现错误",
+  "app.errorBoundaryDescription": "当前画面出错了，但应用已隔离该错误，而不是显示空白窗口。请重新加载以回到正常流程。",
+  "app.errorBoundaryDetails": "技术细节",
   "app.updateReady": "An update is ready.",
-  "app.close": "Close",
-  "app.interfaceScale": "Interface scale",
-  "app.maximize": "Maximize",
-  "app.minimize": "Minimize",
-  "app.windowControls": "Window controls",
-  "app.busyConfirm.close":
-    "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
-  "app.busyConfirm.update":
-    "Tolvaric Engine is still working.\n\nUpdating now stops that step and can leave files incomplete. Continue anyway?",
-  "app.continueAnyway": "Continue anyway",
-  "common.select": "Select",
-  "common.cancel": "Cancel",
+  "app.close": "关闭",
+  "app.interfaceScale": "界面缩放",
+  "app.maximize": "最大化",
+  "app.minimize": "最小化",
+  "app.windowControls": "窗口控制",
+  "app.busyConfirm.close": "Tolvaric Engine 仍在工作。\n\n现在关闭会中断该步骤，并可能留下不完整的文件。仍要继续吗？",
+  "app.busyConfirm.update": "Tolvaric Engine 仍在工作。\n\n现在更新会中断该步骤，并可能留下不完整的文件。仍要继续吗？",
+  "app.continueAnyway": "仍然继续",
+  "common.select": "选择",
+  "common.cancel": "取消",
   "intro.thanks": "Thanks for choosing {{app}}",
-  "language.loginLabel": "Language",
+  "language.loginLabel": "语言",
   "media.closeImage": "Close image",
   "media.zoomOut": "Zoom out",
   "media.zoomReset": "Reset zoom",
