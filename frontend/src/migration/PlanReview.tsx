@@ -1,0 +1,207 @@
+import { Check, ChevronDown, ChevronRight } from "lucide-react";
+import { useMemo, useState } from "react";
+import { riskKey, skipCodeKey, sourceKindKey, strategyKey } from "../engine-text/labels";
+import { translateEngineMessage } from "../engine-text/messages";
+import { formatNumber, type Translate } from "../i18n";
+import type { EventComparison, MigrationPlan, PlanOperation, ProjectComparison, SkippedItem } from "../types/records";
+
+export const SAMPLE_ROW_LIMIT = 24;
+
+interface Texts {
+  language: string;
+  t: Translate;
+}
+
+export function EventChoices({
+  events,
+  excluded,
+  onToggle,
+  disabled,
+  language,
+  t,
+}: Texts & { events: readonly string[]; excluded: ReadonlySet<string>; onToggle: (path: string) => void; disabled: boolean }) {
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState("");
+  const shown = useMemo(() => {
+    const text = query.trim().toLowerCase();
+    return text === "" ? events : events.filter((path) => path.toLowerCase().includes(text));
+  }, [events, query]);
+  if (events.length === 0) return null;
+  const selected = events.filter((path) => !excluded.has(path)).length;
+  return (
+    <div className="qv-mig-choices" data-testid="event-choices">
+      <div className="qv-mig-row">
+        <button type="button" className="qv-btn qv-btn--ghost qv-btn--sm" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+          {open ? <ChevronDown aria-hidden="true" /> : <ChevronRight aria-hidden="true" />}
+          {t("fmodMigration.choices.title")}
+        </button>
+        <span className="qv-meta" data-testid="choices-count">
+          {t("fmodMigration.choices.count", { selected: formatNumber(selected, language), total: formatNumber(events.length, language) })}
+        </span>
+      </div>
+      {open && (
+        <>
+          <input
+            className="qv-field"
+            value={query}
+            placeholder={t("fmodMigration.choices.search")}
+            aria-label={t("fmodMigration.choices.search")}
+            onChange={(event) => setQuery(event.target.value)}
+          />
+          <div className="qv-fmod-table is-events" role="table">
+            {shown.length === 0 ? (
+              <p className="qv-fmod-table__empty">{t("fmodMigration.choices.none")}</p>
+            ) : (
+              shown.map((path) => {
+                const goes = !excluded.has(path);
+                return (
+                  <div key={path} role="row" className={`qv-fmod-table__row${goes ? " is-selected" : ""}`}>
+                    <span className="qv-fmod-table__name" title={path}>
+                      {path}
+                    </span>
+                    <button
+                      type="button"
+                      role="checkbox"
+                      aria-checked={goes}
+                      aria-label={path}
+                      className={`qv-fmod-check${goes ? " is-on" : ""}`}
+                      disabled={disabled}
+                      onClick={() => onToggle(path)}
+                    >
+                      <Check aria-hidden="true" />
+                    </button>
+                  </div>
+                );
+              })
+            )}
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
+
+function StatTile({ label, value, language }: { label: string; value: number | undefined; language: string }) {
+  return (
+    <div className="qv-mig-stat">
+      <div className="qv-mig-stat__value">{formatNumber(value ?? 0, language)}</div>
+      <div className="qv-meta">{label}</div>
+    </div>
+  );
+}
+
+function OperationSampleList({ operations, t }: { operations: readonly PlanOperation[]; t: Translate }) {
+  if (operations.length === 0) return <p className="qv-mig-note">{t("fmodMigration.noPlanOperations")}</p>;
+  return (
+    <ul className="qv-fmod-list">
+      {operations.slice(0, SAMPLE_ROW_LIMIT).map((operation, index) => (
+        <li key={operation.id || index}>
+          <span className="qv-chip qv-chip--accent">{t(sourceKindKey(operation.sourceKind))}</span>{" "}
+          <span className="qv-meta">{(operation.eventPaths ?? []).length}x</span>
+          <p className="qv-fmod-list__path qv-mono">{operation.sourceRelativePath}</p>
+          <p className="qv-fmod-list__sub">{operation.destinationRelativePath}</p>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function SkippedSampleList({ skipped, t }: { skipped: readonly SkippedItem[]; t: Translate }) {
+  if (skipped.length === 0) return <p className="qv-mig-note">{t("fmodMigration.noSkippedItems")}</p>;
+  return (
+    <ul className="qv-fmod-list">
+      {skipped.slice(0, SAMPLE_ROW_LIMIT).map((item, index) => (
+        <li key={index}>
+          <span className="qv-chip">{t(skipCodeKey(item.code))}</span>
+          <p className="qv-fmod-list__path">{item.programmerKey ? item.programmerKey : translateEngineMessage(t, item.reason)}</p>
+          <p className="qv-fmod-list__sub">{item.eventPath}</p>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function ComparisonEventList({ events, emptyLabel, t }: { events: readonly EventComparison[]; emptyLabel: string; t: Translate }) {
+  if (events.length === 0) return <p className="qv-mig-note">{emptyLabel}</p>;
+  return (
+    <ul className="qv-fmod-list">
+      {events.slice(0, SAMPLE_ROW_LIMIT).map((event, index) => (
+        <li key={`${event.path}-${index}`}>
+          <span className={`qv-chip qv-risk qv-risk--${String(event.risk)}`}>{t(riskKey(event.risk))}</span>{" "}
+          <span className="qv-meta">{t(strategyKey(event.strategy))}</span>
+          <p className="qv-fmod-list__path">{event.path}</p>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+type Tab = "operations" | "skipped" | "safe" | "risk";
+
+export function PlanDetails({ plan, comparison, language, t }: Texts & { plan: MigrationPlan; comparison?: ProjectComparison }) {
+  const [active, setActive] = useState<Tab>("operations");
+  const s = plan.summary;
+  const tabs: [Tab, string, number][] = [
+    ["operations", t("fmodMigration.operationExamples"), (plan.operationSamples ?? []).length],
+    ["skipped", t("fmodMigration.skippedExamples"), (plan.skippedSamples ?? []).length],
+  ];
+  if (comparison) {
+    tabs.push(["safe", t("fmodMigration.safeExamples"), (comparison.audioTableCandidates ?? []).length]);
+    tabs.push(["risk", t("fmodMigration.riskExamples"), (comparison.highRiskEvents ?? []).length]);
+  }
+  const shownTab: Tab = tabs.some(([id]) => id === active) ? active : "operations";
+  return (
+    <div className="qv-mig-details" data-testid="plan-details">
+      <div className="qv-mig-strip is-small">
+        <StatTile label={t("fmodMigration.plan.operations")} value={s.operations} language={language} />
+        <StatTile label={t("fmodMigration.plan.eventXml")} value={s.eventXmlOperations} language={language} />
+        <StatTile label={t("fmodMigration.plan.createdEvents")} value={s.createdEvents} language={language} />
+        <StatTile label={t("fmodMigration.plan.metadata")} value={s.metadataOperations} language={language} />
+        <StatTile label={t("fmodMigration.plan.directAssets")} value={s.directAssetOperations} language={language} />
+        <StatTile label={t("fmodMigration.plan.cachePdc")} value={s.cachePdcOperations} language={language} />
+        <StatTile label={t("fmodMigration.plan.replace")} value={s.filesToReplace} language={language} />
+      </div>
+      <div className="qv-mig-strip is-small">
+        <StatTile label={t("fmodMigration.plan.identical")} value={s.skippedUnchanged} language={language} />
+        <StatTile label={t("fmodMigration.plan.skipped")} value={s.skippedTotal} language={language} />
+        <StatTile label={t("fmodMigration.plan.brokenRefs")} value={s.skippedEventReferencesMissing} language={language} />
+        <StatTile label={t("fmodMigration.plan.targets")} value={s.tableTargets} language={language} />
+      </div>
+      {comparison && (
+        <div className="qv-mig-strip is-small">
+          <StatTile label={t("fmodMigration.stat.targetEvents")} value={comparison.summary.targetEvents} language={language} />
+          <StatTile label={t("fmodMigration.stat.commonEvents")} value={comparison.summary.commonEvents} language={language} />
+          <StatTile label={t("fmodMigration.stat.targetOnly")} value={comparison.summary.targetOnlyEvents} language={language} />
+          <StatTile label={t("fmodMigration.stat.donorOnly")} value={comparison.summary.donorOnlyEvents} language={language} />
+          <StatTile label={t("fmodMigration.stat.highRisk")} value={comparison.summary.highRiskCommonEvents} language={language} />
+        </div>
+      )}
+      <div className="qv-seg qv-mig-lists" role="tablist">
+        {tabs.map(([id, label, count]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            data-tab={id}
+            aria-selected={shownTab === id}
+            className={`qv-seg__item${shownTab === id ? " is-active" : ""}`}
+            onClick={() => setActive(id)}
+          >
+            {label}
+            <span className="qv-mig-lists__count">{formatNumber(count, language)}</span>
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel" data-panel={shownTab}>
+        {shownTab === "operations" && <OperationSampleList operations={plan.operationSamples ?? []} t={t} />}
+        {shownTab === "skipped" && <SkippedSampleList skipped={plan.skippedSamples ?? []} t={t} />}
+        {shownTab === "safe" && (
+          <ComparisonEventList events={comparison?.audioTableCandidates ?? []} emptyLabel={t("fmodMigration.noSafeExamples")} t={t} />
+        )}
+        {shownTab === "risk" && (
+          <ComparisonEventList events={comparison?.highRiskEvents ?? []} emptyLabel={t("fmodMigration.noRiskExamples")} t={t} />
+        )}
+      </div>
+    </div>
+  );
+}
