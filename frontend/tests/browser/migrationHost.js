@@ -4,13 +4,15 @@
 // (answering "FMOD_CANCELLED") or the test releases it.
 //
 // Test-only control: window.__fakeHostControl.release() ends a held step; .cancels counts the
-// page's cancel calls.
+// page's cancel calls; .holding counts held steps; .queues takes more steps after the page loaded;
+// .repliedAt[command] is the page clock when the last reply of that command was handed over.
 export function installMigrationHost(script) {
   const host = window.__TOLVARIC_HOST__;
   const control = window.__fakeHostControl;
   const original = host.invoke;
   const queues = script.queues ?? {};
   const waiting = [];
+  control.queues = queues;
   control.cancels = 0;
   control.holding = 0;
   control.release = () => {
@@ -42,6 +44,12 @@ export function installMigrationHost(script) {
     if (step.refusal !== undefined) throw new Error(step.refusal);
     return step.reply ?? step.recording?.reply;
   }
+  control.repliedAt = {};
+  async function answer(command, step) {
+    const reply = await play(step);
+    control.repliedAt[command] = performance.now();
+    return reply;
+  }
 
   host.invoke = function invoke(command, args) {
     if (command === "fmod_cancel") {
@@ -52,6 +60,6 @@ export function installMigrationHost(script) {
     const queue = queues[command];
     if (!queue || queue.length === 0) return original.call(host, command, args);
     control.calls.push(JSON.parse(JSON.stringify({ command, args: args ?? {} })));
-    return play(queue.shift());
+    return answer(command, queue.shift());
   };
 }
