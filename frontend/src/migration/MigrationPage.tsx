@@ -1,4 +1,4 @@
-import { HardDrive, RefreshCw, ScanLine, TriangleAlert } from "lucide-react";
+import { ChevronDown, ChevronRight, HardDrive, RefreshCw, ScanLine, TriangleAlert } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { DesktopBridgeApi } from "../bridge";
 import { translateEngineMessage } from "../engine-text/messages";
@@ -681,6 +681,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                     aria-expanded={detailsOpen}
                     onClick={() => setDetailsOpen((open) => !open)}
                   >
+                    {detailsOpen ? <ChevronDown aria-hidden="true" /> : <ChevronRight aria-hidden="true" />}
                     {t("fmodMigration.details")}
                   </button>
                 </div>

@@ -1,5 +1,5 @@
-import { Check, ChevronDown, ChevronRight } from "lucide-react";
-import { useMemo, useState } from "react";
+import { ChevronDown, ChevronRight } from "lucide-react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { riskKey, skipCodeKey, sourceKindKey, strategyKey } from "../engine-text/labels";
 import { translateEngineMessage } from "../engine-text/messages";
 import { formatNumber, type Translate } from "../i18n";
@@ -12,6 +12,35 @@ interface Texts {
   t: Translate;
 }
 
+const EventChoiceRow = memo(function EventChoiceRow({
+  path,
+  goes,
+  disabled,
+  onToggle,
+}: {
+  path: string;
+  goes: boolean;
+  disabled: boolean;
+  onToggle: (path: string) => void;
+}) {
+  return (
+    <div role="row" className={`qv-fmod-table__row${goes ? " is-selected" : ""}`}>
+      <span className="qv-fmod-table__name" title={path}>
+        {path}
+      </span>
+      <button
+        type="button"
+        role="checkbox"
+        aria-checked={goes}
+        aria-label={path}
+        className={`qv-fmod-check qv-fmod-check--drawn${goes ? " is-on" : ""}`}
+        disabled={disabled}
+        onClick={() => onToggle(path)}
+      />
+    </div>
+  );
+});
+
 export function EventChoices({
   events,
   excluded,
@@ -22,6 +51,10 @@ export function EventChoices({
 }: Texts & { events: readonly string[]; excluded: ReadonlySet<string>; onToggle: (path: string) => void; disabled: boolean }) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
+  // The page hands a new function on every render; the rows keep one, so a tick redraws one row.
+  const latestToggle = useRef(onToggle);
+  latestToggle.current = onToggle;
+  const toggle = useCallback((path: string) => latestToggle.current(path), []);
   const shown = useMemo(() => {
     const text = query.trim().toLowerCase();
     return text === "" ? events : events.filter((path) => path.toLowerCase().includes(text));
@@ -52,27 +85,9 @@ export function EventChoices({
             {shown.length === 0 ? (
               <p className="qv-fmod-table__empty">{t("fmodMigration.choices.none")}</p>
             ) : (
-              shown.map((path) => {
-                const goes = !excluded.has(path);
-                return (
-                  <div key={path} role="row" className={`qv-fmod-table__row${goes ? " is-selected" : ""}`}>
-                    <span className="qv-fmod-table__name" title={path}>
-                      {path}
-                    </span>
-                    <button
-                      type="button"
-                      role="checkbox"
-                      aria-checked={goes}
-                      aria-label={path}
-                      className={`qv-fmod-check${goes ? " is-on" : ""}`}
-                      disabled={disabled}
-                      onClick={() => onToggle(path)}
-                    >
-                      <Check aria-hidden="true" />
-                    </button>
-                  </div>
-                );
-              })
+              shown.map((path) => (
+                <EventChoiceRow key={path} path={path} goes={!excluded.has(path)} disabled={disabled} onToggle={toggle} />
+              ))
             )}
           </div>
         </>
