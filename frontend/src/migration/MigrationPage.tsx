@@ -151,7 +151,8 @@ function ApplyModeSwitch({ value, disabled, onChange, t }: { value: ApplyMode; d
 function ErrorNotice({ children }: { children: string }) {
   return (
     <p className="qv-notice qv-notice--error" role="alert">
-      <TriangleAlert aria-hidden="true" /> {children}
+      <TriangleAlert aria-hidden="true" />
+      <span>{children}</span>
     </p>
   );
 }
@@ -506,7 +507,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   );
   const directWarning = applyMode === "direct" && (
     <p className="qv-notice qv-notice--warning" data-testid="direct-warning">
-      <TriangleAlert aria-hidden="true" /> {t("fmodMigration.applyDirectDescription")}
+      <TriangleAlert aria-hidden="true" />
+                    <span>{t("fmodMigration.applyDirectDescription")}</span>
     </p>
   );
   const applySwitch = <ApplyModeSwitch value={applyMode} disabled={busy} onChange={setApplyMode} t={t} />;
@@ -528,7 +530,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   return (
     <div className="fade-enter-active qv-mig-scroll">
       <main className="qv-mig" aria-label={t("fmodMigration.navLabel")} data-mode={mode}>
-        <h1 className="qv-mig-title">
+        <h1 className="qv-mig-title qv-page-title">
           <QvMigrate aria-hidden="true" />
           {t("fmodMigration.title")}
         </h1>
@@ -620,7 +622,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                   </>
                 ) : (
                   <p className="qv-notice qv-notice--warning" data-testid="no-baseline">
-                    <TriangleAlert aria-hidden="true" /> {t("fmodMigration.simple.noBaseline")}
+                    <TriangleAlert aria-hidden="true" />
+                    <span>{t("fmodMigration.simple.noBaseline")}</span>
                   </p>
                 )}
               </>
@@ -636,7 +639,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
             {nothingToBring && (
               <section className="qv-mig-section" data-testid="nothing-to-bring">
                 <p className="qv-notice qv-notice--warning">
-                  <TriangleAlert aria-hidden="true" /> {t("fmodMigration.simple.nothingToBring")}
+                  <TriangleAlert aria-hidden="true" />
+                    <span>{t("fmodMigration.simple.nothingToBring")}</span>
                 </p>
                 <LeftBehindList items={plan?.leftBehind} replaceHint language={language} t={t} />
               </section>
@@ -704,7 +708,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                 {stale && (
                   <div className="qv-mig-row" data-testid="stale">
                     <p className="qv-notice qv-notice--warning">
-                      <TriangleAlert aria-hidden="true" /> {t("fmodMigration.choices.stale")}
+                      <TriangleAlert aria-hidden="true" />
+                    <span>{t("fmodMigration.choices.stale")}</span>
                     </p>
                     <button type="button" className="qv-btn" data-action="update-plan" disabled={!canAnalyze} onClick={runAnalyze}>
                       {t("fmodMigration.choices.update")}

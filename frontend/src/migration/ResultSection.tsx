@@ -61,7 +61,8 @@ export function validationFindings(result: ApplyResult) {
 function Warning({ children, testId }: { children: string; testId: string }) {
   return (
     <p className="qv-notice qv-notice--warning" data-testid={testId}>
-      <TriangleAlert aria-hidden="true" /> {children}
+      <TriangleAlert aria-hidden="true" />
+      <span>{children}</span>
     </p>
   );
 }
@@ -121,7 +122,7 @@ export function ResultSection(props: ResultSectionProps) {
       )}
       {outcome?.kind === "problems" && (
         <p className="qv-notice qv-notice--warning" data-testid="studio-outcome" data-outcome="problems">
-          <TriangleAlert aria-hidden="true" />{" "}
+          <TriangleAlert aria-hidden="true" />
           {t("fmodMigration.studioCheck.problems", {
             version: outcome.version,
             notFound: n(outcome.notFound),
@@ -132,7 +133,8 @@ export function ResultSection(props: ResultSectionProps) {
       )}
       {outcome?.kind === "incomplete" && (
         <p className="qv-notice qv-notice--warning" data-testid="studio-outcome" data-outcome="incomplete">
-          <TriangleAlert aria-hidden="true" /> {t("fmodMigration.studioCheck.incomplete", { version: outcome.version, error: outcome.error })}
+          <TriangleAlert aria-hidden="true" />
+          {t("fmodMigration.studioCheck.incomplete", { version: outcome.version, error: outcome.error })}
         </p>
       )}
       {outcome?.kind === "ok" && (

@@ -260,7 +260,8 @@ export function ScopeSection(props: ScopeSectionProps) {
         {scope.mode === "banks" && <BankPicker scope={scope} disabled={disabled} language={language} t={t} />}
         {!scope.ready && (
           <p className="qv-notice qv-notice--warning" role="status">
-            <TriangleAlert aria-hidden="true" /> {t("fmodMigration.eventScope.emptyWarning")}
+            <TriangleAlert aria-hidden="true" />
+            <span>{t("fmodMigration.eventScope.emptyWarning")}</span>
           </p>
         )}
       </section>

@@ -246,9 +246,13 @@ describe("first view", () => {
     const { page, assertClean, problems } = await openPage(browser, {
       host: {},
       storage: { "roduze-app-language": "en" },
+      // The migration page trims its empty path fields in its first render; nothing before it
+      // trims an empty text, so this fails that render alone.
       beforeLoad: () => {
-        Intl.NumberFormat = function broken() {
-          throw new Error("number formatting is unavailable");
+        const trim = String.prototype.trim;
+        String.prototype.trim = function brokenForEmptyText() {
+          if (this.length === 0) throw new Error("text trimming is unavailable");
+          return trim.call(this);
         };
       },
     });
@@ -259,7 +263,7 @@ describe("first view", () => {
     assert.equal(await page.locator(".qv-titlebar-close-button").count(), 1);
     await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
     assert.equal((await calls(page, "app_initial_view_ready")).length, 1);
-    assert.ok(problems.some((p) => p.includes("number formatting is unavailable")));
+    assert.ok(problems.some((p) => p.includes("text trimming is unavailable")));
     await assertClean({ allowConsoleErrors: true });
     await page.close();
   });

@@ -4,7 +4,6 @@ import { after, before, describe, it } from "node:test";
 import { openBrowser, openPage } from "./harness.mjs";
 
 const LANGUAGES = ["pt-BR", "en", "es", "ja", "zh-CN", "ru"];
-const ACTIONS = ["load", "analyze", "apply", "check"];
 const NEEDS_DESKTOP = "Tolvaric Engine needs the desktop app.";
 
 let browser;
@@ -32,15 +31,17 @@ describe("browser fallback", () => {
   });
 
   for (const language of LANGUAGES) {
-    it(`fails every engine action with the desktop-app message in ${language}`, async () => {
+    // Loading is the first engine action and the only one a page without projects can start.
+    it(`fails the engine's load with the desktop-app message in ${language}`, async () => {
       const { page, assertClean } = await openPage(browser, { storage: { "roduze-app-language": language } });
-      for (const action of ACTIONS) {
-        await page.click(`[data-action="${action}"]`);
-        const notice = page.locator(".qv-notice--error");
-        await notice.waitFor();
-        assert.equal(await notice.textContent(), NEEDS_DESKTOP, `${language} ${action}`);
-        await page.waitForSelector(".qv-mig-progress.is-error");
-      }
+      await page.fill("#qv-target-path", "/projects/new");
+      await page.fill("#qv-donor-path", "/projects/old");
+      await page.click('[data-action="load"]');
+      const notice = page.locator(".qv-notice--error");
+      await notice.waitFor();
+      assert.equal(await notice.textContent(), NEEDS_DESKTOP, language);
+      await page.waitForSelector(".qv-mig-progress.is-error");
+      assert.equal(await page.locator('[data-testid="mode-section"]').count(), 0);
       await assertClean();
       await page.close();
     });

@@ -86,7 +86,7 @@ describe("loading", () => {
     assert.equal(await count(page, '[data-field="target"] .qv-mig-field__meta'), 1);
     assert.equal(await count(page, '[data-testid="mode-section"]'), 0);
     assert.equal(await count(page, '[data-operation="load"] .qv-mig-progress.is-error'), 1);
-    assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), " Pasta do projeto FMOD não encontrada.");
+    assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), "Pasta do projeto FMOD não encontrada.");
     await assertClean();
     await page.close();
   });
@@ -101,7 +101,7 @@ describe("loading", () => {
     await page.fill("#qv-target-path", P.target);
     await page.click('[data-action="load"]');
     await page.waitForSelector(".qv-notice--error");
-    assert.equal(await text(page, ".qv-notice--error"), " Could not analyze the new project.");
+    assert.equal(await text(page, ".qv-notice--error"), "Could not analyze the new project.");
     await assertClean();
     await page.close();
   });
@@ -173,7 +173,7 @@ describe("simple migration", () => {
     await page.click('[data-apply-mode="direct"]');
     assert.equal(await count(page, "#qv-output-path"), 0);
     assert.equal(await text(page, '[data-testid="direct-warning"]'),
-      " This changes the selected new project directly. Replaced files are backed up inside the project.");
+      "This changes the selected new project directly. Replaced files are backed up inside the project.");
     await page.click('[data-action="migrate"]');
     await page.waitForSelector('[data-testid="result"]');
     const [applyCall] = await calls(page, "fmod_apply_migration");
@@ -197,7 +197,7 @@ describe("simple migration", () => {
     await page.click('[data-action="migrate"]');
     await page.waitForSelector('[data-testid="nothing-to-bring"]');
     assert.equal(await text(page, '[data-testid="nothing-to-bring"] .qv-notice'),
-      " Nothing you changed differs from what the new project already has. There is nothing to migrate.");
+      "Nothing you changed differs from what the new project already has. There is nothing to migrate.");
     const left = rec.plans.nothing.reply.plan.leftBehind;
     assert.equal(await count(page, '[data-testid="left-behind"] li'), left.length);
     assert.equal(await count(page, '[data-testid="left-behind"] .qv-mig-hint'), left.filter((i) => i.canReplace).length);
@@ -213,7 +213,7 @@ describe("simple migration", () => {
     await load(page, { donor: P.bareDonor });
     assert.equal(await count(page, '[data-action="migrate"]'), 0);
     assert.equal(await text(page, '[data-testid="no-baseline"]'),
-      " Could not tell what you changed in this project: its files do not carry the date of one single download. In advanced mode you choose what to bring.");
+      "Could not tell what you changed in this project: its files do not carry the date of one single download. In advanced mode you choose what to bring.");
     await page.click('[data-mode="advanced"][role="radio"]');
     assert.equal(await page.locator('[data-scope="changes"]').isDisabled(), true);
     assert.equal(await page.locator('[data-scope="aggressive"]').getAttribute("aria-checked"), "true");
@@ -241,7 +241,7 @@ describe("simple migration", () => {
         assert.equal(await notice.count(), 0, JSON.stringify(guard));
         assert.equal(await page.locator('[data-action="migrate"]').isDisabled(), false);
       } else {
-        assert.equal(await notice.textContent(), ` ${guard.message}`);
+        assert.equal(await notice.textContent(), guard.message);
         assert.equal(await page.locator('[data-action="migrate"]').isDisabled(), true);
         if (guard.message.startsWith("The output")) {
           await page.click('[data-apply-mode="direct"]');
@@ -372,7 +372,7 @@ describe("advanced mode", () => {
     await page.click('[data-apply-mode="direct"]');
     await page.click('[data-action="apply"]');
     await page.waitForSelector('[data-operation="apply"] .qv-notice--error');
-    assert.equal(await text(page, '[data-operation="apply"] .qv-notice--error'), " O projeto novo e o projeto antigo precisam ser pastas diferentes.");
+    assert.equal(await text(page, '[data-operation="apply"] .qv-notice--error'), "O projeto novo e o projeto antigo precisam ser pastas diferentes.");
     assert.equal(await count(page, '[data-testid="plan-section"]'), 1, "a failed apply keeps the plan");
     await assertClean();
     await page.close();
@@ -456,7 +456,7 @@ describe("engine messages in the user's language", () => {
     for (const c of CASES) {
       const { page, assertClean } = await openMigration({ language: c.language, queues: { fmod_analyze_project: [{ reply: { success: false, error: c.error } }] } });
       await load(page);
-      assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), ` ${c.shown}`, JSON.stringify(c));
+      assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), c.shown, JSON.stringify(c));
       await assertClean();
       await page.close();
     }
@@ -465,7 +465,7 @@ describe("engine messages in the user's language", () => {
   it("shows the step's fallback text for a call the host refuses", async () => {
     const { page, assertClean } = await openMigration({ queues: { fmod_analyze_project: [{ refusal: "Command fmod_analyze_project not allowed" }] } });
     await load(page);
-    assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), " Unexpected failure while analyzing FMOD projects.");
+    assert.equal(await text(page, '[data-operation="load"] .qv-notice--error'), "Unexpected failure while analyzing FMOD projects.");
     await assertClean();
     await page.close();
   });
@@ -476,9 +476,9 @@ describe("FMOD Studio block", () => {
     { name: "not installed", info: { found: false, version: "", wanted: "2.02.13" }, check: null, outcome: "notInstalled",
       shown: "FMOD Studio 2.02.13 is not installed on this PC, so the copy cannot be checked in it from here." },
     { name: "problems", info: FOUND, check: { version: "2.02.22", checked: 9, sounds: 14, seconds: 42, counts: { notFound: 3, noAudio: 0, missingAsset: 1 }, errors: ["x"] }, outcome: "problems",
-      shown: " FMOD Studio 2.02.22 opened the copy, but 3 migrated events did not load, 0 sounds have no audio and 1 audio files are missing." },
+      shown: "FMOD Studio 2.02.22 opened the copy, but 3 migrated events did not load, 0 sounds have no audio and 1 audio files are missing." },
     { name: "incomplete", info: FOUND, check: { version: "2.02.22", checked: 9, sounds: 14, seconds: 42, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: ["first failure", "second"] }, outcome: "incomplete",
-      shown: " FMOD Studio 2.02.22 opened the copy, but part of the check failed (first failure)." },
+      shown: "FMOD Studio 2.02.22 opened the copy, but part of the check failed (first failure)." },
     { name: "ok", info: FOUND, check: { version: "2.02.22", checked: 9, sounds: 14, seconds: 42, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: [] }, outcome: "ok",
       shown: "FMOD Studio 2.02.22 opened the copy in 42s: the 9 migrated events loaded and their 14 sounds point to audio files that exist." },
     { name: "no version wanted", info: { found: false, version: "", wanted: "" }, check: null, outcome: null, shown: null },
