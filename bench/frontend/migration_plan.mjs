@@ -3,7 +3,7 @@
 // the engine's replies for a generated pair (about 4,200 events) are recorded first, then the page
 // loads them and we time, on the page's own clock:
 //   - plan: from the plan reply handed to the page to the plan section painted;
-//   - choices: unfolding the plan's event list (one row per planned event) until painted;
+//   - choices: unfolding the plan's event list (one entry per planned event) until painted;
 //   - folders: switching the event choice to folders until the folder tree is painted;
 //   - tick: one untick in the unfolded event list until painted;
 // next to a baseline measured in the same page and run: the same number of plain rows appended
@@ -111,7 +111,7 @@ try {
       return (await window.__painted()) - start;
     });
     figures.choices.push(unfold);
-    rows = await page.locator('[data-testid="event-choices"] [role="row"]').count();
+    rows = Number(await page.getAttribute('[data-testid="event-choices"] [role="table"]', "aria-rowcount"));
 
     figures.tick.push(
       await page.evaluate(async () => {

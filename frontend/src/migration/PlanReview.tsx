@@ -6,6 +6,10 @@ import { formatNumber, type Translate } from "../i18n";
 import type { EventComparison, MigrationPlan, PlanOperation, ProjectComparison, SkippedItem } from "../types/records";
 
 export const SAMPLE_ROW_LIMIT = 24;
+// Long event lists draw only the rows in view (and a margin), each row one fixed height.
+export const WINDOWED_FROM = 200;
+const ROW_HEIGHT = 39;
+const WINDOW_MARGIN = 12;
 
 interface Texts {
   language: string;
@@ -40,6 +44,53 @@ const EventChoiceRow = memo(function EventChoiceRow({
     </div>
   );
 });
+
+function EventRows({
+  shown,
+  excluded,
+  disabled,
+  onToggle,
+  emptyText,
+}: {
+  shown: readonly string[];
+  excluded: ReadonlySet<string>;
+  disabled: boolean;
+  onToggle: (path: string) => void;
+  emptyText: string;
+}) {
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewHeight, setViewHeight] = useState(20 * 16);
+  const windowed = shown.length >= WINDOWED_FROM;
+  let first = 0;
+  let last = shown.length;
+  if (windowed) {
+    first = Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - WINDOW_MARGIN);
+    last = Math.min(shown.length, Math.ceil((scrollTop + viewHeight) / ROW_HEIGHT) + WINDOW_MARGIN);
+  }
+  return (
+    <div
+      className={`qv-fmod-table is-events${windowed ? " is-windowed" : ""}`}
+      role="table"
+      aria-rowcount={shown.length}
+      onScroll={windowed ? (event) => {
+        setScrollTop(event.currentTarget.scrollTop);
+        setViewHeight(event.currentTarget.clientHeight);
+      } : undefined}
+    >
+      {shown.length === 0 ? (
+        <p className="qv-fmod-table__empty">{emptyText}</p>
+      ) : (
+        <>
+          {first > 0 && <div aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          {shown.slice(first, last).map((path) => (
+            <EventChoiceRow key={path} path={path} goes={!excluded.has(path)} disabled={disabled} onToggle={onToggle} />
+          ))}
+          {last < shown.length && <div aria-hidden="true" style={{ height: (shown.length - last) * ROW_HEIGHT }} />}
+        </>
+      )}
+    </div>
+  );
+}
 
 export function EventChoices({
   events,
@@ -81,15 +132,7 @@ export function EventChoices({
             aria-label={t("fmodMigration.choices.search")}
             onChange={(event) => setQuery(event.target.value)}
           />
-          <div className="qv-fmod-table is-events" role="table">
-            {shown.length === 0 ? (
-              <p className="qv-fmod-table__empty">{t("fmodMigration.choices.none")}</p>
-            ) : (
-              shown.map((path) => (
-                <EventChoiceRow key={path} path={path} goes={!excluded.has(path)} disabled={disabled} onToggle={toggle} />
-              ))
-            )}
-          </div>
+          <EventRows shown={shown} excluded={excluded} disabled={disabled} onToggle={toggle} emptyText={t("fmodMigration.choices.none")} />
         </>
       )}
     </div>
