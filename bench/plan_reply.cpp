@@ -6,7 +6,7 @@
 
 #include "fixturegen/scale.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "lib/envelope.h"
 #include "plan_bench_support.h"
 #include "support/json.h"
