@@ -1,0 +1,127 @@
+// The real window under Xvfb + openbox, driven through WebKitWebDriver.
+//   node --test window.test.mjs   (PROGRAM names the binary; ARTEFACTS a folder for screenshots)
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import {mkdirSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {
+  activeWindow, Driver, freshDataHome, mainWindow, removeDataHome, sleep, stickerWindow,
+  waitFor, withSession, xdotool,
+} from './driver.mjs';
+
+const program = process.env.PROGRAM;
+const artefacts = process.env.ARTEFACTS;
+assert.ok(program, 'PROGRAM must name the program under test');
+
+const HOLD_KEY = 'tolvaric-test-hold-view';
+
+let dataHome;
+let driver;
+
+before(async () => {
+  dataHome = freshDataHome();
+  driver = await Driver.start(dataHome);
+});
+
+after(async () => {
+  await driver?.stop();
+  if (dataHome) removeDataHome(dataHome);
+});
+
+const pageReady = (session) => waitFor('the test page', () => session.executeAsync(
+    'const done = arguments[0]; (window.__testReady || Promise.resolve(false)).then(done, () => done(false));'));
+
+const events = (session, name) => session.execute(
+    'return window.__testEvents.filter((e) => e.name === arguments[0]).map((e) => e.payload);', [name]);
+
+describe('the main window', {concurrency: false}, () => {
+  test('shows its page, answers calls through the bridge and keeps inline scripts out', async () => {
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      assert.deepEqual(await session.execute(
+          `const host = window.__TOLVARIC_HOST__;
+           const d = Object.getOwnPropertyDescriptor(window, '__TOLVARIC_HOST__');
+           return {version: host.version, writable: d.writable, configurable: d.configurable,
+                   frozen: Object.isFrozen(host), origin: location.origin};`),
+          {version: 1, writable: false, configurable: false, frozen: true, origin: 'app://localhost'});
+
+      // Program commands reach the command layer; its refusals come back as Errors.
+      assert.deepEqual(await session.invoke('no_such_command', {}),
+                       {refused: 'Command no_such_command not found', isError: true});
+      // Host services outside the allow-list are refused by the host itself.
+      for (const command of ['plugin:window|minimize', 'plugin:dialog|open', 'plugin:updater|check',
+                             'plugin:opener|reveal_item_in_dir']) {
+        assert.deepEqual(await session.invoke(command, {}),
+                         {refused: `${command} not allowed`, isError: true});
+      }
+      assert.equal((await session.invoke('plugin:opener|open_url', {url: 'http://roduze.com/'})).refused,
+                   'plugin:opener|open_url not allowed for this url');
+      assert.equal((await session.invoke('plugin:opener|open_url',
+                                         {url: 'https://user@roduze.com/'})).refused,
+                   'plugin:opener|open_url not allowed for this url');
+      assert.deepEqual(await session.invoke('plugin:notification|is_permission_granted'), {reply: true});
+      assert.deepEqual(await session.invoke('plugin:notification|request_permission'),
+                       {reply: 'granted'});
+
+      // Subscriptions: a fresh id each time; unlisten answers null.
+      const first = await session.invoke('plugin:event|listen', {event: 'updates:status'});
+      const second = await session.invoke('plugin:event|listen', {event: 'updates:status'});
+      assert.equal(typeof first.reply, 'number');
+      assert.notEqual(first.reply, second.reply);
+      assert.deepEqual(await session.invoke('plugin:event|unlisten',
+                                            {event: 'updates:status', eventId: first.reply}),
+                       {reply: null});
+
+      // The style nonce of this load lets the page's own style element in.
+      assert.equal(await session.execute(
+          'return getComputedStyle(document.getElementById("nonce-probe")).width;'), '3px');
+
+      // An injected inline script is blocked by the policy and reported.
+      assert.deepEqual(await session.executeAsync(
+          `const done = arguments[0];
+           let violation = null;
+           document.addEventListener('securitypolicyviolation', (e) => {
+             violation = e.violatedDirective || e.effectiveDirective;
+           });
+           const script = document.createElement('script');
+           script.textContent = 'window.__inlineRan = true;';
+           document.head.appendChild(script);
+           setTimeout(() => done({ran: window.__inlineRan === true,
+                                  violation: /^script-src/.test(violation || '')}), 300);`),
+          {ran: false, violation: true});
+
+      // Leaving the program's origin is refused; the page stays where it is.
+      await session.execute('location.href = "https://example.org/";');
+      await sleep(300);
+      assert.equal(await session.execute('return location.href;'), 'app://localhost/index.html');
+
+      await session.execute('localStorage.setItem(arguments[0], "1"); localStorage.setItem("kept", "yes");',
+                            [HOLD_KEY]);
+    });
+  });
+
+  test('stays unmapped until the first view, keeps local storage across a restart', async () => {
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      assert.equal(await session.execute('return localStorage.getItem("kept");'), 'yes');
+      await sleep(500);
+      const hidden = mainWindow();
+      assert.ok(hidden, 'the main window exists');
+      assert.equal(hidden.visible, false);
+      assert.equal(await session.execute('return document.visibilityState;'), 'hidden');
+
+      assert.deepEqual(await session.invoke('app_initial_view_ready', {holdBrandOverlay: false}),
+                       {reply: true});
+      const shown = await waitFor('the main window to map', () => mainWindow()?.visible && mainWindow());
+      assert.equal(shown.width, 1000);
+      assert.equal(shown.height, 680);
+      await waitFor('the main window to take the focus', () => activeWindow() === shown.id);
+      if (artefacts) {
+        mkdirSync(artefacts, {recursive: true});
+        writeFileSync(join(artefacts, 'main-window.png'), await session.screenshot());
+      }
+    });
+  });
+});
