@@ -12,6 +12,7 @@
 
 #include "brand_overlay/brand_overlay.h"
 #include "brand_overlay/brand_overlay_commands.h"
+#include "fmod/studio_check/check_run.h"
 #include "lib/command_layer.h"
 #include "lib/run.h"
 #include "platform/app_config.h"
@@ -128,7 +129,7 @@ int run_desktop(int argc, char** argv) {
   };
   options.veto_close = [&]() {
     TolvaricState& state = commands->state();
-    if (!state.jobRunning.load()) return false;
+    if (!state.jobRunning.load() && !fmod::studio_check_running()) return false;
     if (state.closeConfirmed.load()) return false;
     (void)host->emit_to_window(kMainLabel, "app:close-requested", "null");
     return true;
