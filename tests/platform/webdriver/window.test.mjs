@@ -124,4 +124,66 @@ describe('the main window', {concurrency: false}, () => {
       }
     });
   });
+
+  test('window commands move the real window and the sticker follows the main window', async () => {
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      // This data folder holds the page back: the test decides when the first view comes.
+      assert.deepEqual(await session.invoke('app_initial_view_ready', {}), {reply: true});
+      const main = await waitFor('the main window', () => mainWindow()?.visible && mainWindow());
+      const sticker = await waitFor('the sticker', () => stickerWindow()?.visible && stickerWindow());
+      assert.deepEqual([sticker.x, sticker.y], [main.x - 64, main.y - 56]);
+      // The sticker page may have loaded before the page listened: the query tells.
+      assert.deepEqual(await session.invoke('get_brand_overlay_active'), {reply: true});
+      // The sticker page plays its entrance once revealed.
+      if (artefacts) {
+        await sleep(600);
+        writeFileSync(join(artefacts, 'main-with-sticker.png'), await session.screenshot());
+      }
+
+      // Moving the main window keeps the sticker on its corner.
+      xdotool('windowmove', main.id, '300', '240');
+      await waitFor('the sticker to follow', () => {
+        const [m, s] = [mainWindow(), stickerWindow()];
+        return m.x === 300 && m.y === 240 && s.x === m.x - 64 && s.y === m.y - 56;
+      });
+
+      // Maximised: the sticker hides and the page hears false; restored: back, true.
+      assert.deepEqual(await session.invoke('window_toggle_maximize'), {reply: true});
+      await waitFor('the maximised window', () => mainWindow().width === 1600);
+      await waitFor('the sticker to hide', () => !stickerWindow().visible);
+      await waitFor('"app:brand-overlay-change" false',
+                    async () => (await events(session, 'app:brand-overlay-change')).at(-1) === false);
+      assert.deepEqual(await session.invoke('get_brand_overlay_active'), {reply: false});
+      assert.deepEqual(await session.invoke('plugin:window|internal_toggle_maximize'), {reply: null});
+      await waitFor('the restored window', () => mainWindow().width === 1000);
+      await waitFor('the sticker to return', () => stickerWindow().visible);
+      await waitFor('"app:brand-overlay-change" true again',
+                    async () => (await events(session, 'app:brand-overlay-change')).at(-1) === true);
+
+      // Minimised: the sticker hides with it (the window manager does not hide a popup).
+      assert.deepEqual(await session.invoke('window_minimize'), {reply: true});
+      await waitFor('the minimised window', () => !mainWindow().visible);
+      await waitFor('the sticker to hide', () => !stickerWindow().visible);
+
+      // A second start ends at once and brings the first window back.
+      const second = spawn(program, [], {env: {...process.env, XDG_DATA_HOME: dataHome},
+                                         stdio: 'ignore'});
+      const status = await Promise.race([
+        new Promise((resolve) => second.once('exit', (code) => resolve(code))),
+        sleep(15000).then(() => 'still running'),
+      ]);
+      if (status === 'still running') second.kill('SIGKILL');
+      assert.equal(status, 0);
+      const raised = await waitFor('the window to come back', () => mainWindow()?.visible && mainWindow());
+      await waitFor('the raised window to take the focus', () => activeWindow() === raised.id);
+      await waitFor('the sticker to come back', () => stickerWindow().visible);
+
+      // Zoom 85 is a zoom level of 0.85: the page lays out 1000 / 0.85 CSS pixels.
+      assert.deepEqual(await session.invoke('app_set_zoom_factor', {factor: 85}), {reply: true});
+      await waitFor('the zoom', async () =>
+          Math.abs(await session.execute('return window.innerWidth;') - 1000 / 0.85) < 2);
+      assert.deepEqual(await session.invoke('app_set_zoom_factor', {factor: 100}), {reply: true});
+    });
+  });
 });
