@@ -1,8 +1,8 @@
 // The real window under Xvfb + openbox, driven through WebKitWebDriver.
 //   node --test window.test.mjs   (PROGRAM names the binary; ARTEFACTS a folder for screenshots)
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
-import {mkdirSync, writeFileSync} from 'node:fs';
+import {spawn, spawnSync} from 'node:child_process';
+import {mkdirSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
@@ -139,6 +139,12 @@ describe('the main window', {concurrency: false}, () => {
       if (artefacts) {
         await sleep(600);
         writeFileSync(join(artefacts, 'main-with-sticker.png'), await session.screenshot());
+        // The whole screen: the sticker over the corner, transparent where the compositor runs.
+        if (process.env.SCREEN_GRAB) {
+          const grab = spawnSync(process.env.SCREEN_GRAB, [join(artefacts, 'screen-with-sticker.png')],
+                                 {timeout: 10000});
+          assert.equal(grab.status, 0);
+        }
       }
 
       // Moving the main window keeps the sticker on its corner.
@@ -184,6 +190,49 @@ describe('the main window', {concurrency: false}, () => {
       await waitFor('the zoom', async () =>
           Math.abs(await session.execute('return window.innerWidth;') - 1000 / 0.85) < 2);
       assert.deepEqual(await session.invoke('app_set_zoom_factor', {factor: 100}), {reply: true});
+    });
+  });
+
+  test('closing during an analysis is vetoed until the page confirms with window_close', async (t) => {
+    const fixturegen = process.env.FIXTUREGEN;
+    if (!fixturegen) return t.skip('FIXTUREGEN names no fixture generator');
+    const project = join(dataHome, 'project');
+    const made = spawnSync(fixturegen, ['scale', project, '--scale', '1'], {stdio: 'ignore'});
+    assert.equal(made.status, 0);
+    try {
+      await withSession(driver, program, async (session) => {
+        assert.equal(await pageReady(session), true);
+        assert.deepEqual(await session.invoke('app_initial_view_ready', {}), {reply: true});
+        const main = await waitFor('the main window', () => mainWindow()?.visible && mainWindow());
+        await session.execute(
+            `window.__analysis = window.__TOLVARIC_HOST__.invoke('fmod_analyze_project',
+                 {label: 'target', projectPath: arguments[0]});`, [project]);
+        await waitFor('the analysis to run',
+                      async () => (await session.invoke('fmod_busy')).reply === true,
+                      {interval: 20});
+        // The window manager's close key: an ordinary close request.
+        xdotool('windowactivate', '--sync', main.id);
+        xdotool('key', '--clearmodifiers', 'alt+F4');
+        await waitFor('"app:close-requested"',
+                      async () => (await events(session, 'app:close-requested')).length === 1);
+        assert.deepEqual(await events(session, 'app:close-requested'), [null]);
+        assert.equal(mainWindow()?.visible, true);
+        assert.deepEqual(await session.invoke('window_close'), {reply: true});
+        await waitFor('the program to close its window', () => !mainWindow(), {timeout: 20000});
+      });
+    } finally {
+      rmSync(project, {recursive: true, force: true});
+    }
+  });
+
+  test('closing with nothing running closes at once, without asking the page', async () => {
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      assert.deepEqual(await session.invoke('app_initial_view_ready', {}), {reply: true});
+      const main = await waitFor('the main window', () => mainWindow()?.visible && mainWindow());
+      xdotool('windowactivate', '--sync', main.id);
+      xdotool('key', '--clearmodifiers', 'alt+F4');
+      await waitFor('the window to close', () => !mainWindow(), {timeout: 20000});
     });
   });
 });
