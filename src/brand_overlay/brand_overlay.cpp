@@ -188,16 +188,12 @@ void BrandOverlay::start_task(std::function<void(std::stop_token)> body) {
                         done});
 }
 
-void BrandOverlay::wait_for_tasks() {
-  for (;;) {
-    std::list<Task> finished;
-    {
-      std::lock_guard lock(tasks_mutex_);
-      if (tasks_.empty()) return;
-      finished.splice(finished.begin(), tasks_, tasks_.begin());
-    }
-    // Joins as it goes out of scope.
-  }
+std::size_t BrandOverlay::pending_tasks() {
+  std::lock_guard lock(tasks_mutex_);
+  std::size_t pending = 0;
+  for (const Task& task : tasks_)
+    pending += task.done->load() ? 0 : 1;
+  return pending;
 }
 
 }  // namespace tolvaric

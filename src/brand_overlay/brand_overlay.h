@@ -77,8 +77,8 @@ class BrandOverlay {
   void position();
   BrandOverlayState snapshot();
 
-  // Waits until every timed step started so far has finished (tests on a virtual clock).
-  void wait_for_tasks();
+  // Timed steps started and not yet over (tests on a virtual clock settle on it).
+  std::size_t pending_tasks();
 
  private:
   void reveal_task(std::chrono::milliseconds delay, std::uint64_t generation, std::stop_token stop);
