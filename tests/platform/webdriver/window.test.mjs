@@ -235,4 +235,51 @@ describe('the main window', {concurrency: false}, () => {
       await waitFor('the window to close', () => !mainWindow(), {timeout: 20000});
     });
   });
+
+  test('folder pickers open the native dialog over the window, with the title and the choice', async () => {
+    const chosen = join(dataHome, 'chosen folder');
+    mkdirSync(chosen, {recursive: true});
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      assert.deepEqual(await session.invoke('app_initial_view_ready', {}), {reply: true});
+      await waitFor('the main window', () => mainWindow()?.visible);
+      const pick = (command, args) => session.execute(
+          `window.__picked = undefined;
+           window.__TOLVARIC_HOST__.invoke(arguments[0], arguments[1]).then(
+               (reply) => { window.__picked = {reply}; },
+               (error) => { window.__picked = {refused: error.message}; });`, [command, args]);
+      const picked = () => waitFor('the picker to answer',
+                                   () => session.execute('return window.__picked;'), {timeout: 15000});
+      const dialog = (title) => waitFor(`the dialog "${title}"`, () => {
+        const found = xdotool('search', '--onlyvisible', '--name', `^${title}$`).stdout.trim();
+        return found.split('\n')[0];
+      });
+
+      // Cancelled: null. The requested title is trimmed.
+      await pick('fmod_select_project_folder', {title: '  Choose the new project  '});
+      const cancelled = await dialog('Choose the new project');
+      xdotool('windowactivate', '--sync', cancelled);
+      xdotool('key', '--clearmodifiers', 'Escape');
+      assert.deepEqual(await picked(), {reply: null});
+
+      // Chosen: the folder's path. No title: the command's own.
+      await pick('fmod_select_output_folder', {title: null});
+      const output = await dialog('Select the output folder');
+      xdotool('windowactivate', '--sync', output);
+      // A "/" opens the dialog's location entry; the rest goes into it once it is there.
+      xdotool('type', '/');
+      await sleep(500);
+      xdotool('type', '--delay', '20', chosen.slice(1));
+      await sleep(500);
+      xdotool('key', '--clearmodifiers', 'Return');
+      await sleep(500);
+      if (process.env.SCREEN_GRAB && artefacts) {
+        spawnSync(process.env.SCREEN_GRAB, [join(artefacts, 'folder-picker.png')], {timeout: 10000});
+      }
+      if (!(await session.execute('return window.__picked;'))) {
+        xdotool('key', '--clearmodifiers', 'Return');
+      }
+      assert.deepEqual(await picked(), {reply: chosen});
+    });
+  });
 });
