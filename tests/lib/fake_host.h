@@ -10,9 +10,17 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace tolvaric {
+// Readable replies in failure messages.
+inline void PrintTo(const CommandReply& reply, std::ostream* out) {
+  *out << (reply.refused ? "refused: " : "reply: ") << reply.text;
+}
+}  // namespace tolvaric
 
 namespace tolvaric::testing {
 

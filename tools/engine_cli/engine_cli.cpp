@@ -42,6 +42,9 @@ void write_usage(std::ostream& stream) {
     stream << "  tolvaric-engine " << command.name << ' ' << usage_of(command.arguments)
            << "\n      " << command.summary << '\n';
   }
+  stream << "  tolvaric-engine session\n      the application's commands without a window: one "
+            "JSON request {\"command\", \"args\"} per input line; one JSON line per reply, "
+            "refusal and event\n";
 }
 
 bool asks_for_help(std::span<const std::string> args) {

@@ -1,6 +1,7 @@
 // tolvaric-engine: runs the engine from a shell (see engine_cli.h).
 
 #include "engine_cli/engine_cli.h"
+#include "engine_cli/session.h"
 
 #include <atomic>
 #include <csignal>
@@ -30,5 +31,7 @@ int main(int argc, char** argv) {
 
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "session")
+    return tolvaric::engine_cli::run_session(std::cin, std::cout);
   return tolvaric::engine_cli::run_engine_cli(args, std::cout, std::cerr, cancel_requested);
 }
