@@ -217,7 +217,8 @@ describe('the main window', {concurrency: false}, () => {
                       async () => (await events(session, 'app:close-requested')).length === 1);
         assert.deepEqual(await events(session, 'app:close-requested'), [null]);
         assert.equal(mainWindow()?.visible, true);
-        assert.deepEqual(await session.invoke('window_close'), {reply: true});
+        // The window may close before the answer reaches the page: the call is not awaited.
+        await session.execute('window.__TOLVARIC_HOST__.invoke("window_close", {});');
         await waitFor('the program to close its window', () => !mainWindow(), {timeout: 20000});
       });
     } finally {
