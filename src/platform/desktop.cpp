@@ -189,6 +189,11 @@ struct DesktopSignals {
   }
 
   // A frameless window has no borders of its own: the outermost pixels of the page resize it.
+  static gboolean button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->button == 1) static_cast<Desktop*>(data)->drag_pending_ = false;
+    return FALSE;
+  }
+
   static gboolean edge_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
     auto* desktop = static_cast<Desktop*>(data);
     GdkWindowEdge edge;
@@ -205,6 +210,18 @@ struct DesktopSignals {
 
   static gboolean edge_motion(GtkWidget* view, GdkEventMotion* event, gpointer data) {
     auto* desktop = static_cast<Desktop*>(data);
+    if (desktop->drag_pending_) {
+      if (!(event->state & GDK_BUTTON1_MASK)) {
+        desktop->drag_pending_ = false;
+      } else if (gtk_drag_check_threshold(view, desktop->drag_x_, desktop->drag_y_,
+                                          static_cast<int>(event->x_root),
+                                          static_cast<int>(event->y_root))) {
+        desktop->drag_pending_ = false;
+        gtk_window_begin_move_drag(GTK_WINDOW(desktop->main_.window), 1, desktop->drag_x_,
+                                   desktop->drag_y_, event->time);
+        return TRUE;
+      }
+    }
     GdkWindowEdge edge;
     static constexpr const char* names[] = {"nw-resize", "n-resize",  "ne-resize", "w-resize",
                                             "e-resize",  "sw-resize", "s-resize",  "se-resize"};
@@ -318,7 +335,8 @@ bool Desktop::create_main_window(std::string& error) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // A file dropped on the window must never turn into a navigation.
   gtk_drag_dest_unset(GTK_WIDGET(view));
-  gtk_widget_add_events(GTK_WIDGET(view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+  gtk_widget_add_events(GTK_WIDGET(view),
+                        GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(DesktopSignals::decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(DesktopSignals::create_window), this);
@@ -326,6 +344,7 @@ bool Desktop::create_main_window(std::string& error) {
   g_signal_connect(view, "close", G_CALLBACK(DesktopSignals::view_close), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(DesktopSignals::edge_press), this);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(DesktopSignals::edge_motion), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(DesktopSignals::button_release), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(DesktopSignals::main_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(DesktopSignals::main_destroyed), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(DesktopSignals::main_state), this);

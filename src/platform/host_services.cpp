@@ -135,9 +135,8 @@ void Desktop::handle_host_service(const std::string& command, const std::string&
   }
   if (command == "plugin:window|start_dragging") {
     if (!main_.window) return reply({true, "window not found"});
-    int x, y;
-    pointer_position(main_.window, x, y);
-    gtk_window_begin_move_drag(GTK_WINDOW(main_.window), 1, x, y, GDK_CURRENT_TIME);
+    pointer_position(main_.window, drag_x_, drag_y_);
+    drag_pending_ = true;
     return reply({false, "null"});
   }
   if (command == "plugin:window|internal_toggle_maximize") {

@@ -33,6 +33,17 @@ after(async () => {
 const pageReady = (session) => waitFor('the test page', () => session.executeAsync(
     'const done = arguments[0]; (window.__testReady || Promise.resolve(false)).then(done, () => done(false));'));
 
+// Starts the program again on the same data folder; its exit status, or 'still running'.
+async function secondStart() {
+  const second = spawn(program, [], {env: {...process.env, XDG_DATA_HOME: dataHome}, stdio: 'ignore'});
+  const status = await Promise.race([
+    new Promise((resolve) => second.once('exit', (code) => resolve(code))),
+    sleep(15000).then(() => 'still running'),
+  ]);
+  if (status === 'still running') second.kill('SIGKILL');
+  return status;
+}
+
 const events = (session, name) => session.execute(
     'return window.__testEvents.filter((e) => e.name === arguments[0]).map((e) => e.payload);', [name]);
 
@@ -112,6 +123,11 @@ describe('the main window', {concurrency: false}, () => {
       assert.equal(hidden.visible, false);
       assert.equal(await session.execute('return document.visibilityState;'), 'hidden');
 
+      // A second start before the first view ends at once and changes nothing here.
+      assert.equal(await secondStart(), 0);
+      await sleep(500);
+      assert.equal(mainWindow().visible, false);
+
       assert.deepEqual(await session.invoke('app_initial_view_ready', {holdBrandOverlay: false}),
                        {reply: true});
       const shown = await waitFor('the main window to map', () => mainWindow()?.visible && mainWindow());
@@ -167,20 +183,43 @@ describe('the main window', {concurrency: false}, () => {
       await waitFor('"app:brand-overlay-change" true again',
                     async () => (await events(session, 'app:brand-overlay-change')).at(-1) === true);
 
+      // A double click on the page's drag region maximises and restores.
+      const strip = mainWindow();
+      xdotool('mousemove', String(strip.x + 500), String(strip.y + 16));
+      xdotool('click', '--repeat', '2', '--delay', '80', '1');
+      await waitFor('the drag region to maximise', () => mainWindow().width === 1600);
+      const top = mainWindow();
+      xdotool('mousemove', String(top.x + 500), String(top.y + 16));
+      xdotool('click', '--repeat', '2', '--delay', '80', '1');
+      await waitFor('the drag region to restore', () => mainWindow().width === 1000);
+      await waitFor('the sticker after the drag region', () => stickerWindow().visible);
+
+      // Pressing on the drag region and moving drags the window; the sticker goes along.
+      const before = mainWindow();
+      xdotool('mousemove', String(before.x + 500), String(before.y + 16));
+      xdotool('mousedown', '1');
+      await sleep(150);
+      for (const step of [10, 40, 80, 100]) {
+        xdotool('mousemove', String(before.x + 500 + step), String(before.y + 16 + step));
+        await sleep(80);
+      }
+      xdotool('mouseup', '1');
+      await waitFor('the window to be dragged', () => {
+        const m = mainWindow();
+        return m.x !== before.x && m.y !== before.y;
+      });
+      await waitFor('the sticker to follow the drag', () => {
+        const [m, s] = [mainWindow(), stickerWindow()];
+        return s.visible && s.x === m.x - 64 && s.y === m.y - 56;
+      });
+
       // Minimised: the sticker hides with it (the window manager does not hide a popup).
       assert.deepEqual(await session.invoke('window_minimize'), {reply: true});
       await waitFor('the minimised window', () => !mainWindow().visible);
       await waitFor('the sticker to hide', () => !stickerWindow().visible);
 
       // A second start ends at once and brings the first window back.
-      const second = spawn(program, [], {env: {...process.env, XDG_DATA_HOME: dataHome},
-                                         stdio: 'ignore'});
-      const status = await Promise.race([
-        new Promise((resolve) => second.once('exit', (code) => resolve(code))),
-        sleep(15000).then(() => 'still running'),
-      ]);
-      if (status === 'still running') second.kill('SIGKILL');
-      assert.equal(status, 0);
+      assert.equal(await secondStart(), 0);
       const raised = await waitFor('the window to come back', () => mainWindow()?.visible && mainWindow());
       await waitFor('the raised window to take the focus', () => activeWindow() === raised.id);
       await waitFor('the sticker to come back', () => stickerWindow().visible);
@@ -281,6 +320,51 @@ describe('the main window', {concurrency: false}, () => {
         xdotool('key', '--clearmodifiers', 'Return');
       }
       assert.deepEqual(await picked(), {reply: chosen});
+    });
+  });
+
+  test('the message dialog answers the pressed label, and a closed dialog counts as cancel', async () => {
+    await withSession(driver, program, async (session) => {
+      assert.equal(await pageReady(session), true);
+      assert.deepEqual(await session.invoke('app_initial_view_ready', {}), {reply: true});
+      await waitFor('the main window', () => mainWindow()?.visible);
+      const ask = (buttons) => session.execute(
+          `window.__answer = undefined;
+           window.__TOLVARIC_HOST__.invoke('plugin:dialog|message',
+               {message: 'Work is running. Close anyway?', title: 'Tolvaric Engine',
+                kind: 'warning', buttons: arguments[0]})
+             .then((reply) => { window.__answer = {reply}; },
+                   (error) => { window.__answer = {refused: error.message}; });`, [buttons]);
+      const answer = () => waitFor('the dialog answer',
+                                   () => session.execute('return window.__answer;'));
+      const dialog = () => waitFor('the dialog', () => {
+        const ids = xdotool('search', '--onlyvisible', '--name', '^Tolvaric Engine$').stdout
+                        .split('\n').filter(Boolean);
+        const main = mainWindow();
+        const sticker = stickerWindow();
+        return ids.find((id) => id !== main.id && id !== sticker?.id);
+      });
+      const cases = [
+        {buttons: {okCancelCustom: ['Continue anyway', 'Keep working']}, keys: ['alt+F4'],
+         expected: 'Keep working'},
+        {buttons: {okCancelCustom: ['Continue anyway', 'Keep working']}, keys: ['Escape'],
+         expected: 'Keep working'},
+        {buttons: {okCancelCustom: ['Continue anyway', 'Keep working']}, keys: ['Tab', 'space'],
+         expected: 'Continue anyway'},
+        {buttons: 'OkCancel', keys: ['Escape'], expected: 'Cancel'},
+        {buttons: 'OkCancel', keys: ['Tab', 'space'], expected: 'Ok'},
+      ];
+      for (const c of cases) {
+        await ask(c.buttons);
+        const id = await dialog();
+        xdotool('windowactivate', '--sync', id);
+        await sleep(200);
+        for (const key of c.keys) {
+          xdotool('key', '--clearmodifiers', key);
+          await sleep(100);
+        }
+        assert.deepEqual(await answer(), {reply: c.expected}, JSON.stringify(c));
+      }
     });
   });
 });
