@@ -246,11 +246,21 @@ struct DesktopSignals {
     if (desktop->main_.window) gtk_widget_destroy(desktop->main_.window);
   }
 
+  // Only a sticker page that really loaded counts: a missing page must not show an error page in
+  // the corner.
   static void sticker_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* desktop = static_cast<Desktop*>(data);
-    if (event == WEBKIT_LOAD_FINISHED && desktop->options_.on_sticker_loaded) {
+    if (event == WEBKIT_LOAD_STARTED) desktop->sticker_load_failed_ = false;
+    if (event == WEBKIT_LOAD_FINISHED && !desktop->sticker_load_failed_ &&
+        desktop->options_.on_sticker_loaded) {
       desktop->options_.on_sticker_loaded();
     }
+  }
+
+  static gboolean sticker_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                      gpointer data) {
+    static_cast<Desktop*>(data)->sticker_load_failed_ = true;
+    return TRUE;
   }
 
   static void main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -395,6 +405,7 @@ bool Desktop::create_sticker_window(std::string& error) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(DesktopSignals::decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(DesktopSignals::create_window), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(DesktopSignals::sticker_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(DesktopSignals::sticker_load_failed), this);
   g_signal_connect(window, "destroy", G_CALLBACK(DesktopSignals::sticker_destroyed), this);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_realize(window);

@@ -94,6 +94,7 @@ class Desktop {
   std::map<std::string, std::set<long long>, std::less<>> listeners_;
   long long next_listener_id_ = 1;
   bool cursor_on_edge_ = false;
+  bool sticker_load_failed_ = false;
   // The page asked to drag the window: the move starts once the pointer travels with the button
   // held, so a double click on the drag region still reaches the page as one.
   bool drag_pending_ = false;
