@@ -1,5 +1,5 @@
-#include "lib/run.h"
+#include "platform/desktop_run.h"
 
 int main(int argc, char** argv) {
-  return tolvaric::run(argc, argv);
+  return tolvaric::platform::run_desktop(argc, argv);
 }
