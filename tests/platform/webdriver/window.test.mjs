@@ -188,13 +188,18 @@ describe('the main window', {concurrency: false}, () => {
       xdotool('mousemove', String(strip.x + 500), String(strip.y + 16));
       xdotool('click', '--repeat', '2', '--delay', '80', '1');
       await waitFor('the drag region to maximise', () => mainWindow().width === 1600);
+      // Clicks closer together than the double-click time count on (3, 4), so the second
+      // double click waits that time out first.
+      await sleep(800);
       const top = mainWindow();
       xdotool('mousemove', String(top.x + 500), String(top.y + 16));
       xdotool('click', '--repeat', '2', '--delay', '80', '1');
       await waitFor('the drag region to restore', () => mainWindow().width === 1000);
       await waitFor('the sticker after the drag region', () => stickerWindow().visible);
 
-      // Pressing on the drag region and moving drags the window; the sticker goes along.
+      // Pressing on the drag region and moving drags the window; the sticker goes along. The
+      // press waits out the double-click time, or it would count as a third click.
+      await sleep(800);
       const before = mainWindow();
       xdotool('mousemove', String(before.x + 500), String(before.y + 16));
       xdotool('mousedown', '1');
