@@ -13,7 +13,7 @@
 #include "fixturegen/scenario.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/cancellation.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 namespace tolvaric::fmod {
 namespace {
