@@ -1,7 +1,7 @@
 // tolvaric-fixturegen: writes generated FMOD Studio projects for tests, benchmarks and manual runs.
 //
-//   tolvaric-fixturegen scenario FOLDER [--seed N] [--spread-ms MS] [--filler N]
-//   tolvaric-fixturegen scale FOLDER [--scale F] [--seed N]
+//   tolvaric-fixturegen scenario FOLDER [--seed N] [--spread-ms MS] [--filler N] [--indent-spaces
+//   N] tolvaric-fixturegen scale FOLDER [--scale F] [--seed N]
 //
 // Prints one JSON document describing what was written on standard output; errors go to standard
 // error with exit status 1.
@@ -24,7 +24,7 @@ using namespace tolvaric::fixturegen;
 
 int usage() {
   std::cerr << "usage: tolvaric-fixturegen scenario FOLDER [--seed N] [--spread-ms MS] "
-               "[--filler N]\n"
+               "[--filler N] [--indent-spaces N]\n"
                "       tolvaric-fixturegen scale FOLDER [--scale F] [--seed N]\n";
   return 2;
 }
@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
       ok = parse_number(value, options.base_spread_ms);
     } else if (name == "--filler") {
       ok = parse_number(value, options.filler_events);
+    } else if (name == "--indent-spaces") {
+      int spaces = 0;
+      ok = parse_number(value, spaces) && spaces > 0 && spaces <= 16;
+      if (ok) options.indent = std::string(static_cast<std::size_t>(spaces), ' ');
     } else {
       ok = false;
     }

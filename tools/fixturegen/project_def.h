@@ -148,7 +148,11 @@ struct ProjectDef {
   std::uint32_t mixer_revision = 0;
   std::uint32_t workspace_revision = 0;
 
-  // Line-end and byte-order-mark style per metadata file, by relative path.
+  // One level of indentation of every metadata file (older FMOD Studio versions saved projects
+  // with four spaces).
+  std::string indent = "\t";
+  // Line-end and byte-order-mark style per metadata file, by relative path (indentation from
+  // indent above unless the file's style sets another).
   std::map<std::string, TextStyle> styles;
 
   EventDef* find_event(const std::string& id);

@@ -618,6 +618,7 @@ std::string render_file(const ProjectDef& def, const FileJob& job) {
   }
   TextStyle style;
   if (auto it = def.styles.find(job.path); it != def.styles.end()) style = it->second;
+  if (style.indent == "\t") style.indent = def.indent;
   return render_objects(objects, def.model, style);
 }
 

@@ -335,6 +335,8 @@ ScenarioDefs make_scenario_defs(std::uint64_t seed, const ScenarioOptions& optio
     s.workspace_revision = 1;
     out.donor = d.take();
   }
+  for (ProjectDef* project : {&out.base, &out.target, &out.donor})
+    project->indent = options.indent;
   return out;
 }
 

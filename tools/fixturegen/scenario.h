@@ -31,6 +31,8 @@ struct ScenarioOptions {
   // Above 0: the donor's base files are spread over this span (a slow copy), so the baseline is
   // the run of times rather than one second.
   std::int64_t base_spread_ms = 0;
+  // One level of indentation of every metadata file of the three projects.
+  std::string indent = "\t";
 };
 
 struct ExpectedComparison {

@@ -89,6 +89,20 @@ std::string render_objects(const std::vector<XmlObject>& objects, std::string_vi
 }
 
 std::string apply_style(std::string text, TextStyle style) {
+  if (style.indent != "\t") {
+    std::string indented;
+    indented.reserve(text.size() + text.size() / 4);
+    bool line_start = true;
+    for (char c : text) {
+      if (line_start && c == '\t') {
+        indented += style.indent;
+        continue;
+      }
+      line_start = c == '\n';
+      indented.push_back(c);
+    }
+    text = std::move(indented);
+  }
   if (style.crlf) {
     std::string crlf;
     crlf.reserve(text.size() + text.size() / 16);

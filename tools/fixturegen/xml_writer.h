@@ -1,8 +1,8 @@
 #pragma once
 // Renders metadata objects in the exact text shape FMOD Studio 2.x saves: an XML declaration,
-// one <objects> element, tab indentation, "<value>" on its own line, " />" for empty objects
-// and a final line break. Optional CRLF line ends and a byte-order mark reproduce files that
-// passed through other tools.
+// one <objects> element, tab indentation (or another unit), "<value>" on its own line, " />" for
+// empty objects and a final line break. Optional CRLF line ends and a byte-order mark reproduce
+// files that passed through other tools.
 
 #include <string>
 #include <string_view>
@@ -14,6 +14,8 @@ namespace tolvaric::fixturegen {
 struct TextStyle {
   bool crlf = false;
   bool bom = false;
+  // One level of indentation; older FMOD Studio versions saved projects with four spaces.
+  std::string indent = "\t";
   bool operator==(const TextStyle&) const = default;
 };
 

@@ -18,6 +18,7 @@ Json migration_validation_json(const MigrationValidation& v) {
   json["transplantedEventsExactMatch"] = v.transplantedEventsExactMatch;
   json["transplantedEventsMatchingDonorSound"] = v.transplantedEventsMatchingDonorSound;
   json["verifiedOutputFiles"] = v.verifiedOutputFiles;
+  json["malformedMetadataFiles"] = v.malformedMetadataFiles;
   return json;
 }
 

@@ -33,6 +33,8 @@ struct MigrationValidation {
   std::uint64_t transplantedEventsExactMatch = 0;
   std::uint64_t transplantedEventsMatchingDonorSound = 0;
   std::uint64_t verifiedOutputFiles = 0;
+  // Metadata files the apply wrote that are not well-formed XML (relative paths, byte order).
+  std::vector<std::string> malformedMetadataFiles;
 
   bool operator==(const MigrationValidation&) const = default;
 };
@@ -49,7 +51,7 @@ struct ApplyResult {
   std::vector<LeftBehindItem> leftBehind;
 };
 
-// All fourteen keys, always present, in declaration order.
+// All fifteen keys, always present, in declaration order.
 Json migration_validation_json(const MigrationValidation& validation);
 
 // The "result" payload: keys in declaration order, "backupRootPath" left out when absent.

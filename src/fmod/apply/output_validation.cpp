@@ -10,6 +10,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/xml/well_formed.h"
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
@@ -43,6 +44,39 @@ std::expected<std::string, std::string> read_output_event(const fs::path& applie
   auto path = resolve_project_path(applied_root, record.file);
   if (!path) return std::unexpected(path.error());
   return read_text_file(*path);
+}
+
+// Every metadata file the plan writes, read back from the output: those that are not
+// well-formed XML, sorted by bytes. A file the apply passed over (its source vanished) is not
+// there to be read and is listed elsewhere.
+std::expected<std::vector<std::string>, std::string> malformed_metadata_files(
+    const MigrationPlan& plan, const fs::path& applied_root, const CancelFlag& cancel) {
+  std::vector<std::string> written;
+  for (const PlanOperation& operation : plan.operations) {
+    const std::string& destination = operation.destinationRelativePath;
+    if (!destination.starts_with("Metadata/")) continue;
+    if (!strip_suffix_ignore_ascii_case(destination, ".xml")) continue;
+    written.push_back(destination);
+  }
+  std::sort(written.begin(), written.end());
+  written.erase(std::unique(written.begin(), written.end()), written.end());
+  const auto findings =
+      parallel_map(written, DEFAULT_POOL_WORKERS, {},
+                   [&](const std::string& relative) -> std::expected<bool, std::string> {
+                     if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+                     auto path = resolve_project_path(applied_root, relative);
+                     if (!path) return std::unexpected(path.error());
+                     if (!entry_exists(*path)) return false;
+                     auto text = read_text_file(*path);
+                     if (!text) return std::unexpected(text.error());
+                     return !is_well_formed_xml(*text);
+                   });
+  std::vector<std::string> malformed;
+  for (std::size_t k = 0; k < findings.size(); ++k) {
+    if (!findings[k]) return std::unexpected(findings[k].error());
+    if (*findings[k]) malformed.push_back(written[k]);
+  }
+  return malformed;
 }
 
 }  // namespace
@@ -145,6 +179,8 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
       if (!base_text) return std::unexpected(base_text.error());
       auto output_text = read_text_file(*output_file);
       if (!output_text) return std::unexpected(output_text.error());
+      // A file that does not parse is never an exact match, whatever the donor held.
+      if (!is_well_formed_xml(*output_text)) return true;
       if (operation->eventXmlPatch.value_or(false)) {
         return transplant_event_xml(*donor_text, *base_text, record->second, options) !=
                *output_text;
@@ -201,6 +237,10 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   }
   std::sort(with_missing.begin(), with_missing.end());
   validation.transplantedEventsWithMissingReferences = std::move(with_missing);
+
+  auto malformed = malformed_metadata_files(plan, context.appliedRoot, cancel);
+  if (!malformed) return std::unexpected(malformed.error());
+  validation.malformedMetadataFiles = std::move(*malformed);
 
   for (const auto& [path, record] : target.events) {
     if (!output.events.contains(path)) validation.missingEventPaths.push_back(path);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <unordered_set>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
@@ -32,6 +33,9 @@ constexpr std::string_view REASON_CHANGED_AUDIO =
     "Audio adicionado ou alterado por voce depois da versao base.";
 constexpr std::string_view REASON_REPLACING_OBJECT =
     "Sua versao deste objeto, levada por escolha no lugar da do projeto novo.";
+constexpr std::string_view REASON_TRANSPLANT_UNSAFE =
+    "O arquivo do evento antigo nao e um XML valido (cortado ou danificado); o evento nao foi "
+    "migrado.";
 constexpr std::string_view REASON_DIRECT_INCOMPLETE =
     "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o "
     "que existir.";
@@ -141,12 +145,27 @@ class PlanBuilder {
     auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_);
     if (!stage) return Failure(stage.error());
     references_ = std::move(*stage);
+    drop_malformed_events();
     if (donor_.baseline && scope_.includeEvents &&
         !leave_out_contains(selection_, "created_events")) {
       created_events_ = collect_created_events(donor_, target_, selection_);
       std::stable_sort(created_events_.begin(), created_events_.end());
     }
     return {};
+  }
+
+  // A donor event file that is not well-formed XML is never transplanted: the event, its audio
+  // and the objects it would bring all stay out, and the plan says why.
+  void drop_malformed_events() {
+    if (references_.malformedEvents.empty()) return;
+    const std::unordered_set<std::string_view> malformed(references_.malformedEvents.begin(),
+                                                         references_.malformedEvents.end());
+    for (const std::string& path : references_.malformedEvents) {
+      context_.skipped.push_back(SkippedItem{skip_code::EVENT_TRANSPLANT_UNSAFE, path, std::nullopt,
+                                             std::string(REASON_TRANSPLANT_UNSAFE), std::nullopt});
+    }
+    std::erase_if(transplant_events_,
+                  [&](const std::string& path) { return malformed.contains(path); });
   }
 
   std::expected<void, std::string> search_ids() {
@@ -495,7 +514,7 @@ class PlanBuilder {
     s.skippedTotal = context_.skipped.size();
     s.skippedEventReferencesMissing =
         passes_.missingDescriptionsByEvent.size() + passes_.createdEventsMissing.size();
-    s.skippedEventTransplantUnsafe = 0;
+    s.skippedEventTransplantUnsafe = references_.malformedEvents.size();
     s.eventsConsidered = scope_.includeEvents ? candidates_.size() : audio_table_candidates_.size();
     s.selectedCommonEvents = candidates_.size();
     s.createdEvents = brought_created_events_.size();

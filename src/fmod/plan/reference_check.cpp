@@ -5,6 +5,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_progress.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/xml/well_formed.h"
 #include "fmod/xml/xml_readers.h"
 #include "support/unicode.h"
 
@@ -43,6 +44,7 @@ namespace {
 struct EventPointers {
   std::vector<ObjectReference> references;
   std::optional<std::string> outputBus;
+  bool wellFormed = true;
 };
 
 std::expected<EventPointers, std::string> read_event_pointers(const std::string& event_path,
@@ -56,7 +58,8 @@ std::expected<EventPointers, std::string> read_event_pointers(const std::string&
   if (!file) return std::unexpected(file.error());
   auto text = read_text_lossy(*file);
   if (!text) return std::unexpected(path_to_string(*file) + ": " + text.error());
-  return EventPointers{collect_external_references(*text, true), event_output_bus(*text)};
+  return EventPointers{collect_external_references(*text, true), event_output_bus(*text),
+                       is_well_formed_xml(*text)};
 }
 
 std::optional<EventReferenceCheck> missing_pointers(const std::string& event_path,
@@ -114,6 +117,10 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
 
   for (std::size_t i = 0; i < transplant_events.size(); ++i) {
     if (!pointers[i]) return std::unexpected(pointers[i].error());
+    if (!pointers[i]->wellFormed) {
+      stage.malformedEvents.push_back(transplant_events[i]);
+      continue;
+    }
     std::optional<EventReferenceCheck> check =
         missing_pointers(transplant_events[i], std::move(*pointers[i]), shared);
     if (!check) continue;

@@ -59,6 +59,9 @@ std::expected<std::optional<EventReferenceCheck>, std::string> check_event_refer
     const std::string& event_path, const ReferenceCheckShared& shared);
 
 struct ReferenceStage {
+  // Events whose donor file is not well-formed XML, in list order: never transplanted, so their
+  // references are not looked at either.
+  std::vector<std::string> malformedEvents;
   bool targetIdsCollected = false;
   ObjectIdSet targetObjectIds;
   OrderedMap<std::string, std::vector<ObjectReference>> missingReferencesByEvent;
@@ -66,7 +69,8 @@ struct ReferenceStage {
 };
 
 // Stage 1: reports its start (also with no events), then checks every event on the pool; the
-// first failure in list order ends the stage.
+// first failure in list order ends the stage. The donor files are checked for well-formedness on
+// the same read.
 std::expected<ReferenceStage, std::string> run_reference_stage(
     const std::vector<std::string>& transplant_events, const ProjectInventory& target,
     const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel);

@@ -127,6 +127,9 @@ inline constexpr const char* TARGET_KEY_MISSING = "target_key_missing_from_audio
 inline constexpr const char* DONOR_DIRECT_INCOMPLETE = "donor_direct_incomplete";
 inline constexpr const char* EVENT_REFERENCES_MISSING = "event_references_missing";
 inline constexpr const char* AUTOMATION_LEFT_OUT = "automation_left_out";
+// The donor's event file is not well-formed XML (cut short, damaged): carrying it over would
+// break the project.
+inline constexpr const char* EVENT_TRANSPLANT_UNSAFE = "event_transplant_unsafe";
 }  // namespace skip_code
 
 Json plan_operation_json(const PlanOperation& operation);

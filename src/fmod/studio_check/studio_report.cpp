@@ -133,42 +133,61 @@ std::expected<void, std::string> read_field(StudioCheck& check, std::size_t inde
   }
 }
 
-// Parses JSON while noting whether any object repeats a key; the parsed value alone cannot
-// tell, as later duplicates silently replace earlier ones.
-std::expected<Json, std::string> parse_without_repeated_keys(std::string_view text) {
-  std::vector<std::unordered_set<std::string>> open_objects;
-  std::vector<bool> container_is_object;
-  bool repeated = false;
-  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        container_is_object.push_back(true);
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::array_start:
-        container_is_object.push_back(false);
-        break;
-      case Json::parse_event_t::object_end:
-        container_is_object.pop_back();
-        open_objects.pop_back();
-        break;
-      case Json::parse_event_t::array_end:
-        container_is_object.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second) {
-          repeated = true;
-        }
-        break;
-      case Json::parse_event_t::value:
-        break;
+// Notes whether any object repeats a key while the text is read once, without building a value.
+// The key sets live on a stack of the open containers, so each event costs the same whatever the
+// size of the enclosing containers.
+class RepeatedKeyFinder final : public nlohmann::json_sax<Json> {
+ public:
+  bool repeated() const { return repeated_; }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    open_.emplace_back();
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (!open_.back().insert(key).second) {
+      repeated_ = true;
+      return false;  // one repeat decides; the rest of the text need not be read
     }
     return true;
-  };
-  Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    open_.emplace_back();
+    return true;
+  }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // The keys each open container has had so far (none for an array).
+  std::vector<std::unordered_set<std::string>> open_;
+  bool repeated_ = false;
+};
+
+// Parses JSON and refuses an object that repeats a key; the parsed value alone cannot tell, as
+// later duplicates silently replace earlier ones.
+std::expected<Json, std::string> parse_without_repeated_keys(std::string_view text) {
+  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return Unexpected("not a JSON text");
-  if (repeated) return Unexpected("a key occurs twice in one object");
+  RepeatedKeyFinder finder;
+  Json::sax_parse(text.begin(), text.end(), &finder);
+  if (finder.repeated()) return Unexpected("a key occurs twice in one object");
   return value;
 }
 

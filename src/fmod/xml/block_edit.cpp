@@ -37,7 +37,8 @@ std::string_view block_for_line(std::string_view line_before_block, std::string_
 }  // namespace
 
 std::string upsert_xml_block(std::string_view object_text, const re2::RE2& own,
-                             const re2::RE2& sibling, std::string_view block) {
+                             const re2::RE2& sibling, std::string_view block,
+                             std::string_view closing_indent) {
   if (std::optional<RegexMatch> old = find_first_match(own, object_text)) {
     const std::size_t p = old->begin_in(object_text);
     std::string out;
@@ -68,7 +69,9 @@ std::string upsert_xml_block(std::string_view object_text, const re2::RE2& own,
 
   std::string closing = "\n";
   closing += block;
-  closing += "\n\t</object>";
+  closing += '\n';
+  closing += closing_indent;
+  closing += "</object>";
   return replace_first_match(object_end_regex(), object_text, closing);
 }
 

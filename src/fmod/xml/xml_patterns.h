@@ -53,11 +53,6 @@ inline constexpr std::string_view REL_BODY_KIND = "rel-body:";
 inline constexpr std::string_view REL_BODY_TEMPLATE =
     R"re(<relationship\s+name="{name}">([\s\S]*?)</relationship>)re";
 
-// The track-mention expression of one cut automation track is built per call from these pieces
-// around the escaped track id (never cached).
-inline constexpr std::string_view TRACK_MENTION_PREFIX = R"re([ \t]*<destination>)re";
-inline constexpr std::string_view TRACK_MENTION_SUFFIX = R"re(</destination>\r?\n?)re";
-
 // The compiled fixed expressions: built once on first use, then shared by all threads.
 const re2::RE2& object_regex();
 const re2::RE2& destination_regex();

@@ -32,15 +32,28 @@ void for_each_destination(std::string_view content, Visit&& visit) {
   constexpr std::string_view open_tag = "<destination>";
   constexpr std::string_view close_tag = "</destination>";
   std::size_t pos = 0;
+  // The first closing tag at or after some position, kept between rounds: many opening tags that
+  // share one far-away closing tag would otherwise each search up to it again.
+  std::size_t close = 0;
+  bool close_known = false;
+  // Likewise the next line feed, for many destinations on one long line.
+  std::size_t line_feed = 0;
+  bool line_feed_known = false;
   while (true) {
     const std::size_t open = content.find(open_tag, pos);
     if (open == std::string_view::npos) return;
     const std::size_t start = open + open_tag.size();
-    const std::size_t close = content.find(close_tag, start);
+    if (!close_known || close < start) {
+      close = content.find(close_tag, start);
+      close_known = true;
+    }
     if (close == std::string_view::npos) return;
     // "." stops at a line feed: a destination whose first closing tag lies beyond one does not
     // match, and neither does any opening tag before that line feed.
-    const std::size_t line_feed = content.find('\n', start);
+    if (!line_feed_known || line_feed < start) {
+      line_feed = content.find('\n', start);
+      line_feed_known = true;
+    }
     if (line_feed < close) {
       pos = line_feed + 1;
       continue;

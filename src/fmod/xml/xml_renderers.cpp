@@ -3,7 +3,7 @@
 namespace tolvaric::fmod {
 
 std::string render_relationship_block(std::string_view indent, std::string_view name,
-                                      std::span<const std::string> ids) {
+                                      std::span<const std::string> ids, std::string_view step) {
   if (ids.empty()) return {};
   std::string out;
   out += indent;
@@ -13,7 +13,8 @@ std::string render_relationship_block(std::string_view indent, std::string_view 
   for (const std::string& id : ids) {
     out += '\n';
     out += indent;
-    out += "\t<destination>";
+    out += step;
+    out += "<destination>";
     out += id;
     out += "</destination>";
   }
@@ -24,14 +25,15 @@ std::string render_relationship_block(std::string_view indent, std::string_view 
 }
 
 std::string render_property_block(std::string_view indent, std::string_view name,
-                                  std::string_view value) {
+                                  std::string_view value, std::string_view step) {
   std::string out;
   out += indent;
   out += "<property name=\"";
   out += name;
   out += "\">\n";
   out += indent;
-  out += "\t<value>";
+  out += step;
+  out += "<value>";
   out += value;
   out += "</value>\n";
   out += indent;

@@ -9,13 +9,15 @@
 
 namespace tolvaric::fmod {
 
-// indent<relationship name="name">, one indent+tab<destination>id</destination> line per id,
-// indent</relationship>. An empty ids list gives the empty text.
+// indent<relationship name="name">, one indent+step<destination>id</destination> line per id,
+// indent</relationship>. An empty ids list gives the empty text. step is one level of the
+// file's indentation: a tab, or the spaces of a file indented with spaces.
 std::string render_relationship_block(std::string_view indent, std::string_view name,
-                                      std::span<const std::string> ids);
+                                      std::span<const std::string> ids,
+                                      std::string_view step = "\t");
 
-// indent<property name="name">, indent+tab<value>value</value>, indent</property>.
+// indent<property name="name">, indent+step<value>value</value>, indent</property>.
 std::string render_property_block(std::string_view indent, std::string_view name,
-                                  std::string_view value);
+                                  std::string_view value, std::string_view step = "\t");
 
 }  // namespace tolvaric::fmod

@@ -61,7 +61,7 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
     EXPECT_EQ(json["plan"]["skippedSamples"], Json::array());
     EXPECT_EQ(json["plan"]["leftBehind"], Json::array());
     EXPECT_EQ(json["plan"]["summary"].size(), 28u);
-    EXPECT_EQ(json["validation"].size(), 14u);
+    EXPECT_EQ(json["validation"].size(), 15u);
   }
 }
 
@@ -85,7 +85,9 @@ TEST(ManifestWriter, PrettyTextWithTwoSpaceIndentAndNoFinalNewline) {
   EXPECT_THAT(text, HasSubstr("\n  \"copiedFiles\": [],\n"));
   EXPECT_THAT(text, HasSubstr("\n  \"plan\": {\n    \"id\": \"fmod-plan-"));
   EXPECT_THAT(text, HasSubstr("\"donorProjectPath\": \"C:\\\\mods\\\\old\""));
-  EXPECT_THAT(text, HasSubstr("\n    \"verifiedOutputFiles\": 0\n  }\n}"));
+  EXPECT_THAT(
+      text,
+      HasSubstr("\n    \"verifiedOutputFiles\": 0,\n    \"malformedMetadataFiles\": []\n  }\n}"));
   EXPECT_NE(text.back(), '\n');
 }
 
@@ -119,18 +121,21 @@ TEST(ApplyResultJson, ValidationKeysInDeclarationOrder) {
   validation.missingEventPaths = {"a/b"};
   validation.eventSurfaceUnchanged = false;
   validation.verifiedOutputFiles = 7;
+  validation.malformedMetadataFiles = {"Metadata/Event/{e}.xml"};
   const Json json = migration_validation_json(validation);
-  EXPECT_EQ(keys_of(json),
-            (std::vector<std::string>{
-                "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged",
-                "missingEventPaths", "outputEventCount", "targetEventCount",
-                "transplantedEventsWithMissingReferences", "identicalFilesSkipped",
-                "transplantedEventCount", "transplantedEventsDifferentFromDonorSound",
-                "transplantedEventsDifferentFromExpectedXml", "transplantedEventsExactMatch",
-                "transplantedEventsMatchingDonorSound", "verifiedOutputFiles"}));
+  EXPECT_EQ(
+      keys_of(json),
+      (std::vector<std::string>{
+          "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged", "missingEventPaths",
+          "outputEventCount", "targetEventCount", "transplantedEventsWithMissingReferences",
+          "identicalFilesSkipped", "transplantedEventCount",
+          "transplantedEventsDifferentFromDonorSound", "transplantedEventsDifferentFromExpectedXml",
+          "transplantedEventsExactMatch", "transplantedEventsMatchingDonorSound",
+          "verifiedOutputFiles", "malformedMetadataFiles"}));
   EXPECT_EQ(json["missingEventPaths"], Json::array({"a/b"}));
   EXPECT_EQ(json["eventSurfaceUnchanged"], false);
   EXPECT_EQ(json["verifiedOutputFiles"], 7);
+  EXPECT_EQ(json["malformedMetadataFiles"], Json::array({"Metadata/Event/{e}.xml"}));
 }
 
 TEST(ManifestFileName, CopyModeFixedDirectModeStamped) {

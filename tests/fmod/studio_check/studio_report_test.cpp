@@ -164,5 +164,23 @@ TEST(StudioReport, WritesAllKeysInOrderAndReadsBack) {
   EXPECT_EQ(*back, full);
 }
 
+TEST(StudioReport, ManyObjectsKeepTheRepeatedKeyCheck) {
+  // 100,000 objects beside the report's fields: keys may repeat across objects, never inside one.
+  const auto report = [](const std::string& last_object) {
+    std::string text = R"({"checked":3,"filler":[)";
+    for (int i = 0; i < 100'000; ++i)
+      text += R"({"k":1},)";
+    text += last_object + R"(],"sounds":2})";
+    return text;
+  };
+  auto read = read_studio_check(report("{}"));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->checked, 3u);
+  EXPECT_EQ(read->sounds, 2u);
+  EXPECT_FALSE(read_studio_check(report(R"({"k":1,"k":2})")));
+  EXPECT_FALSE(read_studio_check(report(R"({"a":{"k":1},"a":[]})")));
+  EXPECT_TRUE(read_studio_check(report(R"({"a":{"a":{"a":1}}})")));
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
