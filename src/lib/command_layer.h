@@ -1,0 +1,92 @@
+#pragma once
+// The command layer below the page: the host hands it every page call, it answers each call
+// exactly once, and it owns every thread it runs work on.
+
+#include "lib/host.h"
+#include "lib/state.h"
+#include "support/json.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolvaric {
+
+// One answer to a page call: either the reply's JSON text, or a refusal whose text the page's
+// call fails with.
+struct CommandReply {
+  bool refused = false;
+  std::string text;
+
+  static CommandReply json(std::string json_text) { return {false, std::move(json_text)}; }
+  static CommandReply refusal(std::string message) { return {true, std::move(message)}; }
+  bool operator==(const CommandReply&) const = default;
+};
+
+// Called exactly once per call, on any thread.
+using ReplyChannel = std::function<void(CommandReply)>;
+
+class CommandLayer;
+
+// What a command's body receives.
+struct CommandCall {
+  CommandLayer& layer;
+  std::string window_label;
+  std::string command;
+  // The argument object; an empty object when the page sent none.
+  const Json& args;
+};
+
+enum class CommandRuns {
+  Inline,  // answered within dispatch_command, on the interface thread
+  Task,    // answered later from the command layer's executor
+};
+
+// A body replies through `reply` exactly once, possibly later from another thread (it may hand the
+// channel to blocking work). A body that throws is answered with a refusal.
+using CommandHandler = std::function<void(const CommandCall& call, ReplyChannel reply)>;
+
+struct CommandDefinition {
+  std::string name;
+  CommandRuns runs = CommandRuns::Task;
+  CommandHandler handler;
+};
+
+struct CommandLayerOptions {
+  // Threads of the executor that runs task commands (their blocking work runs elsewhere).
+  unsigned executor_threads = 4;
+};
+
+class CommandLayer {
+ public:
+  explicit CommandLayer(Host& host, CommandLayerOptions options = {});
+  // Shuts down when that was not done yet.
+  ~CommandLayer();
+  CommandLayer(const CommandLayer&) = delete;
+  CommandLayer& operator=(const CommandLayer&) = delete;
+
+  // The handler of every page call. Unknown names are refused with "Command <name> not found";
+  // args_json_text is the argument object's JSON text (empty text: no arguments).
+  void dispatch_command(std::string_view window_label, std::string_view command,
+                        std::string_view args_json_text, ReplyChannel reply);
+
+  // Adds a command or replaces one of the same name. Call before the first dispatch.
+  void register_command(CommandDefinition definition);
+
+  // Ends everything the layer runs without cutting a project in half: a running engine job is
+  // cancelled and waited for, a direct apply past its commit point is waited for, a running FMOD
+  // Studio check is killed; then every thread is joined. Calls made afterwards are refused.
+  // Call it from the thread that owns the layer (not from a command's own thread).
+  void shutdown();
+
+  TolvaricState& state();
+  Host& host();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tolvaric
