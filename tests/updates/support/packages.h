@@ -6,11 +6,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvaric::testing {
 
 struct TarEntry {
+  TarEntry(std::string entry_name, char entry_type = '0', std::string entry_data = {},
+           std::string entry_link = {}, unsigned entry_mode = 0644)
+      : name(std::move(entry_name)),
+        type(entry_type),
+        data(std::move(entry_data)),
+        link(std::move(entry_link)),
+        mode(entry_mode) {}
   std::string name;
   char type = '0';  // '0' file, '5' folder, '2' symbolic link, '1' hard link
   std::string data;
