@@ -60,4 +60,9 @@ std::vector<RecordedEvent> FakeHost::events() {
   return events_;
 }
 
+void FakeHost::clear_events() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
 }  // namespace tolvaric::testing

@@ -69,6 +69,7 @@ class FakeHost : public Host {
   // Waits (a few seconds at most) until this many events were sent.
   bool wait_for_events(std::size_t count);
   std::vector<RecordedEvent> events();
+  void clear_events();
   // The time the clock started at.
   static std::chrono::steady_clock::time_point epoch();
 
