@@ -77,7 +77,9 @@ std::string format_key_id(const std::array<std::uint8_t, 8>& key_id) {
     std::snprintf(hex, sizeof hex, "%02X", *it);
     out += hex;
   }
-  return out;
+  // minisign prints the number without leading zeros.
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view text) {

@@ -26,7 +26,8 @@ std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
                                                  std::string_view signature,
                                                  std::span<const std::uint8_t> message);
 
-// The key id as minisign prints it (upper-case hexadecimal of the little-endian number).
+// The key id as minisign prints it: the little-endian number in upper-case hexadecimal, without
+// leading zeros.
 std::string format_key_id(const std::array<std::uint8_t, 8>& key_id);
 
 }  // namespace tolvaric::updates

@@ -86,6 +86,13 @@ TEST_F(MinisignTest, PublicKeyIsReadInEachOfItsForms) {
   }
 }
 
+TEST(MinisignKeyId, PrintsTheLittleEndianNumberWithoutLeadingZeros) {
+  EXPECT_EQ(format_key_id({0xE5, 0x2E, 0x17, 0xB5, 0xDD, 0xD9, 0x35, 0xA9}), "A935D9DDB5172EE5");
+  EXPECT_EQ(format_key_id({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x0A}), "A20000000000001");
+  EXPECT_EQ(format_key_id({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00}), "20000000000001");
+  EXPECT_EQ(format_key_id({}), "0");
+}
+
 TEST_F(MinisignTest, GoodSignaturesVerifyInBothFormsAndEncodings) {
   const std::string package = "package bytes \x01\x02\x03";
   const auto key = parse_minisign_public_key(key_->public_key());
