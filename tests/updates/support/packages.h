@@ -40,6 +40,7 @@ class ThrowAwayKey {
   // their BLAKE2b-512 digest.
   std::string sign(const std::string& bytes, const std::string& trusted_comment = "release",
                    bool legacy = false) const;
+  std::filesystem::path secret_key_file() const { return dir_.path() / "key.sec"; }
 
  private:
   TempDir dir_;
