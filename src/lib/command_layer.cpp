@@ -1,37 +1,148 @@
 #include "lib/command_layer.h"
 
-#include <map>
+#include "fmod/studio_check/check_run.h"
+#include "lib/layer_internal.h"
+
+#include <exception>
 
 namespace tolvaric {
 
-struct CommandLayer::Impl {
-  Host& host;
-  TolvaricState state;
-  std::map<std::string, CommandDefinition, std::less<>> commands;
-  explicit Impl(Host& h) : host(h) {}
+namespace {
+
+// Whatever a body does, the page hears exactly once: later answers are dropped, and a body that
+// lost its channel without answering still answers (see below).
+class OnceReply {
+ public:
+  explicit OnceReply(ReplyChannel reply) : state_(std::make_shared<State>(std::move(reply))) {}
+  ReplyChannel channel() const {
+    return [state = state_](CommandReply answer) { state->send(std::move(answer)); };
+  }
+  void send(CommandReply answer) const { state_->send(std::move(answer)); }
+
+ private:
+  struct State {
+    explicit State(ReplyChannel r) : reply(std::move(r)) {}
+    void send(CommandReply answer) {
+      if (sent.exchange(true)) return;
+      reply(std::move(answer));
+    }
+    ReplyChannel reply;
+    std::atomic<bool> sent{false};
+  };
+  std::shared_ptr<State> state_;
 };
 
-CommandLayer::CommandLayer(Host& host, CommandLayerOptions) : impl_(std::make_unique<Impl>(host)) {}
+std::string fault_text(std::exception_ptr fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void run_body(CommandLayer& layer, const CommandHandler& handler, const std::string& label,
+              const std::string& name, const Json& args, const OnceReply& reply) {
+  try {
+    handler(CommandCall{layer, label, name, args}, reply.channel());
+  } catch (...) {
+    reply.send(CommandReply::refusal(fault_text(std::current_exception())));
+  }
+}
+
+}  // namespace
+
+CommandLayer::Impl::Impl(CommandLayer& o, Host& h, CommandLayerOptions opts)
+    : owner(o), host(h), options(std::move(opts)), executor(options.executor_threads) {}
+
+CommandLayer::CommandLayer(Host& host, CommandLayerOptions options)
+    : impl_(std::make_unique<Impl>(*this, host, std::move(options))) {
+  register_engine_commands(*this);
+  register_studio_commands(*this);
+  register_window_commands(*this);
+  register_picker_commands(*this);
+  register_system_commands(*this);
+}
+
 CommandLayer::~CommandLayer() {
   shutdown();
 }
 
-void CommandLayer::dispatch_command(std::string_view, std::string_view command, std::string_view,
-                                    ReplyChannel reply) {
-  reply(CommandReply::refusal("Command " + std::string(command) + " not found"));
+void CommandLayer::dispatch_command(std::string_view window_label, std::string_view command,
+                                    std::string_view args_json_text, ReplyChannel reply) {
+  OnceReply once(std::move(reply));
+  CommandDefinition definition;
+  {
+    std::lock_guard guard(impl_->commandsLock);
+    auto it = impl_->commands.find(command);
+    if (it == impl_->commands.end()) {
+      once.send(CommandReply::refusal("Command " + std::string(command) + " not found"));
+      return;
+    }
+    definition = it->second;
+  }
+  Json args = Json::object();
+  if (!args_json_text.empty()) {
+    try {
+      args = Json::parse(args_json_text);
+    } catch (const std::exception& error) {
+      once.send(CommandReply::refusal(error.what()));
+      return;
+    }
+  }
+  if (args.is_null()) args = Json::object();
+  if (definition.runs == CommandRuns::Inline) {
+    run_body(*this, definition.handler, std::string(window_label), definition.name, args, once);
+    return;
+  }
+  if (impl_->shuttingDown) {
+    once.send(CommandReply::refusal("the command layer has shut down"));
+    return;
+  }
+  bool posted = impl_->executor.post([this, handler = std::move(definition.handler),
+                                      label = std::string(window_label), name = definition.name,
+                                      args = std::move(args),
+                                      once] { run_body(*this, handler, label, name, args, once); });
+  if (!posted) once.send(CommandReply::refusal("the command layer has shut down"));
 }
 
 void CommandLayer::register_command(CommandDefinition definition) {
-  impl_->commands[definition.name] = std::move(definition);
+  std::lock_guard guard(impl_->commandsLock);
+  std::string name = definition.name;
+  impl_->commands[name] = std::move(definition);
 }
 
-void CommandLayer::shutdown() {}
+void CommandLayer::shutdown() {
+  if (impl_->shuttingDown.exchange(true)) {
+    impl_->executor.stop();
+    impl_->blocking.stop();
+    return;
+  }
+  // A job before its commit point stops at its next check; one past it is left to finish, so
+  // the project it writes is never left half-done. A check's FMOD Studio is killed.
+  if (impl_->state.jobRunning) fmod::request_job_cancel(impl_->state.cancellation);
+  fmod::cancel_studio_check();
+  impl_->executor.stop();
+  // A check that started while the queue drained sees shuttingDown or is killed here.
+  fmod::cancel_studio_check();
+  impl_->blocking.stop();
+}
 
 TolvaricState& CommandLayer::state() {
   return impl_->state;
 }
 Host& CommandLayer::host() {
   return impl_->host;
+}
+
+void CommandLayer::set_release_brand_overlay(std::function<void()> release) {
+  std::lock_guard guard(impl_->releaseLock);
+  impl_->releaseBrandOverlay = std::move(release);
+}
+
+CommandLayer::Impl& CommandLayer::impl() {
+  return *impl_;
 }
 
 }  // namespace tolvaric

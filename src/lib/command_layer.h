@@ -2,6 +2,7 @@
 // The command layer below the page: the host hands it every page call, it answers each call
 // exactly once, and it owns every thread it runs work on.
 
+#include "fmod/analyze/progress.h"
 #include "lib/host.h"
 #include "lib/state.h"
 #include "support/json.h"
@@ -53,9 +54,18 @@ struct CommandDefinition {
   CommandHandler handler;
 };
 
+// Points where tests hold a job open or make it fail. Empty in the program.
+struct CommandLayerTestHooks {
+  // On the job's thread once jobRunning is set, before the engine runs; may block or throw.
+  std::function<void(std::string_view command)> job_started;
+  // For every progress record of a job, on the thread that reported it, before it is emitted.
+  std::function<void(const fmod::Progress& progress)> progress;
+};
+
 struct CommandLayerOptions {
   // Threads of the executor that runs task commands (their blocking work runs elsewhere).
   unsigned executor_threads = 4;
+  CommandLayerTestHooks hooks;
 };
 
 class CommandLayer {
@@ -83,7 +93,12 @@ class CommandLayer {
   TolvaricState& state();
   Host& host();
 
+  // What lets the corner sticker appear once the page has shown its first view; set by the sticker
+  // module. Until it is set the page's release asks for nothing.
+  void set_release_brand_overlay(std::function<void()> release);
+
   struct Impl;
+  Impl& impl();
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -1,0 +1,219 @@
+#include "lib/arguments.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tolvaric {
+
+namespace {
+
+// The reader quotes a found text with Rust-style escapes.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string float_text(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e16) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", value);
+    return buf;
+  }
+  return Json(value).dump();
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
+}
+
+ArgResult<std::optional<std::string>> optional_text(const Json& value) {
+  if (value.is_null()) return std::optional<std::string>{};
+  if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+constexpr std::string_view PAYLOAD_FIELDS[] = {
+    "applyMode", "donorProjectPath", "eventSelection", "outputRootPath", "planId",
+    "scope",     "targetProjectPath"};
+
+std::expected<void, std::string> read_payload_field(ApplyPayload& payload, std::size_t field,
+                                                    const Json& value) {
+  if (field == 2) {
+    if (!value.is_null() && !value.is_object() && !value.is_array())
+      return std::unexpected(invalid_type(value, "struct EventSelection"));
+    auto selection = fmod::read_event_selection(value);
+    if (!selection) return std::unexpected(selection.error());
+    payload.eventSelection = std::move(*selection);
+    return {};
+  }
+  auto text = optional_text(value);
+  if (!text) return std::unexpected(text.error());
+  std::optional<std::string>* slots[] = {
+      &payload.applyMode,        &payload.donorProjectPath, nullptr,
+      &payload.outputRootPath,   &payload.planId,           &payload.scope,
+      &payload.targetProjectPath};
+  *slots[field] = std::move(*text);
+  return {};
+}
+
+}  // namespace
+
+std::string describe_json_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + float_text(value.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + quoted(value.get<std::string>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+std::expected<ApplyPayload, std::string> read_apply_payload_value(const Json& value) {
+  ApplyPayload payload;
+  constexpr std::size_t field_count = std::size(PAYLOAD_FIELDS);
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      for (std::size_t field = 0; field < field_count; ++field) {
+        if (key != PAYLOAD_FIELDS[field]) continue;
+        if (auto read = read_payload_field(payload, field, member); !read)
+          return std::unexpected(read.error());
+      }
+    }
+    return payload;
+  }
+  if (value.is_array()) {
+    if (value.size() < field_count)
+      return std::unexpected("invalid length " + std::to_string(value.size()) +
+                             ", expected struct ApplyPayload with 7 elements");
+    if (value.size() > field_count)
+      return std::unexpected("invalid length " + std::to_string(value.size()) +
+                             ", expected fewer elements in array");
+    for (std::size_t field = 0; field < field_count; ++field) {
+      if (auto read = read_payload_field(payload, field, value[field]); !read)
+        return std::unexpected(read.error());
+    }
+    return payload;
+  }
+  return std::unexpected(invalid_type(value, "struct ApplyPayload"));
+}
+
+CommandArgs::CommandArgs(const Json& args, std::string_view command)
+    : args_(args), command_(command) {}
+
+const Json* CommandArgs::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
+  auto it = args_.find(key);
+  return it == args_.end() ? nullptr : &*it;
+}
+
+std::string CommandArgs::refusal(std::string_view key, std::string_view reason) const {
+  return "invalid args `" + std::string(key) + "` for command `" + command_ +
+         "`: " + std::string(reason);
+}
+
+std::string CommandArgs::missing(std::string_view key) const {
+  return refusal(key, "command " + command_ + " missing required key " + std::string(key));
+}
+
+ArgResult<std::string> CommandArgs::required_string(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::unexpected(missing(key));
+  if (!value->is_string()) return std::unexpected(refusal(key, invalid_type(*value, "a string")));
+  return value->get<std::string>();
+}
+
+ArgResult<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::optional<std::string>{};
+  auto text = optional_text(*value);
+  if (!text) return std::unexpected(refusal(key, text.error()));
+  return text;
+}
+
+ArgResult<std::optional<bool>> CommandArgs::optional_bool(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::optional<bool>{};
+  if (!value->is_boolean()) return std::unexpected(refusal(key, invalid_type(*value, "a boolean")));
+  return value->get<bool>();
+}
+
+ArgResult<double> CommandArgs::required_number(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::unexpected(missing(key));
+  if (!value->is_number()) return std::unexpected(refusal(key, invalid_type(*value, "f64")));
+  return value->get<double>();
+}
+
+ArgResult<std::optional<std::vector<std::string>>> CommandArgs::optional_string_list(
+    std::string_view key) const {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::optional<std::vector<std::string>>{};
+  if (!value->is_array()) return std::unexpected(refusal(key, invalid_type(*value, "a sequence")));
+  std::vector<std::string> texts;
+  texts.reserve(value->size());
+  for (const Json& element : *value) {
+    if (!element.is_string())
+      return std::unexpected(refusal(key, invalid_type(element, "a string")));
+    texts.push_back(element.get<std::string>());
+  }
+  return texts;
+}
+
+ArgResult<std::optional<fmod::EventSelection>> CommandArgs::optional_event_selection(
+    std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::optional<fmod::EventSelection>{};
+  auto selection = fmod::read_event_selection(*value);
+  if (!selection) return std::unexpected(refusal(key, selection.error()));
+  return std::move(*selection);
+}
+
+ArgResult<ApplyPayload> CommandArgs::required_apply_payload(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::unexpected(missing(key));
+  auto payload = read_apply_payload_value(*value);
+  if (!payload) return std::unexpected(refusal(key, payload.error()));
+  return std::move(*payload);
+}
+
+}  // namespace tolvaric

@@ -1,0 +1,63 @@
+#pragma once
+// Reading a command's arguments exactly as the page sends them: camelCase keys, unknown keys
+// ignored, null taken as absent for optional arguments. A failure is the whole refusal text:
+// "invalid args `<key>` for command `<command>`: <reason>", the reason worded as the page's JSON
+// reader words it.
+
+#include "fmod/plan/event_selection.h"
+#include "support/json.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric {
+
+// How the JSON reader names a value it did not expect: null, boolean `true`, integer `1`,
+// floating point `1.5`, string "text", sequence, map.
+std::string describe_json_value(const Json& value);
+
+// The apply command's one argument, held as sent.
+struct ApplyPayload {
+  std::optional<std::string> applyMode;
+  std::optional<std::string> donorProjectPath;
+  std::optional<fmod::EventSelection> eventSelection;
+  std::optional<std::string> outputRootPath;
+  std::optional<std::string> planId;
+  std::optional<std::string> scope;
+  std::optional<std::string> targetProjectPath;
+  bool operator==(const ApplyPayload&) const = default;
+};
+
+// The reader's reason for an ApplyPayload value (without the "invalid args" prefix).
+std::expected<ApplyPayload, std::string> read_apply_payload_value(const Json& value);
+
+template <typename T>
+using ArgResult = std::expected<T, std::string>;
+
+class CommandArgs {
+ public:
+  // `args` is the call's argument object; any other value reads as an object without keys.
+  CommandArgs(const Json& args, std::string_view command);
+
+  ArgResult<std::string> required_string(std::string_view key) const;
+  ArgResult<std::optional<std::string>> optional_string(std::string_view key) const;
+  ArgResult<std::optional<bool>> optional_bool(std::string_view key) const;
+  ArgResult<double> required_number(std::string_view key) const;
+  ArgResult<std::optional<std::vector<std::string>>> optional_string_list(
+      std::string_view key) const;
+  ArgResult<std::optional<fmod::EventSelection>> optional_event_selection(
+      std::string_view key) const;
+  ArgResult<ApplyPayload> required_apply_payload(std::string_view key) const;
+
+ private:
+  const Json* find(std::string_view key) const;
+  std::string refusal(std::string_view key, std::string_view reason) const;
+  std::string missing(std::string_view key) const;
+  const Json& args_;
+  std::string command_;
+};
+
+}  // namespace tolvaric

@@ -1,0 +1,49 @@
+#pragma once
+// The reply of the five engine commands: {"success":true,"<key>":<payload>} or
+// {"success":false,"error":"<message>"}, compact.
+
+#include "support/json.h"
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tolvaric {
+
+inline constexpr std::string_view ANALYZE_FALLBACK = "Falha ao analisar projeto FMOD.";
+inline constexpr std::string_view COMPARE_FALLBACK = "Falha ao comparar projetos FMOD.";
+inline constexpr std::string_view PLAN_FALLBACK = "Falha ao criar plano de migracao FMOD.";
+inline constexpr std::string_view APPLY_FALLBACK = "Falha ao aplicar migracao FMOD.";
+inline constexpr std::string_view STUDIO_CHECK_FALLBACK = "Falha ao verificar no FMOD Studio.";
+
+// An empty error takes the fallback; any other text (blanks only included) stays as it is.
+std::string failure_envelope(std::string_view fallback, std::string_view error);
+
+// Writes the payload with `write_payload` (which may throw the JSON writer's error, for example on
+// text that is not UTF-8) and wraps it; an error result gives the failure envelope.
+template <typename T>
+std::string success_envelope(std::string_view key, const std::expected<T, std::string>& result,
+                             std::string_view fallback,
+                             const std::function<std::string(const T&)>& write_payload);
+
+// The same when the payload is already compact JSON text.
+std::string success_envelope_text(std::string_view key, std::string_view payload_json);
+// Writes a JSON value compactly; the writer's message on failure.
+std::expected<std::string, std::string> write_json_text(const Json& value);
+
+template <typename T>
+std::string success_envelope(std::string_view key, const std::expected<T, std::string>& result,
+                             std::string_view fallback,
+                             const std::function<std::string(const T&)>& write_payload) {
+  if (!result) return failure_envelope(fallback, result.error());
+  std::string payload;
+  try {
+    payload = write_payload(*result);
+  } catch (const std::exception& error) {
+    return failure_envelope(fallback, error.what());
+  }
+  return success_envelope_text(key, payload);
+}
+
+}  // namespace tolvaric
