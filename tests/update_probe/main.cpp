@@ -6,8 +6,9 @@
 #include "updates/support/fake_host.h"
 #include "updates/update_state.h"
 
+#include <chrono>
 #include <cstdio>
-#include <optional>
+#include <future>
 
 int main() {
   using namespace tolvaric;
@@ -21,13 +22,12 @@ int main() {
     return 3;
   }
   CommandLayer layer(host);
-  const Json no_arguments = Json::object();
-  for (const auto& definition : update_command_definitions(updates)) {
-    if (definition.name != "install_and_restart_update") continue;
-    std::optional<CommandReply> reply;
-    definition.handler(CommandCall{layer, "main", definition.name, no_arguments},
-                       [&](CommandReply answer) { reply = std::move(answer); });
-    std::fprintf(stderr, "probe: install answered %s\n", reply ? reply->text.c_str() : "nothing");
-  }
+  register_update_commands(layer, updates);
+  std::promise<CommandReply> answer;
+  auto reply = answer.get_future();
+  layer.dispatch_command("main", "install_and_restart_update", "",
+                         [&](CommandReply r) { answer.set_value(std::move(r)); });
+  if (reply.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return 5;
+  std::fprintf(stderr, "probe: install answered %s\n", reply.get().text.c_str());
   return 4;
 }

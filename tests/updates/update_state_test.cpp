@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <latch>
 #include <random>
 
@@ -482,19 +483,16 @@ TEST_F(UpdatesTest, ThePeriodicTaskChecksAfter8SecondsThenEveryHalfHourAndStopsA
 TEST_F(UpdatesTest, TheCommandsAnswerTheStatusAndInstallThePendingUpdate) {
   auto updates = make_updates();
   CommandLayer layer(host_);
-  std::map<std::string, CommandHandler> handlers;
-  for (auto& definition : update_command_definitions(*updates)) {
-    EXPECT_EQ(definition.runs, CommandRuns::Task);
-    handlers[definition.name] = definition.handler;
-  }
-  ASSERT_EQ(handlers.size(), 2u);
-  const Json no_arguments = Json::object();
+  register_update_commands(layer, *updates);
+  for (const auto& definition : update_command_definitions(*updates))
+    EXPECT_EQ(definition.runs, CommandRuns::Task) << definition.name;
+  // Through the dispatcher, as the page calls them: no arguments, one reply each.
   const auto call = [&](const std::string& name) {
-    std::optional<CommandReply> answer;
-    handlers.at(name)(CommandCall{layer, "main", name, no_arguments},
-                      [&](CommandReply reply) { answer = std::move(reply); });
-    EXPECT_TRUE(answer);
-    return answer.value_or(CommandReply::refusal("no reply"));
+    std::promise<CommandReply> answer;
+    auto future = answer.get_future();
+    layer.dispatch_command("main", name, "", [&](CommandReply reply) { answer.set_value(reply); });
+    if (future.wait_for(30s) != std::future_status::ready) return CommandReply::refusal("no reply");
+    return future.get();
   };
 
   EXPECT_EQ(call("get_update_status"), CommandReply::json(R"({"state":"idle","supported":true})"));
