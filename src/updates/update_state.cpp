@@ -108,6 +108,8 @@ void Updates::start_check_thread() {
 }
 
 void Updates::check_and_download_update() {
+  // After shutdown began nothing is checked: a late focus check must not start a request.
+  if (stopping_) return;
   {
     std::lock_guard status(status_lock_);
     if (status_.state == "ready" || status_.state == "downloading") return;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
-#include <latch>
 #include <random>
 
 namespace tolvaric::updates {
@@ -50,6 +50,33 @@ std::string noise(std::size_t size) {
     c = static_cast<char>(random());
   return out;
 }
+
+// Holds a response before its second piece until the test lets it go, or for 30 s at most so a
+// failed test cannot hang the server. Shared with the server's route, which outlives the test's
+// own variables.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first = true;
+  bool reached = false;
+  bool released = false;
+  void hold_first() {
+    std::unique_lock lock(mutex);
+    if (!std::exchange(first, false)) return;
+    reached = true;
+    changed.notify_all();
+    changed.wait_for(lock, 30s, [&] { return released; });
+  }
+  bool wait_reached() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 30s, [&] { return reached; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
 
 class UpdatesTest : public ::testing::Test {
  protected:
@@ -364,27 +391,21 @@ TEST_F(UpdatesTest, ChecksAreSkippedWhileReadyDownloadingOrChecking) {
 
   // Held mid-download: state "downloading".
   {
-    std::latch in_download(1);
-    std::latch release(1);
+    const auto gate = std::make_shared<Gate>();
     LoopbackResponse held = response_of(package);
     held.piece_size = 65536;
-    bool first = true;
-    held.before_piece = [&] {
-      if (!std::exchange(first, false)) return;
-      in_download.count_down();
-      release.wait();
-    };
+    held.before_piece = [gate] { gate->hold_first(); };
     server_.serve(kPackagePath, held);
     auto updates = make_updates();
     std::jthread running([&] { updates->check_and_download_update(); });
-    in_download.wait();
+    ASSERT_TRUE(gate->wait_reached());
     host_.advance(5s);
     const auto started = updates->last_check();
     ASSERT_EQ(updates->update_status_snapshot().state, "downloading");
     updates->check_and_download_update();
     EXPECT_EQ(updates->last_check(), started);
     EXPECT_EQ(requests_to(kFeedPath), 1u);
-    release.count_down();
+    gate->release();
     running.join();
 
     // Ready: nothing changes either, not even the time of the last check.
@@ -399,31 +420,26 @@ TEST_F(UpdatesTest, ChecksAreSkippedWhileReadyDownloadingOrChecking) {
 
   // Held while the feed answers: the state is still "idle", but a check runs.
   {
-    std::latch in_feed(1);
-    std::latch release(1);
+    const auto gate = std::make_shared<Gate>();
     LoopbackResponse held = response_of(feed_json("1.0.0", "https://x/p", "s", ""));
     held.piece_size = 4;
-    bool first = true;
-    held.before_piece = [&] {
-      if (!std::exchange(first, false)) return;
-      in_feed.count_down();
-      release.wait();
-    };
+    held.before_piece = [gate] { gate->hold_first(); };
     server_.serve(kFeedPath, held);
     host_.clear_events();
     auto updates = make_updates();
     std::jthread running([&] { updates->check_and_download_update(); });
-    in_feed.wait();
+    ASSERT_TRUE(gate->wait_reached());
     const auto started = updates->last_check();
     host_.advance(700s);
     updates->check_and_download_update();
-    updates->recheck_updates_on_focus();
     EXPECT_EQ(updates->last_check(), started);
-    release.count_down();
-    running.join();
+    // Shutdown gives up the held check before the feed answers.
     updates->stop();
-    EXPECT_EQ(requests_to(kFeedPath), 2u) << "one before, one here";
+    gate->release();
+    running.join();
+    EXPECT_EQ(requests_to(kFeedPath), 2u) << "one in the first part, one here";
     EXPECT_EQ(updates->update_status_snapshot().state, "idle");
+    EXPECT_EQ(log(), "") << "a check given up at shutdown reports nothing";
   }
 }
 
@@ -477,7 +493,14 @@ TEST_F(UpdatesTest, ThePeriodicTaskChecksAfter8SecondsThenEveryHalfHourAndStopsA
   const auto before = std::chrono::steady_clock::now();
   updates->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  // Nothing checks after shutdown, whoever asks.
+  host_.advance(3600s);
+  updates->check_and_download_update();
+  on_main_window_focus_changed(*updates, true);
+  updates->start_periodic_task();
+  EXPECT_EQ(updates->last_check(), FakeHost::epoch() + 1808s);
   EXPECT_EQ(requests_to(kFeedPath), 2u);
+  EXPECT_EQ(host_.events().size(), 2u);
 }
 
 TEST_F(UpdatesTest, TheCommandsAnswerTheStatusAndInstallThePendingUpdate) {
