@@ -2,7 +2,7 @@
 // The command layer below the page: the host hands it every page call, it answers each call
 // exactly once, and it owns every thread it runs work on.
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 #include "lib/host.h"
 #include "lib/state.h"
 #include "support/json.h"

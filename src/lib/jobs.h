@@ -3,7 +3,7 @@
 // for the page and a cancel flag that the engine's loops watch.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 #include "lib/command_layer.h"
 
 #include <expected>

@@ -5,7 +5,7 @@
 // the command line itself is wrong.
 
 #include "engine_cli/arguments.h"
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <atomic>
 #include <expected>

@@ -5,7 +5,7 @@
 #include "fmod/apply/apply_result.h"
 #include "fmod/compare/project_comparison.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "fmod/studio_check/check_run.h"
 #include "lib/envelope.h"
 #include "lib/jobs.h"
