@@ -148,8 +148,9 @@ class UpdatesTest : public ::testing::Test {
   static ThrowAwayKey* key_;
   static ThrowAwayKey* other_key_;
   TempDir temp_;
-  LoopbackServer server_;
+  // The host outlives the server, whose thread may still be sending (and moving the clock).
   FakeHost host_;
+  LoopbackServer server_;
   std::mutex mutex_;
   std::string log_;
   std::vector<fs::path> restarted_;
