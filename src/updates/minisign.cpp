@@ -1,0 +1,148 @@
+#include "updates/minisign.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tolvaric::updates {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+void ensure_sodium() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  });
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  ensure_sodium();
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), " \t\r\n", &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// A minisign file comes either as its text or as the Base64 of its text.
+std::string file_text(std::string_view given) {
+  given = trim(given);
+  if (given.starts_with(kUntrustedPrefix)) return std::string(given);
+  if (const auto decoded = decode_base64(given)) {
+    const std::string text(decoded->begin(), decoded->end());
+    if (trim(text).starts_with(kUntrustedPrefix)) return text;
+  }
+  return std::string(given);
+}
+
+}  // namespace
+
+std::string format_key_id(const std::array<std::uint8_t, 8>& key_id) {
+  std::string out;
+  for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", *it);
+    out += hex;
+  }
+  // minisign prints the number without leading zeros.
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
+}
+
+std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view text) {
+  const std::string whole = file_text(text);
+  std::string_view key_line;
+  for (const std::string_view line : split_lines(whole)) {
+    const std::string_view t = trim(line);
+    if (t.empty() || t.starts_with(kUntrustedPrefix)) continue;
+    key_line = t;
+    break;
+  }
+  const auto bytes = decode_base64(key_line);
+  if (!bytes || bytes->size() != 42 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
+    return std::unexpected("The update public key is not a minisign public key");
+  MinisignPublicKey key;
+  std::copy_n(bytes->begin() + 2, 8, key.key_id.begin());
+  std::copy_n(bytes->begin() + 10, 32, key.key.begin());
+  return key;
+}
+
+std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
+                                                 std::string_view signature,
+                                                 std::span<const std::uint8_t> message) {
+  ensure_sodium();
+  const std::string whole = file_text(signature);
+  const std::vector<std::string_view> lines = split_lines(whole);
+  if (lines.size() < 4 || !trim(lines[0]).starts_with(kUntrustedPrefix) ||
+      !lines[2].starts_with(kTrustedPrefix))
+    return std::unexpected("The update signature is not a minisign signature");
+  const auto sig = decode_base64(trim(lines[1]));
+  const auto global = decode_base64(trim(lines[3]));
+  if (!sig || sig->size() != 74 || !global || global->size() != crypto_sign_BYTES)
+    return std::unexpected("The update signature is not a minisign signature");
+  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
+  const bool plain = (*sig)[0] == 'E' && (*sig)[1] == 'd';
+  if (!prehashed && !plain)
+    return std::unexpected("The update signature uses an unknown signature algorithm");
+  std::array<std::uint8_t, 8> key_id{};
+  std::copy_n(sig->begin() + 2, 8, key_id.begin());
+  if (key_id != key.key_id)
+    return std::unexpected("The update signature was made with another key (key id " +
+                           format_key_id(key_id) + ", expected " + format_key_id(key.key_id) + ")");
+  const std::uint8_t* signature_bytes = sig->data() + 10;
+
+  int verified = -1;
+  if (prehashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
+    verified =
+        crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.key.data());
+  } else {
+    verified = crypto_sign_verify_detached(signature_bytes, message.data(), message.size(),
+                                           key.key.data());
+  }
+  if (verified != 0) return std::unexpected("The update signature does not match the package");
+
+  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
+  std::vector<std::uint8_t> signed_comment(signature_bytes, signature_bytes + crypto_sign_BYTES);
+  signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
+  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
+                                  key.key.data()) != 0)
+    return std::unexpected("The trusted comment of the update signature does not verify");
+  return {};
+}
+
+}  // namespace tolvaric::updates
