@@ -14,6 +14,7 @@
 #include "brand_overlay/brand_overlay_commands.h"
 #include "fmod/studio_check/check_run.h"
 #include "lib/command_layer.h"
+#include "lib/commands/update_commands.h"
 #include "lib/run.h"
 #include "platform/app_config.h"
 #include "platform/asset_table.h"
@@ -21,6 +22,7 @@
 #include "platform/gtk_host.h"
 #include "platform/single_instance.h"
 #include "platform/ui_thread.h"
+#include "updates/update_state.h"
 
 namespace tolvaric::platform {
 
@@ -106,6 +108,7 @@ int run_desktop(int argc, char** argv) {
   std::unique_ptr<GtkHost> host;
   std::unique_ptr<CommandLayer> commands;
   std::unique_ptr<BrandOverlay> overlay;
+  std::unique_ptr<updates::Updates> updater;
 
   // A second start only brings this copy forward once its first view has been shown.
   SingleInstance instance(context.data_dir, [&] {
@@ -140,6 +143,9 @@ int run_desktop(int argc, char** argv) {
   options.on_main_moved = [&] {
     if (overlay) overlay->on_main_moved();
   };
+  options.on_focus_in = [&] {
+    if (updater) on_main_window_focus_changed(*updater, true);
+  };
   options.on_sticker_loaded = [&] {
     if (overlay) overlay->on_page_loaded();
   };
@@ -147,6 +153,8 @@ int run_desktop(int argc, char** argv) {
   desktop = std::make_unique<Desktop>(std::move(options));
   host = std::make_unique<GtkHost>(*desktop);
   commands = std::make_unique<CommandLayer>(*host);
+  updater = std::make_unique<updates::Updates>(*host, updates::program_updater_factory());
+  register_update_commands(*commands, *updater);
 
   std::string error;
   if (!desktop->create_main_window(error)) return fail(error);
@@ -166,8 +174,11 @@ int run_desktop(int argc, char** argv) {
     std::fprintf(stderr, "Could not create the corner sticker: %s\n", through.error().c_str());
   }
 
+  updater->start_periodic_task();
   gtk_main();
 
+  // The update task stops first: it reports through the windows that are about to go.
+  updater->stop();
   // Nothing may reach the windows any more; then the shutdown rules of the command layer: a
   // committed direct apply finishes, a studio check's processes are killed.
   host->close();
@@ -177,6 +188,7 @@ int run_desktop(int argc, char** argv) {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   commands.reset();
+  updater.reset();
   desktop.reset();
   return 0;
 }
