@@ -91,6 +91,11 @@ fs::path real_fixtures_root() {
   return {};
 }
 
+bool running_in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
 namespace {
 
 // The two capabilities that override read permissions, bit masks of the first data word.

@@ -71,11 +71,19 @@ class UnreadableFile {
 // The real FMOD Studio projects shared with the team, or an empty path when they are absent.
 std::filesystem::path real_fixtures_root();
 
+// Whether the tests run in CI (CI=true), where a missing real fixture folder is a fault of the
+// set-up.
+bool running_in_ci();
+
 }  // namespace tolvaric::testing
 
-// Skips the current test when the real fixture projects are not on this machine.
-#define TOLVARIC_REQUIRE_REAL_FIXTURES()                                            \
-  do {                                                                              \
-    if (::tolvaric::testing::real_fixtures_root().empty())                          \
-      GTEST_SKIP() << "real FMOD Studio fixtures not found next to the repository"; \
+// Skips the current test when the real fixture projects are not on this machine; fails it instead
+// under CI, so that a broken set-up cannot pass the suite by skipping.
+#define TOLVARIC_REQUIRE_REAL_FIXTURES()                                                   \
+  do {                                                                                     \
+    if (::tolvaric::testing::real_fixtures_root().empty()) {                               \
+      if (::tolvaric::testing::running_in_ci())                                            \
+        GTEST_FAIL() << "real FMOD Studio fixtures not found next to the repository (CI)"; \
+      GTEST_SKIP() << "real FMOD Studio fixtures not found next to the repository";        \
+    }                                                                                      \
   } while (0)

@@ -1,6 +1,7 @@
 #include "engine_cli/engine_cli.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/project_reader.h"
+#include "support/json.h"
 
 namespace tolvaric::engine_cli {
 

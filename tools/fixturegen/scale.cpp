@@ -1,4 +1,5 @@
 #include "fixturegen/scale.h"
+#include "support/json.h"
 
 #include <chrono>
 #include <cmath>

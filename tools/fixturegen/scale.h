@@ -11,7 +11,7 @@
 
 #include "fixturegen/project_def.h"
 #include "fixturegen/project_writer.h"
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 namespace tolvaric::fixturegen {
 

@@ -1,4 +1,5 @@
 #include "fixturegen/scenario.h"
+#include "support/json.h"
 
 #include <algorithm>
 #include <array>

@@ -116,6 +116,13 @@ function main(argv) {
     process.exitCode = 1;
   }
 
+  // A test holds the tool here, after its report, to act while the check is still running: the
+  // tool says so through the "ready" FIFO and waits until the test opens and closes "release".
+  const hold = env.FMODSTUDIOCL_STANDIN_HOLD;
+  if (hold) {
+    fs.writeFileSync(path.join(hold, 'ready'), 'held');
+    fs.readFileSync(path.join(hold, 'release'));
+  }
   const sleep = parseInt(env.FMODSTUDIOCL_STANDIN_SLEEP_MS || '0', 10);
   if (sleep > 0) setTimeout(() => {}, sleep);
 }

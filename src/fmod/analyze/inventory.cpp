@@ -1,4 +1,5 @@
 #include "fmod/analyze/inventory.h"
+#include "support/json.h"
 
 #include <string_view>
 #include <unordered_set>

@@ -5,7 +5,7 @@
 // builder and the apply step. Records refer to each other only by id or path text.
 
 #include "fmod/project_files/baseline_records.h"
-#include "support/json.h"
+#include "support/json_fwd.h"
 #include "support/ordered_map.h"
 
 #include <cstdint>

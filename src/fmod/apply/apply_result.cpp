@@ -1,4 +1,5 @@
 #include "fmod/apply/apply_result.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 

@@ -3,7 +3,7 @@
 // validated (MigrationValidation) and what was applied where (ApplyResult), with their JSON forms.
 
 #include "fmod/plan_records/plan_records.h"
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <cstdint>
 #include <optional>

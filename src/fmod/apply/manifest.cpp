@@ -1,4 +1,5 @@
 #include "fmod/apply/manifest.h"
+#include "support/json.h"
 
 #include <re2/re2.h>
 

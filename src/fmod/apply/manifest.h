@@ -5,7 +5,7 @@
 
 #include "fmod/apply/apply_result.h"
 #include "fmod/plan_records/plan_records.h"
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,4 +1,5 @@
 #include "fmod/compare/comparison_records.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 

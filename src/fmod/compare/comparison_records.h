@@ -4,7 +4,7 @@
 // key order.
 
 #include "fmod/analyze/inventory.h"
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <cstdint>
 #include <string>

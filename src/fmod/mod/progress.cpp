@@ -1,4 +1,5 @@
 #include "fmod/mod/progress.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 

@@ -2,7 +2,7 @@
 // The progress record that long engine operations (analysis, plan, apply) hand to their caller,
 // its JSON form for the page, and the callback type that receives it.
 
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,6 +4,7 @@
 #include "fmod/mod/paths.h"
 #include "fmod/plan/audio_table_targets.h"
 #include "fmod/plan/plan_paths.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/unicode.h"
 
 #include <algorithm>
@@ -236,12 +237,6 @@ class KeyStage {
   std::optional<std::unordered_set<std::string>> changed_table_files_;
 };
 
-// An id is put into a file name only when it cannot name another folder.
-bool id_is_file_name_safe(std::string_view id) {
-  return !id.empty() && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-         id.find("..") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<std::string> key_stage_events(
@@ -324,7 +319,7 @@ std::expected<void, std::string> plan_changed_table_files(
     if (!targets.empty()) continue;
 
     bool bank_comes_along = false;
-    if (present_ids.contains(changed.bankId) && id_is_file_name_safe(changed.bankId)) {
+    if (present_ids.contains(changed.bankId) && is_safe_object_file_stem(changed.bankId)) {
       std::error_code error;
       const fs::path bank_file = target_root / "Metadata" / "Bank" / (changed.bankId + ".xml");
       bank_comes_along = !fs::is_regular_file(bank_file, error);

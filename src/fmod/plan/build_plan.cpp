@@ -16,6 +16,7 @@
 #include "fmod/plan/user_object_operations.h"
 #include "fmod/plan/user_object_pass.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/user_objects/left_behind_entry.h"
 #include "fmod/user_objects/user_object_passes.h"
 
@@ -418,7 +419,7 @@ class PlanBuilder {
   std::expected<void, std::string> changed_audio_files() {
     if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
     for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
-      if (!id_is_file_name_safe(file.id)) continue;
+      if (!is_safe_object_file_stem(file.id)) continue;
       const std::string metadata =
           normalize_relative_path("Metadata/AudioFile/" + file.id + ".xml");
       auto source = source_file_candidate(donor_root_, metadata, "donor_audiofile_metadata");

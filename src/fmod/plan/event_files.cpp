@@ -3,6 +3,7 @@
 #include "fmod/mod/pool.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/project_paths.h"
 
 #include <unordered_set>
 
@@ -31,11 +32,6 @@ EventFileRequest copy_request(std::string relative, std::string_view source_kind
 
 }  // namespace
 
-bool id_is_file_name_safe(std::string_view id) {
-  return !id.empty() && id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-         id.find("..") == std::string_view::npos;
-}
-
 std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_event,
                                                        const EventRecord& target_event) {
   std::vector<EventFileRequest> files;
@@ -44,7 +40,7 @@ std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_
   std::unordered_set<std::string> asset_ids;
   for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
     asset_ids.insert(asset.audioId);
-    if (id_is_file_name_safe(asset.audioId)) {
+    if (is_safe_object_file_stem(asset.audioId)) {
       files.push_back(copy_request("Metadata/AudioFile/" + asset.audioId + ".xml",
                                    "donor_audiofile_metadata", plan_kind::AUDIOFILE_METADATA,
                                    REASON_EVENT_METADATA));
@@ -55,7 +51,7 @@ std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_
     }
   }
   for (const std::string& ref : donor_event.directAudioRefs) {
-    if (asset_ids.contains(ref) || !id_is_file_name_safe(ref)) continue;
+    if (asset_ids.contains(ref) || !is_safe_object_file_stem(ref)) continue;
     files.push_back(copy_request(cache_pdc_path(ref), "donor_cache_pdc", plan_kind::CACHE_PDC,
                                  REASON_EVENT_PDC));
   }

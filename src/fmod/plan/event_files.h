@@ -18,9 +18,6 @@
 
 namespace tolvaric::fmod {
 
-// An id taken from metadata becomes part of a file name only when it cannot name another folder.
-bool id_is_file_name_safe(std::string_view id);
-
 struct EventFileRequest {
   std::string sourceRelativePath;  // as named by the records; source_file_candidate normalises it
   std::string sourceKind;

@@ -2,7 +2,7 @@
 // Which events a plan or an apply covers: the selection as the page sends it, its JSON reading,
 // and the normalised form the plan builder works on.
 
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <expected>
 #include <optional>

@@ -1,4 +1,5 @@
 #include "fmod/plan_records/plan_records.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 namespace {

@@ -2,7 +2,7 @@
 // The records of a migration plan (operations, skipped items, left-behind items, summary, plan)
 // and their JSON forms: the compact reply sent to the page and the pretty manifest form share keys.
 
-#include "support/json.h"
+#include "support/json_fwd.h"
 
 #include <cstdint>
 #include <optional>

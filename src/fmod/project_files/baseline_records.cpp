@@ -1,4 +1,5 @@
 #include "fmod/project_files/baseline_records.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 

@@ -3,7 +3,7 @@
 // baseline, the change window that decides whether a file time counts as the user's, and the
 // record of changed files that the inventory carries. JSON field names match the record fields.
 
-#include "support/json.h"
+#include "support/json_fwd.h"
 #include "support/ordered_map.h"
 
 #include <cstdint>

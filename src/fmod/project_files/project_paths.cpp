@@ -9,8 +9,9 @@ namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
 bool is_safe_object_file_stem(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
-  return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  if (id.empty() || id == ".") return false;
+  return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
 }
 
 std::optional<fs::path> object_metadata_file(const fs::path& folder, std::string_view id) {

@@ -8,9 +8,10 @@
 
 namespace tolvaric::fmod {
 
-// Whether an object id may name a file: not empty, not "." or "..", and without "/", "\", ":"
-// or NUL. Ids of FMOD Studio projects are GUIDs in braces; anything else that would address
-// another folder is treated as an id without a file.
+// Whether an id taken from metadata may become (part of) a file name: not empty, not ".", and
+// without "/", "\", ":", NUL or "..". Ids of FMOD Studio projects are GUIDs in braces; anything
+// else that could address another folder is treated as an id without a file. Every stage that
+// puts an id into a file name asks this one test.
 bool is_safe_object_file_stem(std::string_view id);
 
 // "<folder>/<id>.xml" when the id is safe, none otherwise.

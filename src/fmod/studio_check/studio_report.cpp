@@ -1,4 +1,5 @@
 #include "fmod/studio_check/studio_report.h"
+#include "support/json.h"
 
 #include <limits>
 #include <unordered_set>

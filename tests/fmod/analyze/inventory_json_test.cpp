@@ -1,4 +1,5 @@
 #include "fmod/analyze/inventory.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "fmod/mod/progress.h"
 #include "fmod/analyze/analysis_progress.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 

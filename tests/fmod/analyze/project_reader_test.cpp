@@ -1,4 +1,5 @@
 #include "fmod/analyze/project_reader.h"
+#include "support/json.h"
 
 #include "mini_project.h"
 

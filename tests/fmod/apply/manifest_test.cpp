@@ -1,4 +1,5 @@
 #include "fmod/apply/manifest.h"
+#include "support/json.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "fmod/compare/comparison_records.h"
 #include "fmod/compare/project_comparison.h"
+#include "support/json.h"
 
 #include "inventory_builder.h"
 

@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolThreadCount,
                                            ThreadCountCase{3, DEFAULT_POOL_WORKERS, 3},
                                            ThreadCountCase{3, 0, 1},
                                            ThreadCountCase{40, COPY_POOL_WORKERS, 8},
-                                           ThreadCountCase{1000, DEFAULT_POOL_WORKERS, 16}));
+                                           ThreadCountCase{1000, DEFAULT_POOL_WORKERS, 16}),
+                         [](const auto& info) {
+                           const ThreadCountCase& c = info.param;
+                           return std::to_string(c.items) + "_items_" + std::to_string(c.workers) +
+                                  "_workers";
+                         });
 
 TEST(ParallelMap, WorkerCountsOfTheCallers) {
   EXPECT_EQ(DEFAULT_POOL_WORKERS, 16u);
@@ -315,7 +320,12 @@ TEST_P(PoolSpawnFailure, ReportsTheSystemReasonOnlyAfterTheStartedWorkersEnded) 
 
 INSTANTIATE_TEST_SUITE_P(Cases, PoolSpawnFailure,
                          ::testing::Values(SpawnFailureCase{0, 5, 4}, SpawnFailureCase{1, 20, 4},
-                                           SpawnFailureCase{3, 50, 16}));
+                                           SpawnFailureCase{3, 50, 16}),
+                         [](const auto& info) {
+                           const SpawnFailureCase& c = info.param;
+                           return "fails_after_" + std::to_string(c.fail_from) + "_of_" +
+                                  std::to_string(c.workers) + "_workers";
+                         });
 
 }  // namespace
 }  // namespace tolvaric::fmod

@@ -1,4 +1,5 @@
 #include "fmod/plan/build_plan.h"
+#include "support/json.h"
 
 #include "fmod/xml/event_transplant.h"
 #include "plan_fixture.h"

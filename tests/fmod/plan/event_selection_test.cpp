@@ -1,4 +1,5 @@
 #include "fmod/plan/event_selection.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // whatever the thread timing, a cancel at each stage, and every field of the summary.
 
 #include "fmod/plan/build_plan.h"
+#include "support/json.h"
 
 #include "plan_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "fmod/studio_check/check_output.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 

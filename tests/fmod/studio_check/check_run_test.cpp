@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,19 +67,50 @@ struct SampleProject {
   std::string bus;
 };
 
+// Reads a FIFO to its end: waits for a writer, within the time; none when none came.
+std::optional<std::string> read_fifo_within(const fs::path& fifo, std::chrono::seconds time) {
+  auto reading = std::async(std::launch::async, [&] { return tolvaric::testing::read_file(fifo); });
+  if (reading.wait_for(time) == std::future_status::ready) return reading.get();
+  // The reader still waits in its open: a writer of our own that writes nothing lets it go.
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  reading.get();
+  return std::nullopt;
+}
+
+// A handshake with the stand-in tool instead of a race window: the tool, once its report is out,
+// says through one FIFO that it holds, and waits on a second one until the test releases it.
+class StandInHold {
+ public:
+  explicit StandInHold(const fs::path& dir)
+      : ready_(dir / "ready"),
+        release_(dir / "release"),
+        env_("FMODSTUDIOCL_STANDIN_HOLD", dir.string()) {
+    fs::create_directories(dir);
+    EXPECT_EQ(::mkfifo(ready_.c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo(release_.c_str(), 0600), 0);
+  }
+
+  // Whether the tool came to hold within a minute.
+  bool wait_until_held() { return read_fifo_within(ready_, std::chrono::seconds(60)) == "held"; }
+
+  // Lets the held tool finish; it waits for this in its open of the FIFO.
+  void release() {
+    const int fd = ::open(release_.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  fs::path ready_;
+  fs::path release_;
+  ScopedEnv env_;
+};
+
 class StudioCheckRun : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_FALSE(studio_check_running());
     EXPECT_EQ(studio.leftover_check_folders(), std::vector<std::string>{});
-  }
-
-  // Waits until a check process is in the slot (a few seconds at most).
-  static bool wait_until_running() {
-    for (int i = 0; i < 500 && !studio_check_running(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return studio_check_running();
   }
 
   StudioInstallation studio;
@@ -216,7 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_THROW", "isOfType", false,
                          CLOSED + " Script error: Error: simulated failure in isOfType"},
         MisbehaviourCase{"FMODSTUDIOCL_STANDIN_THROW", "audioFile", false,
-                         CLOSED + " Script error: Error: simulated failure in audioFile"}));
+                         CLOSED + " Script error: Error: simulated failure in audioFile"}),
+    [](const auto& info) {
+      // FMODSTUDIOCL_STANDIN_THROW=isOfType -> THROW_isOfType
+      std::string name =
+          std::string(info.param.variable).substr(std::strlen("FMODSTUDIOCL_STANDIN_"));
+      if (std::string_view(info.param.value) != "1") name += std::string("_") + info.param.value;
+      return name;
+    });
 
 TEST_F(StudioCheckRun, OnlyTheLastOutputLimitCounts) {
   // A cut-off marker line, then more than the kept output, then the whole line: the cut-off one
@@ -265,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardedStepCase{"timeline", "timeline" + SIMULATED + "timeline", 3, 4, 2},
                       GuardedStepCase{"groupTracks", "tracks" + SIMULATED + "groupTracks", 3, 3, 2},
                       GuardedStepCase{"sounds", "multi" + SIMULATED + "sounds", 3, 2, 2},
-                      GuardedStepCase{"exists", "asset" + SIMULATED + "exists", 3, 4, 2}));
+                      GuardedStepCase{"exists", "asset" + SIMULATED + "exists", 3, 4, 2}),
+    [](const auto& info) { return std::string(info.param.member); });
 
 TEST_F(StudioCheckRun, ProjectPathWithoutSeparatorTestsNoAsset) {
   ScopedEnv path("FMODSTUDIOCL_STANDIN_FILE_PATH", "Check.fspro");
@@ -297,12 +339,15 @@ TEST_F(StudioCheckRun, NoMatchingStudio) {
 }
 
 TEST_F(StudioCheckRun, SecondCheckWhileOneRunsIsRefused) {
-  ScopedEnv sleep("FMODSTUDIOCL_STANDIN_SLEEP_MS", "1000");
+  StandInHold hold(studio.work("hold"));
   auto first = std::async(std::launch::async,
                           [&] { return run_studio_check(sample.project.dir(), {sample.event_a}); });
-  ASSERT_TRUE(wait_until_running());
+  const bool held = hold.wait_until_held();
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(studio_check_running());
   auto second = run_studio_check(sample.project.dir(), {sample.event_a});
   EXPECT_EQ(second.error(), "Ja existe uma verificacao no FMOD Studio em andamento.");
+  if (held) hold.release();
   auto result = first.get();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->checked, 1u);
@@ -310,11 +355,13 @@ TEST_F(StudioCheckRun, SecondCheckWhileOneRunsIsRefused) {
 
 TEST_F(StudioCheckRun, CancelKillsTheRunningCheck) {
   EXPECT_FALSE(cancel_studio_check());
-  // The report line is printed before the tool lingers; a cancel still wins.
-  ScopedEnv sleep("FMODSTUDIOCL_STANDIN_SLEEP_MS", "60000");
+  // The report line is printed before the tool holds; a cancel still wins. The tool is never
+  // released: only the cancel can end it.
+  StandInHold hold(studio.work("hold"));
   auto run = std::async(std::launch::async,
                         [&] { return run_studio_check(sample.project.dir(), {sample.event_a}); });
-  ASSERT_TRUE(wait_until_running());
+  EXPECT_TRUE(hold.wait_until_held());
+  ASSERT_TRUE(studio_check_running());
   EXPECT_TRUE(cancel_studio_check());
   auto result = run.get();
   EXPECT_EQ(result.error(), "FMOD_CANCELLED");
@@ -394,23 +441,22 @@ echo "KWELB_CHECK {\"checked\":7}"
 }
 
 TEST_F(StudioProcessRules, CancelKillsTheWholeGroup) {
-  fs::path child_pid = dir / "child.pid";
-  // The background child keeps the output pipes open: without the group kill the run would wait
+  // The tool hands its background child's pid over a FIFO, which also tells the test that both
+  // are running. The child keeps the output pipes open: without the group kill the run would wait
   // for it forever.
+  fs::path child_pid = dir / "child.pid";
+  ASSERT_EQ(::mkfifo(child_pid.c_str(), 0600), 0);
   fs::path tool = write_tool(dir / "tool.sh", "sleep 60 &\necho $! > \"" + child_pid.string() +
                                                   "\"\necho started\nwait\n");
   StudioInstallation studio("2.02.21", tool);
   CheckProject project(studio.work("p"), "2.02.21");
   auto run = std::async(std::launch::async, [&] { return run_studio_check(project.dir(), {}); });
-  for (int i = 0; i < 500 && !(studio_check_running() && fs::exists(child_pid) &&
-                               fs::file_size(child_pid) > 0);
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const std::optional<std::string> pid_text = read_fifo_within(child_pid, std::chrono::seconds(60));
   ASSERT_TRUE(studio_check_running());
   EXPECT_TRUE(cancel_studio_check());
   EXPECT_EQ(run.get().error(), "FMOD_CANCELLED");
-  pid_t child = std::stoi(tolvaric::testing::read_file(child_pid));
+  ASSERT_TRUE(pid_text.has_value());
+  pid_t child = std::stoi(*pid_text);
   EXPECT_TRUE(process_gone(child));
   EXPECT_FALSE(studio_check_running());
   EXPECT_TRUE(studio.leftover_check_folders().empty());

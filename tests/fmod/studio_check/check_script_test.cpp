@@ -1,4 +1,5 @@
 #include "fmod/studio_check/check_script.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Scenario pairs: checks the written folders themselves against what the generator says it made.
 
 #include "fixturegen/scenario.h"
+#include "support/json.h"
 
 #include <gtest/gtest.h>
 
