@@ -6,6 +6,7 @@
 
 #include "fmod/plan/event_selection.h"
 #include "support/json.h"
+#include "support/json_describe.h"
 
 #include <expected>
 #include <optional>
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace tolvaric {
-
-// How the JSON reader names a value it did not expect: null, boolean `true`, integer `1`,
-// floating point `1.5`, string "text", sequence, map.
-std::string describe_json_value(const Json& value);
 
 // The apply command's one argument, held as sent.
 struct ApplyPayload {

@@ -13,6 +13,7 @@
 #include "fmod/apply/execute_apply.h"
 #include "fmod/apply/output_folders.h"
 #include "fmod/xml/well_formed.h"
+#include "support/json.h"
 
 namespace tolvaric::fmod {
 namespace {
