@@ -30,6 +30,15 @@ inline constexpr std::string_view OUTPUT_INSIDE_PROJECT_ERROR =
 inline constexpr std::string_view NO_OPERATIONS_ERROR =
     "Nenhuma operacao de migracao foi encontrada para aplicar.";
 
+inline constexpr std::string_view INTERRUPTED_APPLY_NOT_RESTORED_ERROR =
+    "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ";
+
+// A direct apply that finds the undo record of an interrupted one restores the project first and
+// reports it under this stage key and phase (stage index 1, before the analysis of the project).
+inline constexpr std::string_view RESTORE_STAGE_KEY = "restore-project";
+inline constexpr std::string_view RESTORE_PHASE =
+    "Restaurando o projeto de uma aplicacao interrompida";
+
 // "changes" and "audio_table" as they are; every other text (the empty one too) "aggressive".
 std::string apply_scope(std::string_view requested);
 

@@ -82,7 +82,6 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   const ProjectInventory& target = *context.targetInventory;
   const ProjectInventory& donor = *context.donorInventory;
   const CancelFlag& cancel = context.cancel->cancel;
-  const std::string applied_text = path_to_string(context.appliedRoot);
 
   const TransplantedEvents transplanted = transplanted_events(plan);
   const std::uint64_t n = transplanted.size();
@@ -96,8 +95,8 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   };
   report(0, std::nullopt, std::nullopt);
 
-  auto output_read =
-      read_project_inventory(applied_text, "output", context.progress, true, false, cancel);
+  auto output_read = read_project_inventory(context.appliedRoot.native(), "output",
+                                            context.progress, true, false, cancel);
   if (!output_read) return std::unexpected(output_read.error());
   const ProjectInventory& output = *output_read;
   report(1, "surface", std::nullopt);
