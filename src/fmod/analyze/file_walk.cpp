@@ -40,10 +40,10 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     }
     WalkedFile file{folder, entry, relative, counted};
     // A "\" inside a Linux file name reads as a separator in project texts; the exact rules for
-    // such names live in slash_relative_path.
+    // such names live in slash_relative_bytes.
     std::string exact;
     if (relative.find('\\') != std::string::npos) {
-      exact = slash_relative_path(file.path(), root);
+      exact = slash_relative_bytes(file.path(), root);
       file.relative = exact;
     }
     operation(file);

@@ -185,7 +185,20 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
     if (*findings[k]) with_missing.push_back(paths[k]);
   }
 
-  const std::unordered_set<std::string> user_ids = user_event_ids(plan);
+  std::unordered_set<std::string> user_ids = user_event_ids(plan);
+  // A user's event file not named by its id (its name kept as the bytes the file system gave)
+  // still is the user's event: it is known by the file the plan wrote.
+  std::unordered_set<std::string> user_event_files;
+  for (const PlanOperation& operation : plan.operations) {
+    const std::string& destination = operation.destinationRelativePath;
+    if (operation.operationKind == plan_kind::USER_OBJECT &&
+        destination.starts_with(USER_EVENT_PREFIX) && destination.ends_with(USER_EVENT_SUFFIX)) {
+      user_event_files.insert(normalize_relative_path(destination));
+    }
+  }
+  for (const auto& [path, record] : output.events) {
+    if (user_event_files.contains(normalize_relative_path(record.file))) user_ids.insert(record.id);
+  }
   for (const auto& [path, record] : output.events) {
     if (!user_ids.contains(record.id)) continue;
     if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());

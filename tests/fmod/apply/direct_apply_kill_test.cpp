@@ -159,13 +159,6 @@ TEST_F(DirectApplyKill, ARerunAfterAKillEndsAsOneWholeApply) {
     const auto rerun = apply_migration(direct_request(target), nullptr, log.callback(), job);
     ASSERT_TRUE(rerun.has_value()) << rerun.error();
     EXPECT_THAT(differing_paths(project_files(target), expected_files), ::testing::IsEmpty());
-    for (const auto& p : differing_paths(project_files(target), expected_files)) {
-      tolvaric::testing::write_file("/tmp/w13b-dbg/got", project_files(target)[p]);
-      tolvaric::testing::write_file("/tmp/w13b-dbg/want", expected_files.at(p));
-      tolvaric::testing::write_file("/tmp/w13b-dbg/orig", before.at(p));
-      fs::copy(target, "/tmp/w13b-dbg/target", fs::copy_options::recursive);
-      fs::copy(reference, "/tmp/w13b-dbg/reference", fs::copy_options::recursive);
-    }
     EXPECT_EQ(manifest_files(*rerun), expected_manifest);
     EXPECT_TRUE(find_unfinished_undo_records(target).empty());
 
