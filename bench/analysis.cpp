@@ -11,8 +11,8 @@
 // usage: bench_analysis [--scales 1,10] [--runs 3] [--workdir DIR] [--labels donor,target]
 
 #include "fixturegen/scale.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
+#include "fmod/mod/progress.h"
 #include "support/json.h"
 
 #include <dirent.h>

@@ -10,8 +10,8 @@
 // usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] [--changed-per-scale 2000]
 
 #include "fixturegen/scale.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/build_plan.h"
 #include "plan_bench_support.h"
 #include "support/json.h"

@@ -1,8 +1,8 @@
 // Timing helpers the plan benchmarks share: a clock, medians and a timed analysis.
 #pragma once
 
-#include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
+#include "fmod/mod/progress.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,8 +13,8 @@
 
 #include "fixturegen/project_writer.h"
 #include "fixturegen/scale.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/analyze/project_reader.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/build_plan.h"
 #include "plan_bench_support.h"
 #include "support/json.h"

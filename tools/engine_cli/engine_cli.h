@@ -5,10 +5,10 @@
 // the command line itself is wrong.
 
 #include "engine_cli/arguments.h"
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/event_selection.h"
 #include "fmod/plan/migration_scope.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <atomic>
 #include <expected>

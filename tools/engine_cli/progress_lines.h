@@ -2,7 +2,7 @@
 // Writes progress records as JSON lines. Analysis ticks arrive from pool workers at the same time,
 // so each line is written whole under a lock.
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <mutex>
 #include <ostream>

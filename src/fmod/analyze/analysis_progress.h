@@ -3,7 +3,7 @@
 // an overall percent over the eight stages (three in light mode) and the per-item ticks of the
 // parallel stages.
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // last written. Every file written outside that moment (give or take the change tolerance) counts
 // as the user's.
 
-#include "fmod/analyze/baseline_records.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <cstdint>
 #include <optional>

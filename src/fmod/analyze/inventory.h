@@ -4,7 +4,7 @@
 // index. Built once by the project reader, then shared read-only by the comparison, the plan
 // builder and the apply step. Records refer to each other only by id or path text.
 
-#include "fmod/analyze/baseline_records.h"
+#include "fmod/project_files/baseline_records.h"
 #include "support/json.h"
 #include "support/ordered_map.h"
 

@@ -4,9 +4,9 @@
 // its asset), the asset lookup they share, and the grade of one direct audio reference.
 
 #include "fmod/analyze/asset_index.h"
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <expected>
 #include <filesystem>

@@ -6,8 +6,8 @@
 // FMOD Studio version the Readme names.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/mod/progress.h"
 
 #include <expected>
 #include <string>

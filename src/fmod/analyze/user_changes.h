@@ -4,10 +4,10 @@
 // changed events of the inventory as it goes.
 
 #include "fmod/analyze/asset_index.h"
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/metadata_readers.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <array>
 #include <expected>

@@ -3,10 +3,10 @@
 // analyses it follows, and where its progress goes.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/apply/apply_progress.h"
 #include "fmod/mod/cancellation.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/mod/progress.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <filesystem>
 #include <memory>

@@ -4,12 +4,12 @@
 // again), settles the copy folder or the direct apply's backup folder and hands everything to
 // execute_apply. A cancelled copy apply removes the copy it had started.
 
-#include "fmod/analyze/progress.h"
 #include "fmod/apply/apply_request.h"
 #include "fmod/apply/apply_result.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <atomic>
 #include <expected>

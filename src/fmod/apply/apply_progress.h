@@ -2,7 +2,7 @@
 // The progress of one apply: its six stages (five in direct mode, which copies nothing) and the
 // records it sends to the job's callback with the workflow and label "apply".
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // What an apply returns to the page and records in its manifest: how the migrated output was
 // validated (MigrationValidation) and what was applied where (ApplyResult), with their JSON forms.
 
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "support/json.h"
 
 #include <cstdint>

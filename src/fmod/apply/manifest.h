@@ -4,7 +4,7 @@
 // output validated; and the reader that takes the written events' GUIDs back out of it.
 
 #include "fmod/apply/apply_result.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "support/json.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 // replaced), and a file listed as created that does not exist was never written. So one record
 // written up front stays true for the whole apply, and a restore can run any number of times.
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <cstdint>
 #include <expected>

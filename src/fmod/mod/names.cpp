@@ -137,32 +137,4 @@ bool name_order_is_less(const std::filesystem::path& a, const std::filesystem::p
   return compare_names(a.native(), b.native()) < 0;
 }
 
-int FileKindOrder::operator()(std::string_view operation_kind) const {
-  if (operation_kind == "event_xml") return 0;
-  if (operation_kind == "user_object") return 1;
-  if (operation_kind == "audiofile_metadata") return 2;
-  if (operation_kind == "cache_pdc") return 3;
-  if (operation_kind == "direct_asset") return 4;
-  if (operation_kind == "audio_table_file") return 5;
-  return 6;
-}
-
-int IssueCodeOrder::operator()(std::string_view code) const {
-  if (code == "event_references_missing") return 0;
-  if (code == "automation_left_out") return 1;
-  if (code == "destination_conflict") return 2;
-  if (code == "donor_direct_incomplete") return 4;
-  return 3;
-}
-
-int LeftBehindOrder::operator()(std::string_view kind, std::string_view reason) const {
-  if (kind == "Event") {
-    if (reason == "needs_missing") return 0;
-    if (reason == "kept_routing" || reason == "without_automation") return 1;
-    return 2;
-  }
-  if (kind == "AudioTable") return 4;
-  return 3;
-}
-
 }  // namespace tolvaric::fmod

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's one locale-free order of names and paths, and the fixed ranks by which a plan's
-// lists are ordered. Every sort that uses them is stable (std::stable_sort).
+// The engine's one locale-free order of names and paths. Every sort that uses it is stable
+// (std::stable_sort).
 //
 // Each character has a sort key: whitespace and punctuation (in NAME_PUNCTUATION_ORDER) first,
 // then digits one by one, then ASCII letters without case, then every other character by code
@@ -30,23 +30,5 @@ std::strong_ordering compare_names(std::string_view a, std::string_view b);
 
 // The less-than test of compare_names on the lossy texts of two whole paths.
 bool name_order_is_less(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Rank of a plan operation's operationKind, for the order in which the apply writes files.
-struct FileKindOrder {
-  int operator()(std::string_view operation_kind) const;
-};
-inline constexpr FileKindOrder FILE_KIND_ORDER{};
-
-// Rank of a skipped item's code; "donor_direct_incomplete" goes after every other code.
-struct IssueCodeOrder {
-  int operator()(std::string_view code) const;
-};
-inline constexpr IssueCodeOrder ISSUE_CODE_ORDER{};
-
-// Rank of a left-behind item by its kind and reason.
-struct LeftBehindOrder {
-  int operator()(std::string_view kind, std::string_view reason) const;
-};
-inline constexpr LeftBehindOrder LEFT_BEHIND_ORDER{};
 
 }  // namespace tolvaric::fmod

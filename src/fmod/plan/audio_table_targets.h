@@ -2,8 +2,8 @@
 // The target AudioTables a ProgrammerSound key or a changed AudioTable file of the donor may be
 // written into, and the destination path of such a file.
 
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/analyze/inventory.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <optional>
 #include <string>

@@ -13,10 +13,10 @@
 #include "fmod/plan/plan_registry.h"
 #include "fmod/plan/plan_time.h"
 #include "fmod/plan/reference_check.h"
+#include "fmod/plan/user_object_operations.h"
 #include "fmod/plan/user_object_pass.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/user_objects/left_behind_entry.h"
-#include "fmod/user_objects/user_object_operations.h"
 #include "fmod/user_objects/user_object_passes.h"
 
 #include <algorithm>

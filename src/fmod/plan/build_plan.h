@@ -10,10 +10,10 @@
 // check; order, numbering, samples and summary.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <expected>
 #include <optional>

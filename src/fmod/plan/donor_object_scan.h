@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/plan/reference_check.h"
+#include "fmod/project_files/baseline_records.h"
 #include "fmod/project_files/user_object_file.h"
 #include "fmod/user_objects/user_object_index.h"
 

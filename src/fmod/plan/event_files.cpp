@@ -2,7 +2,7 @@
 
 #include "fmod/mod/pool.h"
 #include "fmod/plan/plan_paths.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <unordered_set>
 

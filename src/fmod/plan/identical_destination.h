@@ -6,7 +6,7 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/pool.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "fmod/xml/event_transplant.h"
 
 #include <cstdint>

@@ -4,12 +4,31 @@
 // kind and reason, and the order in which the apply writes operations (kind first, then name).
 // Every sort is stable, so equal items keep the order in which the plan produced them.
 
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace tolvaric::fmod {
+
+// Rank of a plan operation's operationKind, for the order in which the apply writes files.
+struct FileKindOrder {
+  int operator()(std::string_view operation_kind) const;
+};
+inline constexpr FileKindOrder FILE_KIND_ORDER{};
+
+// Rank of a skipped item's code; "donor_direct_incomplete" goes after every other code.
+struct IssueCodeOrder {
+  int operator()(std::string_view code) const;
+};
+inline constexpr IssueCodeOrder ISSUE_CODE_ORDER{};
+
+// Rank of a left-behind item by its kind and reason.
+struct LeftBehindOrder {
+  int operator()(std::string_view kind, std::string_view reason) const;
+};
+inline constexpr LeftBehindOrder LEFT_BEHIND_ORDER{};
 
 // Sorts by compare_names of destinationRelativePath and sets each id to "op-" + its position.
 void sort_and_number_operations(std::vector<PlanOperation>& operations);

@@ -2,7 +2,7 @@
 // The plan's progress records: workflow "plan", label "plan", two stages ("plan-references" and
 // "plan-compare"), and the per-item ticks that the worker-pool stages report through.
 
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,7 +4,7 @@
 // "destination_conflict" skipped item. Also the probe of a donor source file.
 
 #include "fmod/plan/plan_paths.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "support/ordered_map.h"
 
 #include <cstdint>

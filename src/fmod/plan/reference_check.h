@@ -4,8 +4,8 @@
 // event files rather than in an object file of their own.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/mod/progress.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/project_files/object_ids.h"

@@ -4,10 +4,10 @@
 // lacks it, replaces the new project's version when the user asked for that and it is safe, or
 // is reported as left behind ("kept_new", "needs_missing", "not_written").
 
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/baseline_records.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/user_objects/user_object_index.h"
 

@@ -3,8 +3,8 @@
 // every ".xml" file of the kind folders (the event, audio file and editor-state folders aside) and
 // at the top of Metadata whose time lies outside the change window.
 
-#include "fmod/analyze/baseline_records.h"
 #include "fmod/mod/cancellation.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <array>
 #include <expected>

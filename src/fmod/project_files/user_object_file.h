@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fmod/analyze/baseline_records.h"
+#include "fmod/project_files/baseline_records.h"
 #include "fmod/project_files/object_references.h"
 
 namespace tolvaric::fmod {

@@ -3,7 +3,7 @@
 // made it.
 
 #include "fmod/analyze/inventory.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <string_view>
 #include <vector>

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "fmod/analyze/baseline_records.h"
+#include "fmod/project_files/baseline_records.h"
 #include "fmod/project_files/user_object_file.h"
 
 namespace tolvaric::fmod {

@@ -14,7 +14,7 @@
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
 #include "fmod/user_objects/user_object_index.h"

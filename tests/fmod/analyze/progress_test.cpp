@@ -1,4 +1,4 @@
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 #include "fmod/analyze/analysis_progress.h"
 
 #include <gtest/gtest.h>

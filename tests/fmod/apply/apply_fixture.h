@@ -14,9 +14,9 @@
 
 #include "common/test_support.h"
 #include "fmod/analyze/inventory.h"
-#include "fmod/analyze/progress.h"
 #include "fmod/mod/cancellation.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/mod/progress.h"
+#include "fmod/plan_records/plan_records.h"
 
 namespace tolvaric::fmod::apply_testing {
 

@@ -5,7 +5,7 @@
 #include "common/test_support.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/paths.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <filesystem>
 #include <initializer_list>

@@ -1,6 +1,12 @@
 #include "fmod/plan/plan_order.h"
 
+#include "fmod/mod/names.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tolvaric::fmod {
 namespace {
@@ -100,6 +106,75 @@ TEST(PlanOrder, ApplyWritesByKindThenName) {
   }
   EXPECT_EQ(order,
             (std::vector<std::string>{"a.xml", "b.xml", "c.pdc", "Assets/Z.wav", "B.xml", "x"}));
+}
+
+TEST(RankTables, FileKindOrder) {
+  EXPECT_EQ(FILE_KIND_ORDER("event_xml"), 0);
+  EXPECT_EQ(FILE_KIND_ORDER("user_object"), 1);
+  EXPECT_EQ(FILE_KIND_ORDER("audiofile_metadata"), 2);
+  EXPECT_EQ(FILE_KIND_ORDER("cache_pdc"), 3);
+  EXPECT_EQ(FILE_KIND_ORDER("direct_asset"), 4);
+  EXPECT_EQ(FILE_KIND_ORDER("audio_table_file"), 5);
+  EXPECT_EQ(FILE_KIND_ORDER("copy"), 6);
+  EXPECT_EQ(FILE_KIND_ORDER("Event_XML"), 6);  // exact, case-sensitive
+  EXPECT_EQ(FILE_KIND_ORDER(""), 6);
+}
+
+TEST(RankTables, SkippedItemsByCode) {
+  std::vector<std::string> codes{"x", "donor_direct_incomplete", "event_references_missing", "y"};
+  std::ranges::stable_sort(codes, [](const std::string& a, const std::string& b) {
+    return ISSUE_CODE_ORDER(a) < ISSUE_CODE_ORDER(b);
+  });
+  EXPECT_EQ(codes, (std::vector<std::string>{"event_references_missing", "x", "y",
+                                             "donor_direct_incomplete"}));
+  EXPECT_EQ(ISSUE_CODE_ORDER("automation_left_out"), 1);
+  EXPECT_EQ(ISSUE_CODE_ORDER("destination_conflict"), 2);
+}
+
+TEST(RankTables, LeftBehindItems) {
+  struct Item {
+    std::string kind;
+    std::string reason;
+  };
+  std::vector<Item> items{{"AudioTable", "a"},
+                          {"Bank", "b"},
+                          {"Event", "kept_routing"},
+                          {"Event", "other"},
+                          {"Event", "without_automation"},
+                          {"Event", "needs_missing"}};
+  std::ranges::stable_sort(items, [](const Item& a, const Item& b) {
+    return LEFT_BEHIND_ORDER(a.kind, a.reason) < LEFT_BEHIND_ORDER(b.kind, b.reason);
+  });
+  std::vector<std::string> order;
+  for (const Item& i : items)
+    order.push_back(i.kind + ":" + i.reason);
+  EXPECT_EQ(order, (std::vector<std::string>{"Event:needs_missing", "Event:kept_routing",
+                                             "Event:without_automation", "Event:other", "Bank:b",
+                                             "AudioTable:a"}));
+}
+
+TEST(RankTables, ApplyOrderIsKindThenDestinationName) {
+  struct Operation {
+    std::string kind;
+    std::string destination;
+  };
+  std::vector<Operation> operations{{"audio_table_file", "Assets/t.wav"},
+                                    {"event_xml", "Metadata/Event/b.xml"},
+                                    {"cache_pdc", ".cache/x.pdc"},
+                                    {"copy", "z"},
+                                    {"event_xml", "Metadata/Event/A.xml"}};
+  std::ranges::stable_sort(operations, [](const Operation& a, const Operation& b) {
+    const int ra = FILE_KIND_ORDER(a.kind);
+    const int rb = FILE_KIND_ORDER(b.kind);
+    if (ra != rb) return ra < rb;
+    return compare_names(a.destination, b.destination) < 0;
+  });
+  std::vector<std::string> order;
+  for (const Operation& o : operations)
+    order.push_back(o.kind + " " + o.destination);
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "event_xml Metadata/Event/A.xml", "event_xml Metadata/Event/b.xml",
+                       "cache_pdc .cache/x.pdc", "audio_table_file Assets/t.wav", "copy z"}));
 }
 
 }  // namespace

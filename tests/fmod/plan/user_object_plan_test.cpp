@@ -8,8 +8,8 @@
 #include "fixturegen/scenario.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/plan_records.h"
-#include "fmod/user_objects/user_object_operations.h"
+#include "fmod/plan/user_object_operations.h"
+#include "fmod/plan_records/plan_records.h"
 #include "plan_fixture.h"
 #include "support/json.h"
 

@@ -19,8 +19,8 @@
 #include "fmod/plan/donor_object_scan.h"
 #include "fmod/plan/event_selection.h"
 #include "fmod/plan/reference_check.h"
+#include "fmod/plan/user_object_operations.h"
 #include "fmod/project_files/metadata_files.h"
-#include "fmod/user_objects/user_object_operations.h"
 #include "fmod/user_objects/user_object_passes.h"
 
 namespace tolvaric::fmod {

@@ -193,7 +193,9 @@ TEST_F(ApplyCommand, InterruptDuringTheWritesOfADirectApplyIsRefusedWithAWord) {
 
 TEST_F(ApplyCommand, NothingToApplyLeavesNoOutputFolderOfItsOwn) {
   const fs::path selection = dir_->path() / "nothing.json";
-  testing::write_file(selection, R"({"mode":"event_folders","eventPathPrefixes":["nowhere"]})");
+  testing::write_file(
+      selection,
+      R"({"mode":"event_folders","eventPathPrefixes":["nowhere"],"leaveOut":["objects"]})");
   const fs::path output = dir_->path() / "made-for-nothing" / "out";
   const CliRun run = run_cli({"apply", target_, donor_, "--mode", "copy", "--output",
                               output.string(), "--selection", selection.string()});
@@ -204,10 +206,12 @@ TEST_F(ApplyCommand, NothingToApplyLeavesNoOutputFolderOfItsOwn) {
 }
 
 TEST_F(ApplyCommand, SelectionFileReachesThePlan) {
-  // A selection of a folder no event lies in leaves nothing to apply.
+  // A selection of a folder no event lies in, leaving out the user's own objects (which the
+  // donor's file dates would bring in every scope), leaves nothing to apply.
   const fs::path selection = dir_->path() / "selection.json";
-  testing::write_file(selection,
-                      R"({"mode":"event_folders","eventPathPrefixes":["nothing-here"]})");
+  testing::write_file(
+      selection,
+      R"({"mode":"event_folders","eventPathPrefixes":["nothing-here"],"leaveOut":["objects"]})");
   const fs::path output = dir_->path() / "selection-out";
   const CliRun run =
       run_cli({"apply", target_, donor_, "--mode", "copy", "--output", output.string(), "--scope",

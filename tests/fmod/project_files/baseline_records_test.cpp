@@ -1,4 +1,4 @@
-#include "fmod/analyze/baseline_records.h"
+#include "fmod/project_files/baseline_records.h"
 
 #include <gtest/gtest.h>
 

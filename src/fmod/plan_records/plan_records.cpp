@@ -1,4 +1,4 @@
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 namespace tolvaric::fmod {
 namespace {

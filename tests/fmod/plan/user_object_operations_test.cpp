@@ -1,4 +1,4 @@
-#include "fmod/user_objects/user_object_operations.h"
+#include "fmod/plan/user_object_operations.h"
 
 #include <gtest/gtest.h>
 

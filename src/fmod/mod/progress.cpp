@@ -1,4 +1,4 @@
-#include "fmod/analyze/progress.h"
+#include "fmod/mod/progress.h"
 
 namespace tolvaric::fmod {
 

@@ -1,8 +1,8 @@
-#include "fmod/user_objects/user_object_operations.h"
+#include "fmod/plan/user_object_operations.h"
 
 #include "fmod/mod/internal_fault.h"
 #include "fmod/plan/plan_paths.h"
-#include "fmod/plan/plan_records.h"
+#include "fmod/plan_records/plan_records.h"
 
 namespace tolvaric::fmod {
 

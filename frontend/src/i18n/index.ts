@@ -1,0 +1,6 @@
+export { LanguageProvider, useLanguage, announceLanguage, type Translate, type LanguageContextValue } from "./context";
+export { LanguageMenu } from "./LanguageMenu";
+export { formatDate, formatMegabytes, formatNumber } from "./format";
+export { PT_BR_TRANSLATIONS, lookup, fillPlaceholders, placeholderNames, DictionaryCache } from "./dictionary";
+export * from "./languages";
+export type { Dictionary, LanguageCode } from "./types";

@@ -1,0 +1,22 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { LanguageProvider } from "./i18n";
+import { AppShell } from "./shell/AppShell";
+import { TranslatedErrorBoundary } from "./shell/RenderErrorBoundary";
+import "./theme/theme.css";
+
+// The locale chunks build their dictionaries from these shared tables of the main module.
+export * from "./i18n/shared";
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <LanguageProvider>
+        <TranslatedErrorBoundary>
+          <AppShell />
+        </TranslatedErrorBoundary>
+      </LanguageProvider>
+    </StrictMode>,
+  );
+}

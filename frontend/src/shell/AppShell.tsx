@@ -1,0 +1,113 @@
+import { Minus, Square, X } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { DesktopBridge, type DesktopBridgeApi } from "../bridge";
+import { LanguageMenu, useLanguage } from "../i18n";
+import { MigrationPage } from "../migration/MigrationPage";
+import { useRendererBootMarks } from "../perf/marks";
+import type { UpdateStatus } from "../types/records";
+import { confirmIfBusy, requestClose } from "./busy";
+import { signalInitialView } from "./initialView";
+import { TranslatedErrorBoundary } from "./RenderErrorBoundary";
+import { useInterfaceScale } from "./scale";
+import { isUpdateVisible, UpdateButton } from "./UpdateButton";
+
+const INITIAL_STATUS: UpdateStatus = { state: "idle", supported: false };
+
+function useUpdateStatus(bridge: DesktopBridgeApi): UpdateStatus {
+  const [status, setStatus] = useState<UpdateStatus>(INITIAL_STATUS);
+  useEffect(() => {
+    let mounted = true;
+    bridge.updates.getStatus().then(
+      (answer) => {
+        if (mounted) setStatus(answer);
+      },
+      (error: unknown) => console.error("Failed to read the update status:", error),
+    );
+    const unsubscribe = bridge.updates.onStatus((payload) => {
+      if (mounted) setStatus(payload);
+    });
+    return () => {
+      mounted = false;
+      unsubscribe();
+    };
+  }, [bridge]);
+  return status;
+}
+
+export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
+  useRendererBootMarks();
+  const { t } = useLanguage();
+  const holdStickerAtStart = useRef(showIntro).current;
+  const { scale, showScaleIndicator } = useInterfaceScale(bridge);
+  const [installingUpdate, setInstallingUpdate] = useState(false);
+  const installing = useRef(false);
+
+  useEffect(() => {
+    signalInitialView(bridge, holdStickerAtStart);
+  }, [bridge, holdStickerAtStart]);
+
+  const close = useCallback(() => void requestClose(bridge, t), [bridge, t]);
+  // Renewed with t, so the question always comes in the current language.
+  useEffect(() => bridge.ui.onCloseRequested(close), [bridge, close]);
+  // Effects run in call order: marks, scale, first view, close requests, then the update status.
+  const updateStatus = useUpdateStatus(bridge);
+
+  const installUpdate = useCallback(async () => {
+    if (installing.current || updateStatus.state !== "ready") return;
+    if (!(await confirmIfBusy(bridge, t, "update"))) return;
+    installing.current = true;
+    setInstallingUpdate(true);
+    try {
+      const installed = await bridge.updates.installAndRestart();
+      if (installed) return;
+    } catch (error) {
+      console.error("Failed to install the update:", error);
+    }
+    installing.current = false;
+    setInstallingUpdate(false);
+  }, [bridge, t, updateStatus.state]);
+
+  const toolsWidth = isUpdateVisible(updateStatus)
+    ? "calc(var(--qv-titlebar-language-width) + var(--qv-titlebar-actions-width) - var(--qv-titlebar-reload-width))"
+    : "var(--qv-titlebar-language-width)";
+
+  return (
+    <div className="qv-app" style={{ ["--qv-titlebar-tools-width" as string]: toolsWidth }}>
+      <div className="qv-titlebar-drag-strip" data-tolvaric-drag-region="" aria-hidden="true" />
+      <div className="qv-titlebar-window-controls qv-window-no-drag" role="group" aria-label={t("app.windowControls")}>
+        <button type="button" title={t("app.minimize")} aria-label={t("app.minimize")} onClick={() => void bridge.ui.minimizeWindow()}>
+          <Minus aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          title={t("app.maximize")}
+          aria-label={t("app.maximize")}
+          onClick={() => void bridge.ui.toggleMaximizeWindow()}
+        >
+          <Square aria-hidden="true" />
+        </button>
+        <button type="button" className="qv-titlebar-close-button" title={t("app.close")} aria-label={t("app.close")} onClick={close}>
+          <X aria-hidden="true" />
+        </button>
+      </div>
+      {showScaleIndicator && (
+        <div className="qv-scale-indicator" data-testid="scale-indicator">
+          <div className="qv-scale-indicator__card qv-menu">
+            <p className="qv-meta">{t("app.interfaceScale")}</p>
+            <p className="qv-display">{scale}%</p>
+          </div>
+        </div>
+      )}
+      <div className="qv-titlebar-reload-control qv-window-no-drag">
+        <LanguageMenu />
+        <UpdateButton status={updateStatus} installing={installingUpdate} onInstall={() => void installUpdate()} />
+        <span className="qv-titlebar-reload-separator" aria-hidden="true" />
+      </div>
+      <div className="qv-page-column">
+        <TranslatedErrorBoundary>
+          <MigrationPage bridge={bridge} />
+        </TranslatedErrorBoundary>
+      </div>
+    </div>
+  );
+}

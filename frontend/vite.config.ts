@@ -1,0 +1,41 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+
+// Imported images under this size are written into the main module as data URLs.
+const ASSET_INLINE_LIMIT = 4096;
+
+const LOCALE_CHUNKS: Record<string, string> = {
+  "/src/i18n/locales/en.ts": "en",
+  "/src/i18n/locales/es.ts": "es",
+  "/src/i18n/locales/ja.ts": "ja",
+  "/src/i18n/locales/zhCN.ts": "zhCN",
+  "/src/i18n/locales/ru.ts": "ru",
+};
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  base: "/",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: ASSET_INLINE_LIMIT,
+    target: "es2022",
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          // Only the matched modules move; the tables the locale chunks share stay in the main module.
+          includeDependenciesRecursively: false,
+          groups: [
+            ...Object.entries(LOCALE_CHUNKS).map(([file, name]) => ({ name, test: (id: string) => id.endsWith(file) })),
+            { name: "ui", test: /node_modules[\\/](react|react-dom|scheduler|lucide-react)[\\/]/ },
+            // Everything else of the page's own code belongs to the main module, the entry.
+            { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)/ },
+            { name: "runtime", test: /rolldown[:/]runtime|vite[\\/]preload-helper|vite[\\/]modulepreload-polyfill|commonjsHelpers/ },
+          ],
+        },
+      },
+    },
+  },
+  server: { host: "127.0.0.1", port: 1430, strictPort: true },
+});
