@@ -13,17 +13,33 @@ const OptionDef* find_option(const ArgumentDef& def, std::string_view name) {
   return nullptr;
 }
 
-// "copy|direct".
 std::string choices_of(const OptionDef& option) {
+  return choices_text(option.choices);
+}
+
+}  // namespace
+
+std::string choices_text(const std::vector<std::string_view>& choices) {
   std::string text;
-  for (std::string_view choice : option.choices) {
+  for (std::string_view choice : choices) {
     if (!text.empty()) text += '|';
     text += choice;
   }
   return text;
 }
 
-}  // namespace
+std::string defaults_of(const ArgumentDef& def) {
+  std::string text;
+  for (const OptionDef& option : def.options) {
+    if (option.byDefault.empty()) continue;
+    text += "--";
+    text += option.name;
+    text += ": ";
+    text += option.byDefault;
+    text += '\n';
+  }
+  return text;
+}
 
 bool ParsedArguments::has_flag(std::string_view name) const {
   return std::find(flags.begin(), flags.end(), name) != flags.end();

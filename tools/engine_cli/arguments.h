@@ -19,6 +19,8 @@ struct OptionDef {
   bool required = false;
   // When not empty, the only values the option accepts.
   std::vector<std::string_view> choices = {};
+  // What an option left out stands for, for the help text; empty when there is nothing to say.
+  std::string_view byDefault = {};
 };
 
 struct ArgumentDef {
@@ -44,5 +46,11 @@ std::expected<ParsedArguments, std::string> parse_arguments(std::span<const std:
 // "PROJECT [--label LABEL] [--light]" for a def; a required option has no brackets and an option
 // with choices lists them: "--mode copy|direct".
 std::string usage_of(const ArgumentDef& def);
+
+// One line per option with a default: "--scope: aggressive". Empty when no option has one.
+std::string defaults_of(const ArgumentDef& def);
+
+// "changes|audio_table|aggressive".
+std::string choices_text(const std::vector<std::string_view>& choices);
 
 }  // namespace tolvaric::engine_cli

@@ -6,10 +6,15 @@
 
 #include "engine_cli/arguments.h"
 #include "fmod/mod/progress.h"
+#include "fmod/plan/event_selection.h"
+#include "fmod/plan/migration_scope.h"
+#include "fmod/plan_records/plan_records.h"
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +30,21 @@ inline constexpr int EXIT_USAGE = 2;
 struct CommandContext {
   const fmod::ProgressCallback& progress;
   const std::atomic<bool>& cancel;
+  // Writes one line for the user on standard error, between whole progress lines.
+  const std::function<void(std::string_view)>& note;
 };
 
-// The JSON document to print, or the engine's message.
-using CommandResult = std::expected<std::string, std::string>;
+// Why a subcommand failed: the engine's message (exit 1), or a fault of the command line found
+// only once its files were read (exit 2, printed with the usage).
+struct CommandFailure {
+  CommandFailure(std::string text, int exit_status = EXIT_ENGINE_FAILURE)
+      : message(std::move(text)), status(exit_status) {}
+  std::string message;
+  int status;
+};
+
+// The JSON document to print, or why there is none.
+using CommandResult = std::expected<std::string, CommandFailure>;
 
 struct Subcommand {
   std::string_view name;
@@ -44,6 +60,13 @@ std::span<const Subcommand> subcommands();
 // is the one the analysis tests; the program's interrupt handler sets it.
 int run_engine_cli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                    const std::atomic<bool>& cancel);
+
+// The selection file of --selection (none without it); a mode it does not know is a usage fault.
+std::expected<std::optional<fmod::EventSelection>, CommandFailure> selection_argument(
+    const ParsedArguments& arguments);
+
+// Tells the user when scope "changes" found no base version in the donor and brought everything.
+void note_changes_fallback(const fmod::PlanSummary& summary, const CommandContext& context);
 
 // The subcommands themselves.
 CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext& context);

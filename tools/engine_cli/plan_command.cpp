@@ -6,22 +6,42 @@
 
 namespace tolvaric::engine_cli {
 
-CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context) {
-  std::optional<fmod::EventSelection> selection;
-  if (auto file = arguments.value("selection")) {
-    auto read = read_selection_file(*file);
-    if (!read) return std::unexpected(read.error());
-    selection = std::move(*read);
+std::expected<std::optional<fmod::EventSelection>, CommandFailure> selection_argument(
+    const ParsedArguments& arguments) {
+  const auto file = arguments.value("selection");
+  if (!file) return std::nullopt;
+  auto read = read_selection_file(*file);
+  if (!read) return std::unexpected(CommandFailure(read.error()));
+  if (auto fault = selection_mode_fault(*read, *file)) {
+    return std::unexpected(CommandFailure(*fault, EXIT_USAGE));
   }
+  return std::move(*read);
+}
+
+void note_changes_fallback(const fmod::PlanSummary& summary, const CommandContext& context) {
+  if (summary.scope == fmod::scope_name(fmod::MigrationScope::Changes) && !summary.onlyChanges) {
+    context.note(
+        "the donor's file dates give no base version to tell the user's changes apart, so scope "
+        "\"changes\" brings everything that differs, as \"aggressive\" would");
+  }
+}
+
+CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context) {
+  auto selection = selection_argument(arguments);
+  if (!selection) return std::unexpected(selection.error());
   auto target = fmod::read_project_inventory(arguments.positionals[0], "target", context.progress,
                                              false, false, context.cancel);
   if (!target) return std::unexpected(target.error());
+  // Read as the application reads the donor before it plans: labelled "donor", with its dates.
   auto donor = fmod::read_project_inventory(arguments.positionals[1], "donor", context.progress,
                                             false, true, context.cancel);
   if (!donor) return std::unexpected(donor.error());
-  auto plan = fmod::build_migration_plan(*target, *donor, selection, arguments.value("scope"),
-                                         context.progress, context.cancel);
+  const std::string scope(
+      fmod::scope_name(fmod::parse_scope(arguments.value("scope").value_or(""))));
+  auto plan = fmod::build_migration_plan(*target, *donor, *selection, scope, context.progress,
+                                         context.cancel);
   if (!plan) return std::unexpected(plan.error());
+  note_changes_fallback(plan->summary, context);
   return to_compact_json(fmod::plan_reply_json(*plan));
 }
 

@@ -14,6 +14,13 @@ void ProgressLines::write(const fmod::Progress& progress) {
   stream_.flush();
 }
 
+void ProgressLines::note(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
+  stream_ << '\n';
+  stream_.flush();
+}
+
 fmod::ProgressCallback ProgressLines::callback() {
   return [this](fmod::Progress progress) { write(progress); };
 }

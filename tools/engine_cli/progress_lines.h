@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <ostream>
+#include <string_view>
 
 namespace tolvaric::engine_cli {
 
@@ -14,6 +15,8 @@ class ProgressLines {
   explicit ProgressLines(std::ostream& stream) : stream_(stream) {}
 
   void write(const fmod::Progress& progress);
+  // A line of plain text (a newline is added), never in the middle of a progress line.
+  void note(std::string_view line);
 
   // A callback that writes to this object; it borrows it.
   fmod::ProgressCallback callback();

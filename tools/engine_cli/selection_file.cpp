@@ -20,4 +20,19 @@ std::expected<std::optional<fmod::EventSelection>, std::string> read_selection_f
   return *selection;
 }
 
+std::optional<std::string> selection_mode_fault(
+    const std::optional<fmod::EventSelection>& selection, const std::string& path) {
+  if (!selection || !selection->mode) return std::nullopt;
+  const std::string& mode = *selection->mode;
+  for (std::string_view known : fmod::SELECTION_MODE_NAMES) {
+    if (mode == known) return std::nullopt;
+  }
+  std::string message = path + ": selection mode \"" + mode + "\" must be ";
+  for (std::size_t i = 0; i < fmod::SELECTION_MODE_NAMES.size(); ++i) {
+    if (i > 0) message += '|';
+    message += fmod::SELECTION_MODE_NAMES[i];
+  }
+  return message;
+}
+
 }  // namespace tolvaric::engine_cli

@@ -106,7 +106,7 @@ void on_audio_table_file(AudioTableRecord& table, AudioTableKeyIndex& index, con
   const std::string_view key = audio_stem(file.relative, extension);
   auto [it, inserted] = index.try_emplace(std::string(key));
   it.value().push_back(AudioTableKeyEntry{table.id, table.bank, table.bankId,
-                                          slash_relative_path(file.path(), projectRoot),
+                                          slash_relative_bytes(file.path(), projectRoot),
                                           table.sourceDirectory});
 }
 

@@ -24,12 +24,10 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
   for (const DirectoryEntry& entry : *listing) {
     if (!entry.readable()) return std::unexpected(entry.error);
     if (entry.is_link) continue;
+    // The name's own bytes: the relative path is how every later step reaches the file. Only the
+    // JSON it ends up in shows it with ill-formed bytes replaced.
     relative.assign(prefix);
-    if (is_valid_utf8(entry.name)) {
-      relative += entry.name;
-    } else {
-      relative += decode_utf8_lossy(entry.name);
-    }
+    relative += entry.name;
     if (entry.is_directory()) {
       relative += '/';
       auto walked = walk_level(root, folder / entry.name, relative, counted, cancel, operation);
@@ -42,10 +40,10 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     }
     WalkedFile file{folder, entry, relative, counted};
     // A "\" inside a Linux file name reads as a separator in project texts; the exact rules for
-    // such names live in slash_relative_path.
+    // such names live in slash_relative_bytes.
     std::string exact;
     if (relative.find('\\') != std::string::npos) {
-      exact = slash_relative_path(file.path(), root);
+      exact = slash_relative_bytes(file.path(), root);
       file.relative = exact;
     }
     operation(file);
@@ -85,7 +83,7 @@ std::optional<std::vector<std::string>> list_entry_names(const std::filesystem::
   while (const dirent* raw = ::readdir(dir.get())) {
     const std::string_view name = raw->d_name;
     if (name == "." || name == "..") continue;
-    names.push_back(decode_utf8_lossy(name));
+    names.emplace_back(name);
   }
   return names;
 }

@@ -74,7 +74,7 @@ std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
   if (!folders.empty()) record.folderId = std::move(folders.front());
   record.name = read_property_value(event->body, "name");
   record.id = std::string(event->id);
-  record.file = slash_relative_path(path, projectRoot);
+  record.file = slash_relative_bytes(path, projectRoot);
   record.modifiedMs = modified_time_ms(metadata);
   return std::optional<EventFileRecord>(std::move(record));
 }

@@ -18,8 +18,8 @@ bool exists_on_disk(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> validate_project_folder(std::string_view path) {
-  const std::string text = decode_utf8_lossy(path);
-  const std::string_view trimmed = trim_white_space(text);
+  // Trimmed on the bytes: a folder whose name is not UTF-8 is still that folder.
+  const std::string_view trimmed = trim_white_space(path);
   // A NUL would cut the text short at the system call and validate some other folder.
   if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
     return std::unexpected(std::string(PROJECT_NOT_FOUND_ERROR));

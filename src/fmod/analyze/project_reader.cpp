@@ -252,7 +252,7 @@ std::expected<void, std::string> check_references(ReaderState& st,
     if (auto cancelled = check_cancelled(cancel); !cancelled) {
       return Failure(cancelled.error());
     }
-    std::string name = decode_utf8_lossy(entry.name);
+    std::string name = entry.name;
     if (!name.ends_with(".xml")) continue;
     name.resize(name.size() - 4);
     st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
@@ -394,7 +394,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
 
   ProjectInventory inventory;
   inventory.label = std::string(label);
-  inventory.projectPath = path_to_string(st.root);
+  // The folder's own bytes, so that a plan built from the inventory reaches it again.
+  inventory.projectPath = st.root.native();
   inventory.readmeFmodVersion = read_readme_fmod_version(st.root);
   inventory.summary = std::move(summary);
   inventory.audioTables = std::move(st.audioTables);

@@ -163,6 +163,14 @@ std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
   return commit_temporary(temporary, destination, durable);
 }
 
+std::expected<void, std::string> sync_folder(const fs::path& folder) {
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || ::fsync(fd.get()) != 0) {
+    return std::unexpected(format_path_error(folder, system_error_text(errno)));
+  }
+  return {};
+}
+
 std::expected<bool, std::string> files_have_same_content(const fs::path& a, const fs::path& b) {
   Descriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fa.valid()) return std::unexpected(format_path_error(a, system_error_text(errno)));

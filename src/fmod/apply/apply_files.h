@@ -41,6 +41,9 @@ std::expected<void, std::string> replace_file_with_copy(const std::filesystem::p
                                                         const std::filesystem::path& destination,
                                                         bool durable);
 
+// Flushes a folder's entries (a rename or a new name in it) to the disk. Errors carry its path.
+std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
+
 // Whether two files hold the same bytes; a read failure names the file that failed.
 std::expected<bool, std::string> files_have_same_content(const std::filesystem::path& a,
                                                          const std::filesystem::path& b);

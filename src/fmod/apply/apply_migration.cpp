@@ -8,9 +8,12 @@
 #include "fmod/apply/apply_progress.h"
 #include "fmod/apply/execute_apply.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/apply/undo_record.h"
+#include "fmod/mod/folder_identity.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/build_plan.h"
+#include "fmod/plan/migration_scope.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
 #include "support/unicode.h"
@@ -19,19 +22,44 @@ namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 namespace {
 
-// Where a path really lands once the links along it are followed (the missing rest lexically).
-fs::path real_location(const fs::path& path) {
-  std::error_code error;
-  fs::path real = fs::weakly_canonical(path, error);
-  return error ? path : real;
+// Whether the output folder is one of the projects or lies inside one: by its text, or on disk
+// through a symbolic link or any other second name of the project folder.
+bool output_inside_project(const fs::path& output, const fs::path& project) {
+  return path_starts_with(output, project) || lies_in_folder_on_disk(output, project);
 }
 
-// Whether the output folder is one of the projects or lies inside one, by its text or through a
-// symbolic link on the way.
-bool output_inside_project(const fs::path& output, const fs::path& project) {
-  return path_starts_with(output, project) ||
-         path_starts_with(real_location(output), real_location(project));
-}
+// Creates the output folder with its missing parents and remembers which of them were new, so
+// that an apply which ends before its copy (nothing to apply, a failed analysis) leaves no empty
+// folder of its own making behind.
+class CreatedOutputFolders {
+ public:
+  std::expected<void, std::string> create(const fs::path& folder) {
+    for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
+         probe = probe.parent_path()) {
+      created_.push_back(probe);
+      if (probe == probe.parent_path()) break;
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+      created_.clear();
+      return std::unexpected(format_path_error(folder, error));
+    }
+    return {};
+  }
+
+  // Removes the folders it created, deepest first, as long as they are still empty.
+  void remove_if_empty() {
+    for (const fs::path& folder : created_) {
+      std::error_code ignored;
+      if (!fs::remove(folder, ignored)) break;
+    }
+    created_.clear();
+  }
+
+ private:
+  std::vector<fs::path> created_;  // deepest first
+};
 
 // Whether the cached plan still fits the request and the disk. An error ends the apply.
 std::expected<bool, std::string> cached_plan_fits(
@@ -72,8 +100,7 @@ std::expected<bool, std::string> cached_plan_fits(
 }  // namespace
 
 std::string apply_scope(std::string_view requested) {
-  if (requested == "changes" || requested == "audio_table") return std::string(requested);
-  return "aggressive";
+  return std::string(scope_name(parse_scope(requested)));
 }
 
 std::expected<void, std::string> check_planned_file(const PlanOperation& operation,
@@ -98,6 +125,90 @@ std::expected<void, std::string> check_planned_file(const PlanOperation& operati
   return {};
 }
 
+namespace {
+
+// Restores the project from every unfinished undo record in it, newest first, reporting each as
+// the stage "restore-project" with the backup folder as detail.
+std::expected<void, std::string> restore_interrupted_applies(
+    const fs::path& project, const ApplyProgressReporter& reporter) {
+  for (const fs::path& backup_root : find_unfinished_undo_records(project)) {
+    const std::string detail = path_to_string(backup_root);
+    report_apply_progress(reporter, RESTORE_STAGE_KEY, RESTORE_PHASE, 1, 0, std::nullopt, detail);
+    auto restored = restore_from_undo_record(
+        project, backup_root, [&](std::uint64_t done, std::uint64_t total) {
+          report_apply_progress(reporter, RESTORE_STAGE_KEY, RESTORE_PHASE, 1, done, total, detail,
+                                done == total);
+        });
+    if (!restored) {
+      return std::unexpected(std::string(INTERRUPTED_APPLY_NOT_RESTORED_ERROR) + restored.error());
+    }
+  }
+  return {};
+}
+
+// The plan an apply carries out and the analyses it was built from.
+struct ApplyPlan {
+  std::shared_ptr<const ProjectInventory> target;
+  std::shared_ptr<const ProjectInventory> donor;
+  std::shared_ptr<const MigrationPlan> plan;
+  bool reused = false;
+};
+
+// Reuses the cached plan when it still fits, else analyses both projects and plans again.
+// The donor is analysed the way the page analyses it before it asks for a plan (as "donor", its
+// file dates read in every scope), so that an apply without a cached plan carries out the very
+// plan that the page, or the engine tool's "plan", shows for the same request.
+std::expected<ApplyPlan, std::string> plan_for_apply(
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
+    const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner,
+    const ApplyProgressReporter& reporter, const fs::path& target_root,
+    const fs::path& donor_root) {
+  const std::string scope(scope_name(parse_scope(request.scope)));
+  ApplyPlan planned;
+  if (cached) {
+    auto fits =
+        cached_plan_fits(request, *cached, target_root, donor_root, scope, reporter, cancel.cancel);
+    if (!fits) return std::unexpected(fits.error());
+    planned.reused = *fits;
+  }
+  if (planned.reused) {
+    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
+    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
+    planned.target = cached->target;
+    planned.donor = cached->donor;
+    planned.plan = cached->plan;
+  } else {
+    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
+    auto target = read_project_inventory(target_root.native(), "target", progress, false, false,
+                                         cancel.cancel);
+    if (!target) return std::unexpected(target.error());
+    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
+    planned.target = std::make_shared<const ProjectInventory>(std::move(*target));
+
+    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
+    auto donor =
+        read_project_inventory(donor_root.native(), "donor", progress, false, true, cancel.cancel);
+    if (!donor) return std::unexpected(donor.error());
+    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
+    planned.donor = std::make_shared<const ProjectInventory>(std::move(*donor));
+
+    report_apply_stage(reporter, APPLY_STAGE_PLAN, 0, 1);
+    // The plan's own records would interleave with the apply's stages on the page; inside an
+    // apply they are dropped.
+    const ProgressCallback discard = [](Progress) {};
+    auto built = planner(*planned.target, *planned.donor, request.eventSelection, scope, discard,
+                         cancel.cancel);
+    if (!built) return std::unexpected(built.error());
+    planned.plan = std::make_shared<const MigrationPlan>(std::move(*built));
+  }
+  report_apply_stage(reporter, APPLY_STAGE_PLAN, 1, 1,
+                     std::to_string(planned.plan->operations.size()), true);
+  if (planned.plan->operations.empty()) return std::unexpected(std::string(NO_OPERATIONS_ERROR));
+  return planned;
+}
+
+}  // namespace
+
 std::expected<ApplyResult, std::string> apply_migration_with_planner(
     const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner) {
@@ -105,72 +216,38 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   if (!target_root) return std::unexpected(target_root.error());
   auto donor_root = validate_project_folder(request.donorProjectPath);
   if (!donor_root) return std::unexpected(donor_root.error());
-  if (same_path_text(*target_root, *donor_root)) {
+  if (same_path_text(*target_root, *donor_root) || same_folder_on_disk(*target_root, *donor_root)) {
     return std::unexpected(std::string(SAME_PROJECT_ERROR));
   }
 
   const bool direct = request.applyMode == "direct";
   fs::path output_root;
+  CreatedOutputFolders created_output;
   if (!direct) {
-    const std::string trimmed(trim_white_space(decode_utf8_lossy(request.outputRootPath)));
+    // Trimmed on the bytes: an output folder whose name is not UTF-8 is still that folder.
+    const std::string trimmed(trim_white_space(request.outputRootPath));
     if (trimmed.empty()) return std::unexpected(std::string(OUTPUT_ROOT_REQUIRED_ERROR));
     output_root = normalize_folder_path(path_from_text(trimmed));
     if (output_inside_project(output_root, *target_root) ||
         output_inside_project(output_root, *donor_root)) {
       return std::unexpected(std::string(OUTPUT_INSIDE_PROJECT_ERROR));
     }
-    std::error_code error;
-    fs::create_directories(output_root, error);
-    if (error) return std::unexpected(format_path_error(output_root, error));
+    if (auto made = created_output.create(output_root); !made) return std::unexpected(made.error());
   }
-
-  const std::string scope = apply_scope(request.scope);
   const ApplyProgressReporter reporter = make_apply_progress_reporter(progress, direct);
-
-  bool reused = false;
-  if (cached) {
-    auto fits = cached_plan_fits(request, *cached, *target_root, *donor_root, scope, reporter,
-                                 cancel.cancel);
-    if (!fits) return std::unexpected(fits.error());
-    reused = *fits;
+  if (direct) {
+    // A direct apply that died part way left its undo record; the project is put back before it
+    // is analysed, so that this apply starts from the project as the user last had it.
+    if (auto restored = restore_interrupted_applies(*target_root, reporter); !restored) {
+      return std::unexpected(restored.error());
+    }
   }
-
-  std::shared_ptr<const ProjectInventory> target_inventory;
-  std::shared_ptr<const ProjectInventory> donor_inventory;
-  std::shared_ptr<const MigrationPlan> plan;
-  if (reused) {
-    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
-    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
-    target_inventory = cached->target;
-    donor_inventory = cached->donor;
-    plan = cached->plan;
-  } else {
-    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
-    auto target = read_project_inventory(path_to_string(*target_root), "target", progress, false,
-                                         false, cancel.cancel);
-    if (!target) return std::unexpected(target.error());
-    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
-    target_inventory = std::make_shared<const ProjectInventory>(std::move(*target));
-
-    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
-    auto donor = read_project_inventory(path_to_string(*donor_root), "donor", progress, false,
-                                        scope == "changes", cancel.cancel);
-    if (!donor) return std::unexpected(donor.error());
-    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
-    donor_inventory = std::make_shared<const ProjectInventory>(std::move(*donor));
-
-    report_apply_stage(reporter, APPLY_STAGE_PLAN, 0, 1);
-    // The plan's own records would interleave with the apply's stages on the page; inside an
-    // apply they are dropped.
-    const ProgressCallback discard = [](Progress) {};
-    auto built = planner(*target_inventory, *donor_inventory, request.eventSelection, scope,
-                         discard, cancel.cancel);
-    if (!built) return std::unexpected(built.error());
-    plan = std::make_shared<const MigrationPlan>(std::move(*built));
+  auto planned = plan_for_apply(request, cached, progress, cancel, planner, reporter, *target_root,
+                                *donor_root);
+  if (!planned) {
+    created_output.remove_if_empty();
+    return std::unexpected(planned.error());
   }
-  report_apply_stage(reporter, APPLY_STAGE_PLAN, 1, 1, std::to_string(plan->operations.size()),
-                     true);
-  if (plan->operations.empty()) return std::unexpected(std::string(NO_OPERATIONS_ERROR));
 
   ApplyContext context;
   context.direct = direct;
@@ -185,12 +262,12 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   context.targetRoot = *target_root;
   context.donorRoot = *donor_root;
   context.cancel = &cancel;
-  context.plan = plan;
-  context.targetInventory = target_inventory;
-  context.donorInventory = donor_inventory;
+  context.plan = planned->plan;
+  context.targetInventory = planned->target;
+  context.donorInventory = planned->donor;
   context.progress = progress;
   context.applyMode = direct ? "direct" : "copy";
-  context.reused = reused;
+  context.reused = planned->reused;
 
   ApplyTrace trace;
   auto result = execute_apply(context, &trace);

@@ -2,7 +2,9 @@
 // The engine's entry for applying a migration: checks the request, reuses the cached plan and
 // analyses when nothing they were built from has changed (else analyses both projects and plans
 // again), settles the copy folder or the direct apply's backup folder and hands everything to
-// execute_apply. A cancelled copy apply removes the copy it had started.
+// execute_apply. A cancelled copy apply removes the copy it had started; an apply that ends
+// before its copy removes the output folders it created. A direct apply first restores the
+// project from the undo record of an earlier direct apply that was cut off (undo_record.h).
 
 #include "fmod/apply/apply_request.h"
 #include "fmod/apply/apply_result.h"
@@ -29,6 +31,15 @@ inline constexpr std::string_view OUTPUT_INSIDE_PROJECT_ERROR =
     "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo.";
 inline constexpr std::string_view NO_OPERATIONS_ERROR =
     "Nenhuma operacao de migracao foi encontrada para aplicar.";
+
+inline constexpr std::string_view INTERRUPTED_APPLY_NOT_RESTORED_ERROR =
+    "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ";
+
+// A direct apply that finds the undo record of an interrupted one restores the project first and
+// reports it under this stage key and phase (stage index 1, before the analysis of the project).
+inline constexpr std::string_view RESTORE_STAGE_KEY = "restore-project";
+inline constexpr std::string_view RESTORE_PHASE =
+    "Restaurando o projeto de uma aplicacao interrompida";
 
 // "changes" and "audio_table" as they are; every other text (the empty one too) "aggressive".
 std::string apply_scope(std::string_view requested);

@@ -7,6 +7,7 @@
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_validation.h"
+#include "fmod/apply/undo_record.h"
 #include "fmod/mod/paths.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
@@ -18,64 +19,22 @@ namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 namespace {
 
-// What a direct apply has changed in the project so far, newest last, so that a failure after
-// the commit point can put the project back as it was.
-class DirectJournal {
- public:
-  void wrote(const fs::path& destination, std::optional<fs::path> backup) {
-    entries_.push_back({destination, std::move(backup)});
-  }
-  void created_folder(const fs::path& folder) { folders_.push_back(folder); }
-
-  // Puts every written file back from its backup and removes every created file and folder.
-  // Returns the messages of whatever could not be restored.
-  std::vector<std::string> roll_back() const {
-    std::vector<std::string> failures;
-    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-      if (entry->backup) {
-        if (auto restored = replace_file_with_copy(*entry->backup, entry->destination, true);
-            !restored) {
-          failures.push_back(restored.error());
-        }
-      } else {
-        std::error_code error;
-        fs::remove(entry->destination, error);
-        if (error) failures.push_back(format_path_error(entry->destination, error));
-      }
-    }
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      std::error_code ignored;
-      fs::remove(*folder, ignored);  // only an empty folder goes; anything else was there before
-    }
-    return failures;
-  }
-
- private:
-  struct Entry {
-    fs::path destination;
-    std::optional<fs::path> backup;
-  };
-  std::vector<Entry> entries_;
-  std::vector<fs::path> folders_;
-};
-
-// Creates the folder with its missing parents, telling the journal (when given) which ones were
-// new. Errors carry the folder's path.
-std::expected<void, std::string> create_folders(const fs::path& folder, DirectJournal* journal) {
-  std::vector<fs::path> missing;
-  if (journal) {
-    for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
-         probe = probe.parent_path()) {
-      missing.push_back(probe);
-      if (probe == probe.parent_path()) break;
-    }
-  }
+// Creates the folder with its missing parents. Errors carry the folder's path.
+std::expected<void, std::string> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(format_path_error(folder, error));
-  for (auto created = missing.rbegin(); created != missing.rend(); ++created)
-    journal->created_folder(*created);
   return {};
+}
+
+// The folders between the root and the folder that do not exist yet, deepest first.
+std::vector<std::string> missing_folders(const fs::path& root, const std::string& relative_folder) {
+  std::vector<std::string> missing;
+  for (fs::path probe = relative_folder; !probe.empty(); probe = probe.parent_path()) {
+    if (entry_exists(root / probe)) break;
+    missing.push_back(probe.generic_string());
+  }
+  return missing;
 }
 
 TransplantOptions transplant_options_of(const MigrationPlan& plan) {
@@ -119,8 +78,55 @@ class ApplyRun {
     return std::move(files_);
   }
 
-  DirectJournal* journal() { return context_.direct ? &journal_ : nullptr; }
-  const DirectJournal& recorded() const { return journal_; }
+  // Direct mode, before the first write: the undo record of every file the operations may
+  // overwrite or create, written durably into the backup folder. A path that leaves the project
+  // (the destination, its backup, the record itself) refuses the whole apply here, with nothing
+  // written into the project.
+  std::expected<void, std::string> write_undo_record_first() {
+    UndoRecord record;
+    std::set<std::string> folders;
+    for (const PlanOperation* operation : apply_operation_order(context_.plan->operations)) {
+      auto source = resolve_project_path(context_.donorRoot, operation->sourceRelativePath);
+      if (!source) return std::unexpected(source.error());
+      auto destination =
+          resolve_project_path(context_.appliedRoot, operation->destinationRelativePath);
+      if (!destination) return std::unexpected(destination.error());
+      if (!entry_exists(*source)) continue;
+      const std::string relative = normalize_relative_path(operation->destinationRelativePath);
+      if (entry_exists(*destination)) {
+        auto backup = resolve_backup_path(operation->destinationRelativePath);
+        if (!backup) return std::unexpected(backup.error());
+        record.overwrites.push_back(relative);
+      } else {
+        record.creates.push_back(relative);
+        for (std::string& folder :
+             missing_folders(context_.appliedRoot, fs::path(relative).parent_path().string()))
+          folders.insert(std::move(folder));
+      }
+    }
+    const std::string manifest = manifest_file_name(true, context_.stamp);
+    if (!entry_exists(context_.appliedRoot / manifest)) record.creates.push_back(manifest);
+    // Deepest first: a longer path never lies above a shorter one.
+    record.folders.assign(folders.begin(), folders.end());
+    std::stable_sort(
+        record.folders.begin(), record.folders.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    if (auto place = resolve_backup_path(std::string(UNDO_RECORD_FILE_NAME)); !place) {
+      return std::unexpected(place.error());
+    }
+    if (auto written = write_undo_record(*context_.backupRoot, record); !written) return written;
+    record_ = std::move(record);
+    return {};
+  }
+
+  // Direct mode, after the manifest: nothing is left to undo.
+  std::expected<void, std::string> finish_undo_record() {
+    if (!record_) return {};
+    record_->state = UndoState::Finished;
+    return write_undo_record(*context_.backupRoot, *record_);
+  }
+
+  bool undo_record_written() const { return record_.has_value(); }
 
  private:
   std::expected<void, std::string> apply_one(const PlanOperation& operation) {
@@ -194,23 +200,23 @@ class ApplyRun {
                                          Writer&& put) {
     CopiedFileRecord record{std::nullopt, operation.destinationRelativePath, operation.id,
                             operation.sourceRelativePath};
-    std::optional<fs::path> backup;
     if (context_.direct && destination_exists) {
       auto backup_path = resolve_backup_path(operation.destinationRelativePath);
       if (!backup_path) return std::unexpected(backup_path.error());
       // A destination written twice keeps the backup of the file as it was before the apply.
+      // The backup is on the disk, under its own name, before the file is replaced: the undo
+      // record counts on a file without a backup being untouched.
       if (backed_up_.insert(backup_path->native()).second) {
-        if (auto made = create_folders(backup_path->parent_path(), nullptr); !made) return made;
+        if (auto made = create_folders(backup_path->parent_path()); !made) return made;
         if (auto copied = replace_file_with_copy(destination, *backup_path, true); !copied) {
           return copied;
         }
+        if (auto synced = sync_folder(backup_path->parent_path()); !synced) return synced;
       }
-      backup = *backup_path;
       record.backupRelativePath = operation.destinationRelativePath;
     }
-    if (auto made = create_folders(destination.parent_path(), journal()); !made) return made;
+    if (auto made = create_folders(destination.parent_path()); !made) return made;
     if (auto written = put(destination); !written) return written;
-    if (context_.direct) journal_.wrote(destination, backup);
     if (entry_exists(destination)) ++files_.verifiedOutputFiles;
     files_.records.push_back(std::move(record));
     return {};
@@ -219,7 +225,7 @@ class ApplyRun {
   const ApplyContext& context_;
   const TransplantOptions& options_;
   AppliedFiles files_;
-  DirectJournal journal_;
+  std::optional<UndoRecord> record_;
   std::set<std::string> backed_up_;
 };
 
@@ -239,16 +245,18 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
   const fs::path manifest_path =
       context.appliedRoot / manifest_file_name(context.direct, context.stamp);
   std::optional<std::string> backup_text;
-  if (context.direct && context.backupRoot) backup_text = path_to_string(*context.backupRoot);
+  // Paths in the result and the manifest keep their bytes (the application reaches the copy
+  // through them); their JSON shows ill-formed bytes replaced.
+  if (context.direct && context.backupRoot) backup_text = context.backupRoot->native();
 
   MigrationManifest manifest;
   manifest.createdAt = plan_timestamp(PlanClock::now());
-  manifest.appliedProjectPath = applied_text;
+  manifest.appliedProjectPath = context.appliedRoot.native();
   manifest.applyMode = context.applyMode;
   manifest.backupRootPath = backup_text;
   manifest.copiedFiles = std::move(files->records);
-  manifest.targetProjectPath = path_to_string(context.targetRoot);
-  manifest.donorProjectPath = path_to_string(context.donorRoot);
+  manifest.targetProjectPath = context.targetRoot.native();
+  manifest.donorProjectPath = context.donorRoot.native();
   manifest.plan = manifest_plan_of(plan);
   manifest.reusedAnalysis = context.reused;
   manifest.validation = *validation;
@@ -257,12 +265,21 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
   if (auto written = replace_file_with_bytes(manifest_path, *text, context.direct); !written) {
     return std::unexpected(written.error());
   }
+  if (context.direct) {
+    // The manifest is on the disk before the record says that there is nothing left to undo.
+    if (auto synced = sync_folder(context.appliedRoot); !synced) {
+      return std::unexpected(synced.error());
+    }
+    if (auto finished = run.finish_undo_record(); !finished) {
+      return std::unexpected(finished.error());
+    }
+  }
 
   ApplyResult result;
-  result.appliedProjectPath = applied_text;
+  result.appliedProjectPath = context.appliedRoot.native();
   result.applyMode = context.applyMode;
   result.backupRootPath = backup_text;
-  result.manifestPath = path_to_string(manifest_path);
+  result.manifestPath = manifest_path.native();
   result.operationSamples = plan.operationSamples;
   result.planSummary = plan.summary;
   result.validation = std::move(*validation);
@@ -270,12 +287,16 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
   return result;
 }
 
-std::string with_rollback_failures(std::string error, const std::vector<std::string>& failures) {
-  if (failures.empty()) return error;
-  error += " A restauracao a partir do backup falhou: ";
-  for (std::size_t i = 0; i < failures.size(); ++i) {
-    if (i > 0) error += "; ";
-    error += failures[i];
+// The error of a direct apply that failed past its commit point, after the project was put back
+// from its undo record: the user must know whether their project is as it was.
+std::string after_restore(std::string error, const ApplyContext& context) {
+  auto restored = restore_from_undo_record(context.appliedRoot, *context.backupRoot);
+  error += ' ';
+  if (restored) {
+    error += PROJECT_RESTORED_NOTE;
+  } else {
+    error += RESTORE_FAILED_NOTE;
+    error += restored.error();
   }
   return error;
 }
@@ -306,17 +327,19 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
   ApplyRun run(context, options);
   if (!context.direct) return apply_validate_and_record(context, applied_text, options, run);
 
-  // Past the commit point the project must end either fully migrated or as it was.
+  // Past the commit point the project must end either fully migrated or as it was, also when
+  // the process dies on the way: the undo record comes before the first write.
+  if (auto recorded = run.write_undo_record_first(); !recorded) {
+    return std::unexpected(recorded.error());
+  }
   std::expected<ApplyResult, std::string> result;
   try {
     result = apply_validate_and_record(context, applied_text, options, run);
   } catch (...) {
-    run.recorded().roll_back();
+    (void)restore_from_undo_record(context.appliedRoot, *context.backupRoot);
     throw;
   }
-  if (!result) {
-    return std::unexpected(with_rollback_failures(result.error(), run.recorded().roll_back()));
-  }
+  if (!result) return std::unexpected(after_restore(result.error(), context));
   return result;
 }
 

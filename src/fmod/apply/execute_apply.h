@@ -3,9 +3,11 @@
 // (direct mode), every planned file in the apply order with backups in direct mode, then the
 // validation of the output and the manifest.
 //
-// A direct apply never leaves the project half-migrated: when anything fails after its commit
-// point, every file it wrote is put back from its backup and every file it created is removed
-// before the error is returned; the backups stay where they are.
+// A direct apply never leaves the project half-migrated: before its first write it records what it
+// may overwrite and create (undo_record.h); when anything fails after its commit point, every file
+// it wrote is put back from its backup and every file it created is removed before the error is
+// returned, and the error says whether that worked; the backups stay where they are. Should the
+// process die instead, the next direct apply into the project restores it from the same record.
 
 #include "fmod/apply/apply_context.h"
 #include "fmod/apply/apply_result.h"
@@ -14,9 +16,15 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvaric::fmod {
+
+// Appended to the error of a direct apply that failed after its commit point.
+inline constexpr std::string_view PROJECT_RESTORED_NOTE =
+    "O projeto foi restaurado a partir do backup.";
+inline constexpr std::string_view RESTORE_FAILED_NOTE = "A restauracao a partir do backup falhou: ";
 
 // What the apply step leaves for the validation and the manifest.
 struct AppliedFiles {

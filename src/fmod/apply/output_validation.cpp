@@ -116,7 +116,6 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   const ProjectInventory& target = *context.targetInventory;
   const ProjectInventory& donor = *context.donorInventory;
   const CancelFlag& cancel = context.cancel->cancel;
-  const std::string applied_text = path_to_string(context.appliedRoot);
 
   const TransplantedEvents transplanted = transplanted_events(plan);
   const std::uint64_t n = transplanted.size();
@@ -130,8 +129,8 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   };
   report(0, std::nullopt, std::nullopt);
 
-  auto output_read =
-      read_project_inventory(applied_text, "output", context.progress, true, false, cancel);
+  auto output_read = read_project_inventory(context.appliedRoot.native(), "output",
+                                            context.progress, true, false, cancel);
   if (!output_read) return std::unexpected(output_read.error());
   const ProjectInventory& output = *output_read;
   report(1, "surface", std::nullopt);
@@ -222,7 +221,20 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
     if (*findings[k]) with_missing.push_back(paths[k]);
   }
 
-  const std::unordered_set<std::string> user_ids = user_event_ids(plan);
+  std::unordered_set<std::string> user_ids = user_event_ids(plan);
+  // A user's event file not named by its id (its name kept as the bytes the file system gave)
+  // still is the user's event: it is known by the file the plan wrote.
+  std::unordered_set<std::string> user_event_files;
+  for (const PlanOperation& operation : plan.operations) {
+    const std::string& destination = operation.destinationRelativePath;
+    if (operation.operationKind == plan_kind::USER_OBJECT &&
+        destination.starts_with(USER_EVENT_PREFIX) && destination.ends_with(USER_EVENT_SUFFIX)) {
+      user_event_files.insert(normalize_relative_path(destination));
+    }
+  }
+  for (const auto& [path, record] : output.events) {
+    if (user_event_files.contains(normalize_relative_path(record.file))) user_ids.insert(record.id);
+  }
   for (const auto& [path, record] : output.events) {
     if (!user_ids.contains(record.id)) continue;
     if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());

@@ -88,6 +88,10 @@ std::string to_forward_slashes(std::string_view text) {
 }
 
 std::string slash_relative_path(const fs::path& path, const fs::path& root) {
+  return decode_utf8_lossy(slash_relative_bytes(path, root));
+}
+
+std::string slash_relative_bytes(const fs::path& path, const fs::path& root) {
   const std::string_view path_text = path.native();
   const std::vector<Component> path_components = components_of(path_text);
   const std::vector<Component> root_components = components_of(root.native());
@@ -96,10 +100,10 @@ std::string slash_relative_path(const fs::path& path, const fs::path& root) {
   for (std::size_t k = 0; leads && k < root_components.size(); ++k) {
     leads = root_components[k].name == path_components[k].name;
   }
-  if (!leads) return to_forward_slashes(decode_utf8_lossy(path_text));
+  if (!leads) return to_forward_slashes(path_text);
 
   const std::size_t offset = path_components[root_components.size() - 1].end;
-  return to_forward_slashes(decode_utf8_lossy(trim_separators_and_dots(path_text.substr(offset))));
+  return to_forward_slashes(trim_separators_and_dots(path_text.substr(offset)));
 }
 
 fs::path normalize_folder_path(const fs::path& path) {

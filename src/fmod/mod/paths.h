@@ -21,6 +21,11 @@ std::string path_to_string(const std::filesystem::path& path);
 std::string slash_relative_path(const std::filesystem::path& path,
                                 const std::filesystem::path& root);
 
+// The same relative path with the names' own bytes, for a path that is stored to reach the file
+// again (the lossy text above would name another file, or none, when a name is not UTF-8).
+std::string slash_relative_bytes(const std::filesystem::path& path,
+                                 const std::filesystem::path& root);
+
 // The absolute, lexically normal form of the path ("." and ".." resolved on the text alone, "\"
 // read as a separator) without trailing separators; the root "/" keeps its own. Never touches the
 // disk beyond reading the current folder for a relative path. An empty path stays empty.

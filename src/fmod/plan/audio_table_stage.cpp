@@ -246,7 +246,7 @@ std::vector<std::string> key_stage_events(
     const OrderedMap<std::string, std::vector<std::string>>& missing_descriptions,
     const std::vector<std::string>& brought_created_events) {
   std::vector<std::string> events;
-  if (scope.scope == "audio_table") {
+  if (scope.scope == MigrationScope::AudioTable) {
     events = audio_table_candidates;
   } else if (usable_target_table) {
     events = events_with_programmer_sound(candidates, donor);

@@ -522,7 +522,7 @@ class PlanBuilder {
     s.leftBehind = left_behind_.size();
     s.eventSelectionMode = selection_.mode;
     s.eventSelectionActive = selection_.active;
-    s.scope = scope_.scope;
+    s.scope = scope_name(scope_.scope);
     s.onlyChanges = scope_.onlyChanges;
     s.programmerKeys = audio_counters_.programmerKeys;
     s.tableTargets = audio_counters_.tableTargets;

@@ -29,10 +29,20 @@ bool under_some_prefix(const NormalizedEventSelection& selection, const std::str
 
 }  // namespace
 
+PlanScope plan_scope(MigrationScope scope, const ProjectInventory& donor) {
+  switch (scope) {
+    case MigrationScope::Changes:
+      return {scope, donor.baseline.has_value(), true};
+    case MigrationScope::AudioTable:
+      return {scope, false, false};
+    case MigrationScope::Aggressive:
+      break;
+  }
+  return {MigrationScope::Aggressive, false, true};
+}
+
 PlanScope plan_scope(const std::optional<std::string>& scope_text, const ProjectInventory& donor) {
-  if (scope_text == "changes") return {"changes", donor.baseline.has_value(), true};
-  if (scope_text == "audio_table") return {"audio_table", false, false};
-  return {"aggressive", false, true};
+  return plan_scope(scope_text ? parse_scope(*scope_text) : MigrationScope::Aggressive, donor);
 }
 
 EventPathSet collect_bank_selected_events(const ProjectInventory& target,

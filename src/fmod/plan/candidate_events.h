@@ -5,6 +5,7 @@
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/plan/event_selection.h"
+#include "fmod/plan/migration_scope.h"
 
 #include <optional>
 #include <string>
@@ -14,13 +15,14 @@
 
 namespace tolvaric::fmod {
 
-// Fixed once at the start of a plan from the scope text (compared exactly, no trimming).
+// Fixed once at the start of a plan from the scope (its text read by parse_scope).
 struct PlanScope {
-  std::string scope;          // "changes", "audio_table" or "aggressive"
+  MigrationScope scope = MigrationScope::Aggressive;
   bool onlyChanges = false;   // "changes" and the donor has a date baseline
   bool includeEvents = true;  // every scope but "audio_table"
 };
 
+PlanScope plan_scope(MigrationScope scope, const ProjectInventory& donor);
 PlanScope plan_scope(const std::optional<std::string>& scope_text, const ProjectInventory& donor);
 
 using EventPathSet = std::unordered_set<std::string>;

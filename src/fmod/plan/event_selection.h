@@ -4,6 +4,7 @@
 
 #include "support/json_fwd.h"
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace tolvaric::fmod {
+
+// The selection modes the page sends. The plan reads any other text as "all".
+inline constexpr std::array<std::string_view, 3> SELECTION_MODE_NAMES = {"all", "event_folders",
+                                                                         "banks"};
 
 // Raw selection; every field optional. Its field order is also the order of the array form.
 struct EventSelection {

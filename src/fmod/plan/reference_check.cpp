@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 void collect_file_stems(const std::vector<DirectoryEntry>& listing, TextSet& stems) {
   for (const DirectoryEntry& entry : listing) {
     if (!entry.readable()) continue;
-    std::string name = decode_utf8_lossy(entry.name);
+    std::string name = entry.name;
     if (auto stem = strip_suffix_ignore_ascii_case(name, ".xml")) {
       stems.insert(std::move(*stem));
     } else {
@@ -215,7 +215,7 @@ std::expected<IdSearch, std::string> search_ids_in_event_files(
   for (std::size_t f = 0; f < files.size(); ++f) {
     if (!found[f]) return std::unexpected(found[f].error());
     for (std::size_t index : *found[f]) {
-      if (!defining_file[index]) defining_file[index] = path_to_string(files[f].filename());
+      if (!defining_file[index]) defining_file[index] = files[f].filename().native();
     }
   }
 

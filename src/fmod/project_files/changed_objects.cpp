@@ -40,13 +40,12 @@ std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_
       return std::unexpected(cancelled.error());
     }
     if (entry.is_link) continue;
-    const std::string name = decode_utf8_lossy(entry.name);
+    const std::string& name = entry.name;
     if (entry.is_directory()) {
       if (is_untracked_metadata_folder(name)) continue;
       for (const std::filesystem::path& file : list_xml_files(metadata / entry.name)) {
         if (!changed_on_disk(file, window)) continue;
-        changed.push_back(
-            ChangedObject{"Metadata/" + name + "/" + path_to_string(file.filename()), name});
+        changed.push_back(ChangedObject{"Metadata/" + name + "/" + file.filename().native(), name});
       }
       continue;
     }

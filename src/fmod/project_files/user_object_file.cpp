@@ -45,7 +45,7 @@ std::expected<std::optional<UserObjectFile>, std::string> read_user_object_file(
   if (objects.empty()) return std::nullopt;
 
   UserObjectFile record;
-  const std::string file_name = path_to_string(file.filename());
+  const std::string file_name = file.filename().native();
   if (kind == "AudioFile") record.assetPath = existing_asset_path(project, objects);
   record.relativePath = "Metadata/" + std::string(kind) + "/" + file_name;
   record.kind = std::string(kind);

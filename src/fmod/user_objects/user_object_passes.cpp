@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/user_object_file.h"
 #include "fmod/user_objects/left_behind_entry.h"
 #include "fmod/user_objects/user_object_closure.h"
 
@@ -98,6 +99,27 @@ std::expected<void, std::string> collect_transplanted_event_objects(
   return {};
 }
 
+namespace {
+
+// An event's file is normally named by the event's id, which is how the closure finds it. A file
+// named otherwise (a name the file system holds as bytes that are not UTF-8, for instance) is
+// still the event's own file: it is taken into the index under the event's id when it holds
+// that event first.
+std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
+                                                      const EventRecord& event) {
+  if (index.byId.contains(event.id)) return {};
+  const auto file = path_inside_project(index.root, std::filesystem::path(event.file));
+  if (!file) return {};
+  auto read = read_user_object_file(index.root, "Event", *file, index.baseline);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (*read && !(*read)->objectIds.empty() && (*read)->objectIds.front() == event.id) {
+    add_user_object_file(index, std::move(**read));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> collect_created_event_objects(
     UserObjectIndex& index, const std::vector<std::string>& created_events,
     const ProjectInventory& donor, ObjectIdSet& present_ids, const fs::path& target_root,
@@ -110,6 +132,7 @@ std::expected<void, std::string> collect_created_event_objects(
         results.leftBehind.push_back(left_behind_event_entry(event, "moved", {}));
       continue;
     }
+    if (auto indexed = index_own_event_file(index, event); !indexed) return indexed;
     UserObjectClosure closure =
         collect_user_object_closure(index, {{"event", event.id}}, present_ids, target_root);
     switch (closure.outcome) {

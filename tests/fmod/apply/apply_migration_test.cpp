@@ -126,6 +126,80 @@ TEST_F(ApplyMigration, RequestsRefusedBeforeAnythingIsReported) {
   EXPECT_FALSE(fs::exists(pair_.target / "Metadata/out"));
 }
 
+TEST_F(ApplyMigration, AFolderReachedThroughALinkIsTheFolderItself) {
+  // "ln -s donor alias": one folder under two names, which no comparison of texts can tell.
+  fs::create_directory_symlink(pair_.donor, dir_ / "alias");
+  fs::create_directory_symlink(pair_.target, dir_ / "target-alias");
+  fs::create_directory_symlink(pair_.target / "Assets", dir_ / "into-assets");
+  const auto target_before = tree_snapshot(pair_.target);
+  const auto donor_before = tree_snapshot(pair_.donor);
+  const std::string t = pair_.target.string();
+  const std::string d = pair_.donor.string();
+  const std::string same(SAME_PROJECT_ERROR);
+  const std::string inside(OUTPUT_INSIDE_PROJECT_ERROR);
+  struct Case {
+    std::string mode, target, donor, output, error;
+  };
+  const std::vector<Case> cases = {
+      {"direct", d, (dir_ / "alias").string(), "", same},
+      {"direct", (dir_ / "alias").string(), d, "", same},
+      {"copy", (dir_ / "target-alias").string(), t, (dir_ / "out").string(), same},
+      {"copy", t, d, (dir_ / "alias").string(), inside},
+      {"copy", t, d, (dir_ / "target-alias/new/out").string(), inside},
+      // The link lies further down; its real place is inside the new project.
+      {"copy", t, d, (dir_ / "into-assets/out").string(), inside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode + "|" + c.target + "|" + c.donor + "|" + c.output);
+    ApplyRequest r;
+    r.applyMode = c.mode;
+    r.targetProjectPath = c.target;
+    r.donorProjectPath = c.donor;
+    r.outputRootPath = c.output;
+    const auto result = run(r);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error);
+  }
+  EXPECT_EQ(planned_, 0);
+  EXPECT_EQ(tree_snapshot(pair_.target), target_before);
+  EXPECT_EQ(tree_snapshot(pair_.donor), donor_before);
+}
+
+TEST_F(ApplyMigration, AnApplyThatEndsBeforeItsCopyLeavesNoFolderOfItsOwnMaking) {
+  fs::create_directories(dir_ / "kept");
+  struct Case {
+    const char* name;
+    fs::path output;
+    fs::path gone;  // the first folder the apply had to create
+    bool empty_plan;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to apply, new folders", dir_ / "new/deeper/out", dir_ / "new", true},
+      {"nothing to apply, existing parent", dir_ / "kept/out", dir_ / "kept/out", true},
+      {"failed plan", dir_ / "other/out", dir_ / "other", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plan_ = make_plan("aggressive");
+    if (c.empty_plan) plan_->operations.clear();
+    ApplyRequest r = request();
+    r.outputRootPath = c.output.string();
+    const MigrationPlanner failing =
+        [](const ProjectInventory&, const ProjectInventory&, const std::optional<EventSelection>&,
+           const std::optional<std::string>&, const ProgressCallback&,
+           const CancelFlag&) -> std::expected<MigrationPlan, std::string> {
+      return std::unexpected(std::string("plan failed"));
+    };
+    const auto result = apply_migration_with_planner(r, {}, log_.callback(), job_,
+                                                     c.empty_plan ? planner() : failing);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.empty_plan ? std::string(NO_OPERATIONS_ERROR) : "plan failed");
+    EXPECT_FALSE(fs::exists(c.gone));
+  }
+  // A folder that was there before stays.
+  EXPECT_TRUE(fs::is_directory(dir_ / "kept"));
+}
+
 TEST_F(ApplyMigration, OutputRootThatDiffersOnlyInLetterCaseIsAnotherFolder) {
   // Linux file names are case-sensitive: "DONOR" beside "donor" is not inside the old project.
   ApplyRequest r = request();

@@ -310,6 +310,8 @@ TEST_F(ExecuteApply, DirectModeFailureAfterTheCommitRestoresTheProject) {
   const auto result = execute_apply(context(plan_of(pair_, operations), true));
   ASSERT_FALSE(result.has_value());
   EXPECT_THAT(result.error(), HasSubstr("blocked.wav"));
+  // The message says what became of the project.
+  EXPECT_THAT(result.error(), ::testing::EndsWith(" O projeto foi restaurado a partir do backup."));
   EXPECT_TRUE(job_.committed);
 
   auto after = tree_snapshot(pair_.target);

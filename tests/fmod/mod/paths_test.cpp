@@ -1,4 +1,5 @@
 #include "fmod/mod/paths.h"
+#include "support/unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,21 @@ TEST(SlashRelativePath, Cases) {
   for (const RelativeCase& c : cases) {
     EXPECT_EQ(slash_relative_path(c.path, c.root), c.expected)
         << "path " << c.path << " root " << c.root;
+  }
+}
+
+TEST(SlashRelativeBytes, KeepsTheNamesOwnBytes) {
+  // The form stored to reach the file again: the same cut as the text, no byte replaced.
+  struct Case {
+    std::string path, root, expected;
+  };
+  for (const Case& c :
+       {Case{"/proj/Assets/caf\xE9.wav", "/proj/Assets", "caf\xE9.wav"},
+        Case{"/p\xE9/Metadata\\Event/{a}\xE9.xml", "/p\xE9", "Metadata/Event/{a}\xE9.xml"},
+        Case{"/other/\xFF.wav", "/proj", "/other/\xFF.wav"},
+        Case{"/p/\xFE/a.wav", "/p/\xFF", "/p/\xFE/a.wav"}}) {
+    EXPECT_EQ(slash_relative_bytes(c.path, c.root), c.expected) << c.path;
+    EXPECT_EQ(slash_relative_path(c.path, c.root), decode_utf8_lossy(c.expected)) << c.path;
   }
 }
 

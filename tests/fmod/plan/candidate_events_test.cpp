@@ -78,7 +78,7 @@ TEST(PlanScope, ComesFromTheExactScopeText) {
   };
   for (const auto& c : cases) {
     const PlanScope scope = plan_scope(c.text, *c.donor);
-    EXPECT_EQ(scope.scope, c.scope) << c.text.value_or("<none>");
+    EXPECT_EQ(scope_name(scope.scope), c.scope) << c.text.value_or("<none>");
     EXPECT_EQ(scope.onlyChanges, c.only_changes) << c.text.value_or("<none>");
     EXPECT_EQ(scope.includeEvents, c.include_events) << c.text.value_or("<none>");
   }

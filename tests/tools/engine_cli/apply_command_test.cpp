@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,9 +109,9 @@ TEST_F(ApplyCommand, CopyModePrintsTheResultOfACopyInTheOutputFolder) {
   EXPECT_EQ(records.back()["done"], true);
 }
 
-TEST_F(ApplyCommand, DirectModePrintsTheBackupFolderAndIgnoresTheScopeTextItDoesNotKnow) {
+TEST_F(ApplyCommand, DirectModePrintsTheBackupFolderAndDefaultsToScopeAggressive) {
   const std::string target = fresh_target("direct-target");
-  const CliRun run = run_cli({"apply", target, donor_, "--mode=direct", "--scope", "anything"});
+  const CliRun run = run_cli({"apply", target, donor_, "--mode=direct"});
   ASSERT_EQ(run.status, EXIT_OK) << run.err;
   const Json result = Json::parse(run.out);
   EXPECT_EQ(
@@ -124,11 +125,93 @@ TEST_F(ApplyCommand, DirectModePrintsTheBackupFolderAndIgnoresTheScopeTextItDoes
   EXPECT_EQ(result["planSummary"]["scope"], "aggressive");
 }
 
+TEST_F(ApplyCommand, AnApplyCarriesOutThePlanThatPlanShowsInEveryScope) {
+  for (const char* scope : {"changes", "audio_table", "aggressive"}) {
+    SCOPED_TRACE(scope);
+    const CliRun plan = run_cli({"plan", target_, donor_, "--scope", scope});
+    ASSERT_EQ(plan.status, EXIT_OK) << plan.err;
+    const Json shown = Json::parse(plan.out);
+    if (shown["summary"]["operations"] == 0) continue;  // nothing an apply could carry out
+    const fs::path output = dir_->path() / (std::string("same-plan-") + scope);
+    const CliRun apply = run_cli({"apply", target_, donor_, "--mode", "copy", "--output",
+                                  output.string(), "--scope", scope});
+    ASSERT_EQ(apply.status, EXIT_OK) << apply.err;
+    const Json result = Json::parse(apply.out);
+    EXPECT_EQ(result["planSummary"], shown["summary"]);
+    EXPECT_EQ(result["operationSamples"], shown["operationSamples"]);
+    EXPECT_EQ(result["leftBehind"], shown["leftBehind"]);
+    // The manifest lists each planned destination that the apply wrote, and only those.
+    std::set<std::string> planned;
+    for (const Json& operation : shown["operations"])
+      planned.insert(operation["destinationRelativePath"].get<std::string>());
+    const Json manifest =
+        Json::parse(testing::read_file(result["manifestPath"].get<std::string>()));
+    const std::uint64_t identical = manifest["validation"]["identicalFilesSkipped"];
+    EXPECT_EQ(manifest["copiedFiles"].size() + identical, planned.size());
+    for (const Json& copied : manifest["copiedFiles"])
+      EXPECT_TRUE(planned.contains(copied["destinationRelativePath"].get<std::string>()));
+  }
+}
+
+TEST_F(ApplyCommand, InterruptDuringTheWritesOfADirectApplyIsRefusedWithAWord) {
+  const std::string target = fresh_target("interrupted-direct");
+  std::ostringstream out;
+  // Standard error that presses Ctrl-C once the first planned file was written.
+  std::atomic<bool> cancel{false};
+  class Interrupter : public std::stringbuf {
+   public:
+    explicit Interrupter(std::atomic<bool>& flag) : flag_(flag) {}
+
+   protected:
+    int sync() override {
+      const std::string_view text = view();
+      const std::size_t from = checked_ > 64 ? checked_ - 64 : 0;
+      if (text.find("\"stageKey\":\"apply-files\",", from) != std::string::npos) flag_ = true;
+      checked_ = text.size();
+      return 0;
+    }
+
+   private:
+    std::atomic<bool>& flag_;
+    std::size_t checked_ = 0;
+  } buffer(cancel);
+  std::ostream err(&buffer);
+  const int status = run_engine_cli(
+      std::vector<std::string>{"apply", target, donor_, "--mode", "direct", "--scope", "changes"},
+      out, err, cancel);
+  const std::string text = buffer.str();
+  ASSERT_EQ(status, EXIT_OK) << text;
+  EXPECT_TRUE(cancel.load());
+  const std::string note =
+      "tolvaric-engine apply: interrupted, but the direct apply is already "
+      "writing into the project and is finishing its writes";
+  const std::size_t at = text.find(note);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(note, at + 1), std::string::npos);  // said once
+  EXPECT_EQ(Json::parse(out.str())["applyMode"], "direct");
+}
+
+TEST_F(ApplyCommand, NothingToApplyLeavesNoOutputFolderOfItsOwn) {
+  const fs::path selection = dir_->path() / "nothing.json";
+  testing::write_file(
+      selection,
+      R"({"mode":"event_folders","eventPathPrefixes":["nowhere"],"leaveOut":["objects"]})");
+  const fs::path output = dir_->path() / "made-for-nothing" / "out";
+  const CliRun run = run_cli({"apply", target_, donor_, "--mode", "copy", "--output",
+                              output.string(), "--selection", selection.string()});
+  EXPECT_EQ(run.status, EXIT_ENGINE_FAILURE);
+  EXPECT_NE(run.err.find("Nenhuma operacao de migracao foi encontrada para aplicar."),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_->path() / "made-for-nothing"));
+}
+
 TEST_F(ApplyCommand, SelectionFileReachesThePlan) {
-  // A selection of a folder no event lies in leaves nothing to apply.
+  // A selection of a folder no event lies in, leaving out the user's own objects (which the
+  // donor's file dates would bring in every scope), leaves nothing to apply.
   const fs::path selection = dir_->path() / "selection.json";
-  testing::write_file(selection,
-                      R"({"mode":"event_folders","eventPathPrefixes":["nothing-here"]})");
+  testing::write_file(
+      selection,
+      R"({"mode":"event_folders","eventPathPrefixes":["nothing-here"],"leaveOut":["objects"]})");
   const fs::path output = dir_->path() / "selection-out";
   const CliRun run =
       run_cli({"apply", target_, donor_, "--mode", "copy", "--output", output.string(), "--scope",

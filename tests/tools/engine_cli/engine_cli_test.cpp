@@ -247,6 +247,94 @@ TEST(EngineCli, ComparePrintsTheComparisonOfTargetAndDonor) {
   EXPECT_EQ(labels, (std::vector<std::string>{"target", "donor"}));
 }
 
+TEST(EngineCli, UnknownScopeOrSelectionModeIsACommandLineFault) {
+  TempDir dir;
+  const fs::path target = write_project(dir / "new", {"Shot", "Reload"});
+  const fs::path donor = write_project(dir / "old", {"Shot", "Empty"});
+  write_file(dir / "bank.json", R"({"mode":"bank","bankIds":["Master"]})");
+  write_file(dir / "Banks.json", R"([["x"], null, null, "Banks"])");
+  const std::string t = target.string();
+  const std::string d = donor.string();
+  const std::string output = (dir / "out").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string scopes = "must be changes|audio_table|aggressive";
+  const std::string modes = "must be all|event_folders|banks";
+  const Case cases[] = {
+      {{"plan", t, d, "--scope", "chanegs"}, "tolvaric-engine plan: option --scope " + scopes},
+      {{"plan", t, d, "--scope="}, "tolvaric-engine plan: option --scope " + scopes},
+      {{"apply", t, d, "--mode", "direct", "--scope", "Changes"},
+       "tolvaric-engine apply: option --scope " + scopes},
+      {{"plan", t, d, "--selection", (dir / "bank.json").string()},
+       "tolvaric-engine plan: " + (dir / "bank.json").string() + ": selection mode \"bank\" " +
+           modes},
+      {{"apply", t, d, "--mode", "copy", "--output", output, "--selection",
+        (dir / "Banks.json").string()},
+       "tolvaric-engine apply: " + (dir / "Banks.json").string() + ": selection mode \"Banks\" " +
+           modes},
+  };
+  const auto target_before = testing::read_file(target / "Metadata/Event/{Shot}.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[3]);
+    const CliRun run = run_cli(c.args);
+    EXPECT_EQ(run.status, EXIT_USAGE) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = lines_of(run.err);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[lines.size() - 2], c.message);
+    EXPECT_TRUE(lines.back().starts_with("usage: tolvaric-engine " + c.args[0])) << lines.back();
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_EQ(testing::read_file(target / "Metadata/Event/{Shot}.xml"), target_before);
+}
+
+TEST(EngineCli, ChangesWithoutABaseVersionSaysThatItBringsEverything) {
+  // Two small projects: far too few file times for a base version in the donor.
+  TempDir dir;
+  const fs::path target = write_project(dir / "new", {"Shot"});
+  const fs::path donor = write_project(dir / "old", {"Shot", "Mine"});
+  const std::string note = "scope \"changes\" brings everything that differs";
+  struct Case {
+    std::string scope;
+    bool told;
+  };
+  for (const Case& c : {Case{"changes", true}, Case{"aggressive", false}}) {
+    SCOPED_TRACE(c.scope);
+    const CliRun run = run_cli({"plan", target.string(), donor.string(), "--scope", c.scope});
+    ASSERT_EQ(run.status, EXIT_OK) << run.err;
+    EXPECT_EQ(Json::parse(run.out)["summary"]["onlyChanges"], false);
+    EXPECT_EQ(Json::parse(run.out)["summary"]["scope"], c.scope);
+    bool told = false;
+    for (const std::string& line : lines_of(run.err)) {
+      if (line.starts_with("{")) continue;
+      EXPECT_TRUE(line.starts_with("tolvaric-engine plan: ")) << line;
+      told = told || line.find(note) != std::string::npos;
+    }
+    EXPECT_EQ(told, c.told) << run.err;
+  }
+}
+
+TEST(EngineCli, HelpListsTheScopesAndEveryDefault) {
+  const CliRun run = run_cli({"--help"});
+  ASSERT_EQ(run.status, EXIT_OK);
+  for (const char* expected :
+       {"tolvaric-engine plan TARGET DONOR [--scope changes|audio_table|aggressive] "
+        "[--selection SELECTION]",
+        "tolvaric-engine apply TARGET DONOR --mode copy|direct [--output OUTPUT] "
+        "[--scope changes|audio_table|aggressive] [--selection SELECTION]",
+        "--label: fmod_project", "--scope: aggressive", "--output: none; required by --mode copy",
+        "--selection: none (every event, mode all)", "scopes: changes (", "audio_table (",
+        "aggressive (everything that differs)"}) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  }
+  // Each subcommand's own help carries its defaults too.
+  const CliRun plan_help = run_cli({"plan", "--help"});
+  EXPECT_EQ(plan_help.status, EXIT_OK);
+  EXPECT_NE(plan_help.out.find("--scope: aggressive"), std::string::npos) << plan_help.out;
+}
+
 // The program itself: status, and the JSON document alone on standard output.
 TEST(EngineCliProgram, SeparatesDocumentFromProgressAndMessages) {
   TempDir dir;

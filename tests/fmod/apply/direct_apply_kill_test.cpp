@@ -1,0 +1,191 @@
+// A direct apply killed part way (SIGKILL from its own progress callback, in a child process)
+// and then run again: the second apply first puts the project back from the undo record of the
+// first, then migrates it, so the project ends exactly as one uninterrupted apply leaves it, and
+// its manifest lists every file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
+#include <set>
+
+#include "apply_fixture.h"
+#include "fixturegen/scenario.h"
+#include "fmod/apply/apply_migration.h"
+#include "fmod/apply/output_folders.h"
+#include "fmod/apply/undo_record.h"
+#include "support/json.h"
+
+namespace tolvaric::fmod {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace apply_testing;
+
+// The project without what differs by the apply's time stamp alone: the backup folders and the
+// manifests, which carry the stamp in their names.
+std::map<std::string, std::string> project_files(const fs::path& root) {
+  auto files = tree_snapshot(root);
+  std::erase_if(files, [](const auto& entry) {
+    return entry.first.starts_with(BACKUP_FOLDER_NAME) ||
+           entry.first.starts_with("kwelb-fmod-migration-manifest-");
+  });
+  return files;
+}
+
+// The paths whose entries differ between two snapshots (a readable failure, unlike the bytes).
+std::vector<std::string> differing_paths(const std::map<std::string, std::string>& a,
+                                         const std::map<std::string, std::string>& b) {
+  std::vector<std::string> paths;
+  for (const auto& [path, bytes] : a) {
+    const auto other = b.find(path);
+    if (other == b.end() || other->second != bytes) paths.push_back(path);
+  }
+  for (const auto& [path, bytes] : b) {
+    if (!a.contains(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+// Destination -> whether the apply backed it up, from the manifest.
+std::map<std::string, bool> manifest_files(const ApplyResult& result) {
+  std::map<std::string, bool> files;
+  const Json manifest = Json::parse(read_file(result.manifestPath));
+  for (const Json& record : manifest["copiedFiles"]) {
+    files[record["destinationRelativePath"].get<std::string>()] =
+        record.contains("backupRelativePath");
+  }
+  return files;
+}
+
+class DirectApplyKill : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    auto pair = fixturegen::make_scenario_pair(dir_->path() / "pair", 7);
+    ASSERT_TRUE(pair.has_value()) << pair.error();
+    target_ = pair->target.root;
+    donor_ = pair->donor.root;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static fs::path fresh_target(const std::string& name) {
+    const fs::path copy = dir_->path() / name;
+    fs::copy(target_, copy, fs::copy_options::recursive);
+    return copy;
+  }
+
+  static ApplyRequest direct_request(const fs::path& target) {
+    ApplyRequest request;
+    request.applyMode = "direct";
+    request.targetProjectPath = target.string();
+    request.donorProjectPath = donor_.string();
+    request.scope = "aggressive";
+    return request;
+  }
+
+  static TempDir* dir_;
+  static fs::path target_;
+  static fs::path donor_;
+};
+
+TempDir* DirectApplyKill::dir_ = nullptr;
+fs::path DirectApplyKill::target_;
+fs::path DirectApplyKill::donor_;
+
+// Runs a direct apply in a child process that kills itself with SIGKILL at the first progress
+// record for which `kill_here` holds; true when the child died that way.
+bool killed_apply(const ApplyRequest& request,
+                  const std::function<bool(const Progress&)>& kill_here) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    JobCancellation job;
+    const ProgressCallback progress = [&](Progress record) {
+      if (kill_here(record)) ::kill(::getpid(), SIGKILL);
+    };
+    (void)apply_migration(request, nullptr, progress, job);
+    ::_exit(3);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(DirectApplyKill, ARerunAfterAKillEndsAsOneWholeApply) {
+  const fs::path reference = fresh_target("reference");
+  JobCancellation reference_job;
+  const auto whole = apply_migration(direct_request(reference), nullptr, {}, reference_job);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  const auto expected_files = project_files(reference);
+  const auto expected_manifest = manifest_files(*whole);
+  const std::uint64_t n = whole->planSummary.operations;
+  ASSERT_GT(n, 4u);
+  // The pair's plan both overwrites and creates files, so a restore has both to undo.
+  ASSERT_TRUE(std::ranges::any_of(expected_manifest, [](const auto& f) { return f.second; }));
+  ASSERT_TRUE(std::ranges::any_of(expected_manifest, [](const auto& f) { return !f.second; }));
+
+  struct KillPoint {
+    const char* name;
+    std::string stage;
+    std::uint64_t current;
+  };
+  const std::vector<KillPoint> points = {
+      {"before the first file", "apply-files", 0},
+      {"after the first file", "apply-files", 1},
+      {"half way", "apply-files", n / 2},
+      {"after the last file", "apply-files", n},
+      {"during the validation", "validate-output", 1},
+  };
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.name);
+    const fs::path target = fresh_target(std::string("killed ") + point.name);
+    const auto before = project_files(target);
+    ASSERT_TRUE(killed_apply(direct_request(target), [&](const Progress& p) {
+      return p.workflow == "apply" && p.stageKey == point.stage && p.current == point.current;
+    }));
+    // The kill left its record behind, and no manifest.
+    ASSERT_EQ(find_unfinished_undo_records(target).size(), 1u);
+    if (point.current > 0) EXPECT_FALSE(differing_paths(project_files(target), before).empty());
+
+    ProgressLog log;
+    JobCancellation job;
+    const auto rerun = apply_migration(direct_request(target), nullptr, log.callback(), job);
+    ASSERT_TRUE(rerun.has_value()) << rerun.error();
+    EXPECT_THAT(differing_paths(project_files(target), expected_files), ::testing::IsEmpty());
+    EXPECT_EQ(manifest_files(*rerun), expected_manifest);
+    EXPECT_TRUE(find_unfinished_undo_records(target).empty());
+
+    // The restore came first and was reported as such.
+    const auto records = log.workflow("apply");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().stageKey, std::string(RESTORE_STAGE_KEY));
+    EXPECT_EQ(records.front().phase, std::string(RESTORE_PHASE));
+    std::size_t restore_records = 0;
+    for (const Progress& p : records)
+      restore_records += p.stageKey == std::string(RESTORE_STAGE_KEY);
+    EXPECT_GE(restore_records, 2u);
+  }
+}
+
+TEST_F(DirectApplyKill, AnUnfinishedRecordThatCannotBeReadStopsTheApplyUntouched) {
+  const fs::path target = fresh_target("broken record");
+  const fs::path backups = target / BACKUP_FOLDER_NAME / "2025-01-01T00-00-00-000Z";
+  tolvaric::testing::write_file(backups / std::string(UNDO_RECORD_FILE_NAME), "{\"state\":\"wri");
+  const auto before = tree_snapshot(target);
+  JobCancellation job;
+  const auto result = apply_migration(direct_request(target), nullptr, {}, job);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(),
+              ::testing::StartsWith(std::string(INTERRUPTED_APPLY_NOT_RESTORED_ERROR)));
+  EXPECT_EQ(tree_snapshot(target), before);
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod
