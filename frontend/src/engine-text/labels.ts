@@ -35,6 +35,8 @@ export const SKIP_CODE_KEYS: Readonly<Record<string, string>> = {
   donor_direct_incomplete: "fmodMigration.skip.directIncomplete",
   event_references_missing: "fmodMigration.skip.referencesMissing",
   automation_left_out: "fmodMigration.skip.automationLeftOut",
+  // The plan skips a donor event whose file is not well-formed XML with this code.
+  event_transplant_unsafe: "fmodMigration.skip.transplantUnsafe",
 };
 
 export const LEFT_BEHIND_KINDS = [

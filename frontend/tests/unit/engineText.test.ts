@@ -80,6 +80,7 @@ describe("code labels", () => {
     [sourceKindKey, "toString", "fmodMigration.source.unknown"],
     [skipCodeKey, "automation_left_out", "fmodMigration.skip.automationLeftOut"],
     [skipCodeKey, "unchanged", "fmodMigration.skip.unknown"],
+    [skipCodeKey, "event_transplant_unsafe", "fmodMigration.skip.transplantUnsafe"],
     [leftBehindKindKey, "AudioTable", "fmodMigration.leftBehind.kind.AudioTable"],
     [leftBehindKindKey, "MixerStrip", "fmodMigration.leftBehind.kind.other"],
     [riskKey, "high", "fmodMigration.risk.high"],
