@@ -231,7 +231,6 @@ class ApplyRun {
 
 // Everything after the start of writing: the planned files, the validation and the manifest.
 std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyContext& context,
-                                                                  const std::string& applied_text,
                                                                   const TransplantOptions& options,
                                                                   ApplyRun& run) {
   auto files = run.apply_all();
@@ -325,7 +324,7 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
 
   const TransplantOptions options = transplant_options_of(*context.plan);
   ApplyRun run(context, options);
-  if (!context.direct) return apply_validate_and_record(context, applied_text, options, run);
+  if (!context.direct) return apply_validate_and_record(context, options, run);
 
   // Past the commit point the project must end either fully migrated or as it was, also when
   // the process dies on the way: the undo record comes before the first write.
@@ -334,7 +333,7 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
   }
   std::expected<ApplyResult, std::string> result;
   try {
-    result = apply_validate_and_record(context, applied_text, options, run);
+    result = apply_validate_and_record(context, options, run);
   } catch (...) {
     (void)restore_from_undo_record(context.appliedRoot, *context.backupRoot);
     throw;

@@ -152,7 +152,9 @@ TEST_F(DirectApplyKill, ARerunAfterAKillEndsAsOneWholeApply) {
     }));
     // The kill left its record behind, and no manifest.
     ASSERT_EQ(find_unfinished_undo_records(target).size(), 1u);
-    if (point.current > 0) EXPECT_FALSE(differing_paths(project_files(target), before).empty());
+    if (point.current > 0) {
+      EXPECT_FALSE(differing_paths(project_files(target), before).empty());
+    }
 
     ProgressLog log;
     JobCancellation job;

@@ -251,7 +251,9 @@ TEST(BrandOverlay, RevealDelaysByWhereTheMainWindowComesFrom) {
         events.push_back(line.substr(line.find("app:")));
     }
     // Only the coming back is in this log; the leaving's event was cleared with it.
-    if (!c.events.empty()) EXPECT_EQ(events, std::vector<std::string>{c.events.back()});
+    if (!c.events.empty()) {
+      EXPECT_EQ(events, std::vector<std::string>{c.events.back()});
+    }
   }
 }
 
