@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/site_settings.h"
+
 namespace tolvaric::platform::config {
 
 inline constexpr std::string_view kProductName = "Tolvaric Engine";
@@ -29,7 +31,7 @@ inline constexpr std::string_view kFontStyleOrigin = "https://fonts.googleapis.c
 inline constexpr std::string_view kFontFileOrigin = "https://fonts.gstatic.com";
 inline constexpr std::string_view kIpcOrigin = "http://ipc.localhost";
 
-// The maker's web site: the only host the link opener serves.
-inline constexpr std::string_view kMakerHost = "roduze.com";
+// kMakerHost, the maker's web site and the only host the link opener serves, comes from
+// platform/site_settings.h, written from config/site.json.
 
 }  // namespace tolvaric::platform::config
