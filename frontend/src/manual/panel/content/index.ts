@@ -1,9 +1,11 @@
 import { MANUAL_EN } from "./en";
 import { MANUAL_PT_BR } from "./ptBR";
+import { MANUAL_ES } from "./es";
 import type { ManualRecord } from "./types";
 
 /** A language without its own record shows the English manual. */
 export const MANUAL_CONTENT: Readonly<Record<string, ManualRecord>> = {
   "pt-BR": MANUAL_PT_BR,
   en: MANUAL_EN,
+  es: MANUAL_ES,
 };
