@@ -1,6 +1,7 @@
 import { MANUAL_EN } from "./en";
 import { MANUAL_PT_BR } from "./ptBR";
 import { MANUAL_ES } from "./es";
+import { MANUAL_JA } from "./ja";
 import type { ManualRecord } from "./types";
 
 /** A language without its own record shows the English manual. */
@@ -8,4 +9,5 @@ export const MANUAL_CONTENT: Readonly<Record<string, ManualRecord>> = {
   "pt-BR": MANUAL_PT_BR,
   en: MANUAL_EN,
   es: MANUAL_ES,
+  ja: MANUAL_JA,
 };
