@@ -2,6 +2,7 @@ import { MANUAL_EN } from "./en";
 import { MANUAL_PT_BR } from "./ptBR";
 import { MANUAL_ES } from "./es";
 import { MANUAL_JA } from "./ja";
+import { MANUAL_ZH_CN } from "./zhCN";
 import type { ManualRecord } from "./types";
 
 /** A language without its own record shows the English manual. */
@@ -10,4 +11,5 @@ export const MANUAL_CONTENT: Readonly<Record<string, ManualRecord>> = {
   en: MANUAL_EN,
   es: MANUAL_ES,
   ja: MANUAL_JA,
+  "zh-CN": MANUAL_ZH_CN,
 };
