@@ -1,4 +1,5 @@
 import type { Dictionary, KeyedTable } from "../types";
+import { ES_MODE } from "./mode.es";
 
 const PT_BR_MODE: Dictionary = {
   "fmodMigration.choices.title": "Evento por evento",
@@ -147,7 +148,7 @@ export const MODE_TRANSLATIONS: KeyedTable = {
   ptBR: PT_BR_MODE,
   en: EN_MODE,
   // English wording until these languages' own texts are written.
-  es: { ...EN_MODE },
+  es: ES_MODE,
   ja: { ...EN_MODE },
   zhCN: { ...EN_MODE },
   ru: { ...EN_MODE },
