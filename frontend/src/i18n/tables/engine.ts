@@ -248,4 +248,4 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
 export { ES_ENGINE_TRANSLATIONS } from "./engine.es";
 export const JA_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
 export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
-export const RU_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
+export { RU_ENGINE_TRANSLATIONS } from "./engine.ru";

@@ -1,5 +1,6 @@
 import type { Dictionary, KeyedTable } from "../types";
 import { ES_MODE } from "./mode.es";
+import { RU_MODE } from "./mode.ru";
 
 const PT_BR_MODE: Dictionary = {
   "fmodMigration.choices.title": "Evento por evento",
@@ -151,5 +152,5 @@ export const MODE_TRANSLATIONS: KeyedTable = {
   es: ES_MODE,
   ja: { ...EN_MODE },
   zhCN: { ...EN_MODE },
-  ru: { ...EN_MODE },
+  ru: RU_MODE,
 };
