@@ -96,7 +96,7 @@ const ES_BASE: Dictionary = {
   "fmodMigration.eventScope.eventsColumn": "Eventos",
   "fmodMigration.eventScope.commonColumn": "Comunes",
   "fmodMigration.eventScope.noFolders": "No se encontraron carpetas",
-  "fmodMigration.eventScope.selectedFolders": "{{count}} carpetas seleccionadas",
+  "fmodMigration.eventScope.selectedFolders": "Carpetas seleccionadas: {{count}}",
   "fmodMigration.eventScope.subfoldersIncluded": "Subcarpetas incluidas",
   "fmodMigration.eventScope.bankInput": "Bancos, uno por línea",
   "fmodMigration.eventScope.bankPlaceholder": "Master\nVehiculos",
@@ -104,7 +104,7 @@ const ES_BASE: Dictionary = {
   "fmodMigration.eventScope.bankColumn": "Banco",
   "fmodMigration.eventScope.tablesColumn": "Tablas",
   "fmodMigration.eventScope.noBanks": "No se encontraron bancos",
-  "fmodMigration.eventScope.selectedBanks": "{{count}} bancos seleccionados",
+  "fmodMigration.eventScope.selectedBanks": "Bancos seleccionados: {{count}}",
   "fmodMigration.eventScope.bankHint": "Incluye eventos directos y AudioTables",
   "fmodMigration.eventScope.emptyWarning":
     "Añade al menos una carpeta o un banco antes de analizar esta migración filtrada.",
