@@ -172,6 +172,22 @@ const SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
   "fmodMigration.strategy.audioTable": "FMOD Studio's own class name, which the Studio shows untranslated",
 };
 
+// Portuguese keeps FMOD Studio's English words for its objects and the English word "base", which
+// reads the same in both languages.
+const PORTUGUESE_SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
+  "fmodMigration.eventScope.banks": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.eventScope.bankColumn": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Bank": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.reference.bank": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Group": "FMOD's word for a bus, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Return": "FMOD's word for a return bus, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Snapshot": "FMOD's word for a snapshot, kept in Portuguese",
+  "fmodMigration.reference.snapshot": "FMOD's word for a snapshot, kept in Portuguese",
+  "fmodMigration.reference.preset": "FMOD's word for a preset, kept in Portuguese",
+  "fmodMigration.baseline": "\"base\" is the Portuguese word as well",
+  "fmodMigration.strategy.manual": "\"manual\" is the Portuguese word as well",
+};
+
 const ENGINE_TABLES: Readonly<Record<string, Dictionary>> = {
   es: ES_ENGINE_TRANSLATIONS,
   ja: JA_ENGINE_TRANSLATIONS,
@@ -203,6 +219,12 @@ describe("translated languages", () => {
       context.skip(`${code} still has English copies of its ${copied.map(([name]) => name).join(" and ")} texts; not checked until they are written`);
     }
     expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key))).toEqual([]);
+  });
+
+  it("has no Portuguese text left in English beyond the names Portuguese modders use as they are", async () => {
+    const english = await LOCALE_LOADERS.en();
+    const same = Object.keys(english).filter((key) => PT_BR_TRANSLATIONS[key] === english[key]);
+    expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key) && !Object.hasOwn(PORTUGUESE_SAME_AS_ENGLISH, key))).toEqual([]);
   });
 
   it("allows only language-neutral texts: each allowed key reads the same in English and Portuguese", async () => {
