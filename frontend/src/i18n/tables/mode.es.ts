@@ -11,7 +11,7 @@ export const ES_MODE: Dictionary = {
   "fmodMigration.kinds.events": "Eventos y audio",
   "fmodMigration.kinds.objects": "Preajustes, parámetros y buses",
   "fmodMigration.kinds.note": "Lo que usa un evento migrado viene con él de todos modos.",
-  "fmodMigration.leftBehind.title": "Se quedó fuera",
+  "fmodMigration.leftBehind.title": "Quedó fuera",
   "fmodMigration.leftBehind.allCame": "Todo lo que cambiaste se migró.",
   "fmodMigration.leftBehind.kind.Event": "Evento",
   "fmodMigration.leftBehind.kind.EffectPreset": "Preajuste de efecto",
