@@ -1,4 +1,5 @@
 import type { Dictionary, KeyedTable } from "../types";
+import { JA_MODE } from "./mode.ja";
 
 const PT_BR_MODE: Dictionary = {
   "fmodMigration.choices.title": "Evento por evento",
@@ -148,7 +149,7 @@ export const MODE_TRANSLATIONS: KeyedTable = {
   en: EN_MODE,
   // English wording until these languages' own texts are written.
   es: { ...EN_MODE },
-  ja: { ...EN_MODE },
+  ja: JA_MODE,
   zhCN: { ...EN_MODE },
   ru: { ...EN_MODE },
 };

@@ -1,4 +1,5 @@
 import type { Dictionary, KeyedTable } from "../types";
+import { JA_UPDATE } from "./update.ja";
 
 const EN_UPDATE: Dictionary = {
   "appUpdate.title": "Update",
@@ -27,14 +28,7 @@ export const APP_UPDATE_TRANSLATIONS: KeyedTable = {
     "appUpdate.blocked": "Termina el paso actual antes de actualizar.",
     "appUpdate.installing": "Instalando...",
   },
-  ja: {
-    "appUpdate.title": "アップデート",
-    "appUpdate.titleVersion": "アップデート {{version}}",
-    "appUpdate.downloading": "バックグラウンドでダウンロード中: {{percent}}%",
-    "appUpdate.ready": "準備完了。クリックすると再起動して更新します。",
-    "appUpdate.blocked": "更新する前に現在の処理を終えてください。",
-    "appUpdate.installing": "インストール中...",
-  },
+  ja: JA_UPDATE,
   zhCN: {
     "appUpdate.title": "更新",
     "appUpdate.titleVersion": "更新 {{version}}",
