@@ -247,5 +247,5 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
 // English wording until these languages' own texts are written.
 export const ES_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
 export { JA_ENGINE_TRANSLATIONS } from "./engine.ja";
-export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
+export { ZH_CN_ENGINE_TRANSLATIONS } from "./engine.zhCN";
 export const RU_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };

@@ -1,5 +1,6 @@
 import type { Dictionary, KeyedTable } from "../types";
 import { JA_MODE } from "./mode.ja";
+import { ZH_CN_MODE } from "./mode.zhCN";
 
 const PT_BR_MODE: Dictionary = {
   "fmodMigration.choices.title": "Evento por evento",
@@ -150,6 +151,6 @@ export const MODE_TRANSLATIONS: KeyedTable = {
   // English wording until these languages' own texts are written.
   es: { ...EN_MODE },
   ja: JA_MODE,
-  zhCN: { ...EN_MODE },
+  zhCN: ZH_CN_MODE,
   ru: { ...EN_MODE },
 };

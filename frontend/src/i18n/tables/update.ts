@@ -1,5 +1,6 @@
 import type { Dictionary, KeyedTable } from "../types";
 import { JA_UPDATE } from "./update.ja";
+import { ZH_CN_UPDATE } from "./update.zhCN";
 
 const EN_UPDATE: Dictionary = {
   "appUpdate.title": "Update",
@@ -29,14 +30,7 @@ export const APP_UPDATE_TRANSLATIONS: KeyedTable = {
     "appUpdate.installing": "Instalando...",
   },
   ja: JA_UPDATE,
-  zhCN: {
-    "appUpdate.title": "更新",
-    "appUpdate.titleVersion": "更新 {{version}}",
-    "appUpdate.downloading": "正在后台下载：{{percent}}%",
-    "appUpdate.ready": "已就绪。点击以重启并更新。",
-    "appUpdate.blocked": "请先完成当前步骤再更新。",
-    "appUpdate.installing": "正在安装...",
-  },
+  zhCN: ZH_CN_UPDATE,
   ru: {
     "appUpdate.title": "Обновление",
     "appUpdate.titleVersion": "Обновление {{version}}",
