@@ -24,7 +24,7 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.leftBehind.kind.AudioTable": "セリフ",
   "fmodMigration.leftBehind.kind.other": "プロジェクトファイル",
   "fmodMigration.leftBehind.reason.kept_new":
-    "新プロジェクトにある独自のバージョンが残されました。あなたの編集は移行されていません。",
+    "新プロジェクト側のバージョンを残しました。あなたの編集は移行されていません。",
   "fmodMigration.leftBehind.reason.needs_missing": "新プロジェクトにないものが必要です：{{names}}。",
   "fmodMigration.leftBehind.reason.not_written":
     "移行では書き込まないプロジェクトのリストにあります。移行後のプロジェクトで手作業でやり直してください。",

@@ -23,7 +23,7 @@ export const ZH_CN_MODE: Dictionary = {
   "fmodMigration.leftBehind.kind.Bank": "音频库",
   "fmodMigration.leftBehind.kind.AudioTable": "台词",
   "fmodMigration.leftBehind.kind.other": "项目文件",
-  "fmodMigration.leftBehind.reason.kept_new": "新项目有自己的版本，已予保留。你的修改没有迁移过来。",
+  "fmodMigration.leftBehind.reason.kept_new": "保留了新项目自己的版本，你的修改没有迁移过来。",
   "fmodMigration.leftBehind.reason.needs_missing": "它需要新项目中没有的内容：{{names}}。",
   "fmodMigration.leftBehind.reason.not_written": "它位于迁移不会写入的项目列表中。请在迁移后的项目中手动重做。",
   "fmodMigration.leftBehind.reason.moved": "新项目中的这个事件名称或文件夹不同，已保持新项目中的样子。",
