@@ -4,7 +4,7 @@ import type { Dictionary } from "../types";
 
 const JA_BASE: Dictionary = {
   "app.errorBoundaryTitle": "インターフェースでエラーが発生しました",
-  "app.errorBoundaryDescription": "現在の画面でエラーが起きましたが、空白のウィンドウを表示する代わりにアプリが問題を切り離しました。再読み込みして通常の操作に戻ってください。",
+  "app.errorBoundaryDescription": "現在の画面でエラーが発生しましたが、ウィンドウが真っ白にならないようアプリがエラーを切り離しました。再読み込みすると通常の操作に戻れます。",
   "app.errorBoundaryDetails": "技術的な詳細",
   "app.updateReady": "アップデートの準備ができました。",
   "app.close": "閉じる",
@@ -29,7 +29,7 @@ const JA_BASE: Dictionary = {
   "fmodMigration.targetTitle": "新プロジェクト",
   "fmodMigration.targetHelper": "Gaijin のプロジェクトの最新版です。このプロジェクトのイベント、バンク、構成がそのまま基準になります。",
   "fmodMigration.donorTitle": "旧プロジェクト",
-  "fmodMigration.donorHelper": "あなたが作成・編集した内容を含む、あなたのプロジェクトです。",
+  "fmodMigration.donorHelper": "作成・編集した内容を含む、自分のプロジェクトです。",
   "fmodMigration.outputTitle": "出力フォルダー",
   "fmodMigration.outputHelper": "移行したコピーはこのフォルダー内に作成されます。元のプロジェクトは変更されません。",
   "fmodMigration.projectPlaceholder": "プロジェクトフォルダーを選択",
@@ -131,13 +131,13 @@ const JA_BASE: Dictionary = {
   "fmodMigration.plan.cachePdc": "PDC キャッシュ",
   "fmodMigration.risk.low": "低",
   "fmodMigration.risk.medium": "要確認",
-  "fmodMigration.scope.changes": "あなたの変更だけ",
+  "fmodMigration.scope.changes": "自分の変更のみ",
   "fmodMigration.scope.changesDescription":
-    "{{date}}以降にあなたが変更したイベント{{events}}件とオーディオファイル{{audio}}件だけを移行します。それ以外は新プロジェクトのままです。",
-  "fmodMigration.scope.aggressive": "違いをすべて",
+    "{{date}}以降に変更したイベント{{events}}件とオーディオファイル{{audio}}件だけを移行します。それ以外は新プロジェクトのままです。",
+  "fmodMigration.scope.aggressive": "差分をすべて",
   "fmodMigration.scope.aggressiveDescription":
     "新プロジェクトと異なる旧プロジェクトのイベントを、手を付けていないものも含めてすべて移行します。それらのイベントに入った Gaijin のアップデートは元に戻ります。",
-  "fmodMigration.scope.noBaseline": "ファイルの日付から旧プロジェクトのベース版を特定できなかったため、「違いをすべて」だけを選べます。",
+  "fmodMigration.scope.noBaseline": "ファイルの日付から旧プロジェクトのベース版を特定できなかったため、「差分をすべて」だけを選べます。",
   "fmodMigration.stat.targetEvents": "新プロジェクトのイベント",
   "fmodMigration.stat.commonEvents": "両方のプロジェクトにある",
   "fmodMigration.stat.targetOnly": "新プロジェクトにだけある",

@@ -57,7 +57,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioClosed": "チェックが終わる前に FMOD Studio が終了しました。{{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}：ファイルがすでに存在します。",
   "fmodMigration.error.studioCheck": "FMOD Studio でコピーをチェックできませんでした。",
-  "fmodMigration.eventScope.changesSummary": "範囲内のイベント{{total}}件、うち{{common}}件はあなたが変更したもの",
+  "fmodMigration.eventScope.changesSummary": "範囲内のイベント{{total}}件、うち{{common}}件は自分で変更したもの",
   "fmodMigration.notification.projectsLoaded": "新プロジェクトと旧プロジェクトの読み込みが完了しました。",
   "fmodMigration.notification.analysisComplete": "分析が完了しました。移行プランを確認できます。",
   "fmodMigration.notification.migrationComplete": "移行と検証が完了しました。",
@@ -67,7 +67,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planCheck": "プランを確認中",
   "fmodMigration.plan.identical": "すでに同一",
   "fmodMigration.plan.brokenRefs": "参照切れのイベント",
-  "fmodMigration.plan.createdEvents": "あなたが作成したイベント",
+  "fmodMigration.plan.createdEvents": "自分で作成したイベント",
   "fmodMigration.plan.summary": "イベント{{events}}件とオーディオファイル{{audio}}件を新プロジェクトに移行します（{{size}}）。",
   "fmodMigration.reason.destinationConflict": "このプランでは、同じ移行先に別のソースがすでに割り当てられています。",
   "fmodMigration.reason.missingTargetKey":
@@ -78,7 +78,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
     "旧イベントには新イベントよりもファイルのないオーディオが多くあります。イベントは移植され、存在するファイルはコピーされます。",
   "fmodMigration.reason.referencesMissing": "旧イベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing":
-    "あなたが作成したイベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
+    "自分で作成したイベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.automationLeftOut":
     "新プロジェクトのプリセットにはもうないオートメーショントラックを除いて、イベントを移行しました（{{names}}）。",
   "fmodMigration.risk.high": "高リスク",
@@ -99,7 +99,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.source.directAsset": "直接アセット",
   "fmodMigration.source.audioMetadata": "オーディオメタデータ",
   "fmodMigration.source.eventXml": "イベント XML",
-  "fmodMigration.source.userObject": "あなたのオブジェクト",
+  "fmodMigration.source.userObject": "自分のオブジェクト",
   "fmodMigration.source.baseObject": "旧バージョンのプリセット",
   "fmodMigration.source.unknown": "ソース",
   "fmodMigration.strategy.audioTable": "AudioTable",

@@ -10,7 +10,7 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.kinds.title": "変更の種類",
   "fmodMigration.kinds.events": "編集・作成したイベント",
   "fmodMigration.kinds.objects": "プリセット、バス、その他のオブジェクト",
-  "fmodMigration.kinds.note": "移行するイベントが使っているものは、どちらを選んでも一緒に移行されます。",
+  "fmodMigration.kinds.note": "移行するイベントが使っているものは、ここでの選択にかかわらず一緒に移行されます。",
   "fmodMigration.leftBehind.title": "移行されなかったもの",
   "fmodMigration.leftBehind.allCame": "変更したものはすべて移行されました。",
   "fmodMigration.leftBehind.kind.Event": "イベント",
@@ -24,7 +24,7 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.leftBehind.kind.AudioTable": "セリフ",
   "fmodMigration.leftBehind.kind.other": "プロジェクトファイル",
   "fmodMigration.leftBehind.reason.kept_new":
-    "新プロジェクト側のバージョンを残しました。あなたの編集は移行されていません。",
+    "新プロジェクト側のバージョンを残しました。編集内容は移行されていません。",
   "fmodMigration.leftBehind.reason.needs_missing": "新プロジェクトにないものが必要です：{{names}}。",
   "fmodMigration.leftBehind.reason.not_written":
     "移行では書き込まないプロジェクトのリストにあります。移行後のプロジェクトで手作業でやり直してください。",
@@ -33,12 +33,12 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.leftBehind.reason.without_automation":
     "新プロジェクトのプリセットにはもうないオートメーショントラックを除いて移行されました：{{names}}。",
   "fmodMigration.leftBehind.reason.kept_routing":
-    "新プロジェクトのルーティングのまま移行されました。あなたのバスに必要なものが新プロジェクトにありません（{{names}}）。",
+    "新プロジェクトのルーティングのまま移行されました。このバスに必要なものが新プロジェクトにありません（{{names}}）。",
   "fmodMigration.leftBehind.reason.no_table": "このセリフのフォルダーを読む AudioTable が新プロジェクトにありません。",
   "fmodMigration.leftBehind.reason.other_format": "新プロジェクトではこのセリフが別のオーディオ形式になっています。",
   "fmodMigration.leftBehind.replace": "自分のバージョンを使う",
   "fmodMigration.leftBehind.replaceNote":
-    "新プロジェクトのものがあなたのバージョンに置き換わり、このオブジェクトを使う Gaijin のイベントもあなたのバージョンを使うようになります。",
+    "新プロジェクトのものが自分のバージョンに置き換わり、このオブジェクトを使う Gaijin のイベントも自分のバージョンを使うようになります。",
   "fmodMigration.leftBehind.canReplaceHint": "詳細モードでは自分のバージョンを使えます。",
   "fmodMigration.leftBehind.more": "ほか{{count}}件はマニフェストに記載されています。",
   "fmodMigration.mode.title": "モード",
@@ -62,12 +62,12 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.simple.copyNote": "どちらのプロジェクトも変更されず、結果はコピーとして作成されます。",
   "fmodMigration.simple.migrate": "移行",
   "fmodMigration.simple.migrating": "移行中",
-  "fmodMigration.simple.came": "あなたのイベント{{events}}件とオーディオファイル{{audio}}件を移行しました（{{size}}）。",
+  "fmodMigration.simple.came": "変更したイベント{{events}}件とオーディオファイル{{audio}}件を移行しました（{{size}}）。",
   "fmodMigration.simple.noBaseline":
     "このプロジェクトで何を変更したのか判別できませんでした。ファイルに共通するダウンロード日付がありません。詳細モードでは移行する内容を自分で選べます。",
   "fmodMigration.simple.nothingToBring":
     "変更したものはどれも新プロジェクトと同じです。移行するものはありません。",
   "fmodMigration.source.nestedEvent": "ネストされたイベント",
-  "fmodMigration.source.replacingObject": "あなたのバージョン",
+  "fmodMigration.source.replacingObject": "自分のバージョン",
   "fmodMigration.source.changedLine": "差し替えたセリフ",
 };

@@ -26,7 +26,7 @@ export const ZH_CN_MODE: Dictionary = {
   "fmodMigration.leftBehind.reason.kept_new": "保留了新项目自己的版本，你的修改没有迁移过来。",
   "fmodMigration.leftBehind.reason.needs_missing": "它需要新项目中没有的内容：{{names}}。",
   "fmodMigration.leftBehind.reason.not_written": "它位于迁移不会写入的项目列表中。请在迁移后的项目中手动重做。",
-  "fmodMigration.leftBehind.reason.moved": "新项目中的这个事件名称或文件夹不同，已保持新项目中的样子。",
+  "fmodMigration.leftBehind.reason.moved": "新项目中此事件的名称或所在文件夹不同，已保持新项目中的原样。",
   "fmodMigration.leftBehind.reason.without_automation": "已迁移，但不含新项目预设中已不存在的自动化轨道：{{names}}。",
   "fmodMigration.leftBehind.reason.kept_routing": "已按新项目的路由迁移：你的总线需要新项目中不存在的内容（{{names}}）。",
   "fmodMigration.leftBehind.reason.no_table": "新项目中没有读取这条台词所在文件夹的 AudioTable。",
@@ -51,7 +51,7 @@ export const ZH_CN_MODE: Dictionary = {
   "fmodMigration.reference.preset": "预设",
   "fmodMigration.reference.snapshot": "快照",
   "fmodMigration.simple.promise":
-    "迁移你在旧项目中创建或编辑的内容。你没有动过的部分保持新项目的样子，包含 Gaijin 的更新。",
+    "迁移你在旧项目中创建或编辑的内容。你没动过的内容保持新项目中的原样，保留 Gaijin 的更新。",
   "fmodMigration.simple.copyNote": "两个项目都不会被改动：结果是一份副本。",
   "fmodMigration.simple.migrate": "迁移",
   "fmodMigration.simple.migrating": "正在迁移",
