@@ -73,7 +73,7 @@ const ZH_CN_BASE: Dictionary = {
   "fmodMigration.error.unexpected": "分析 FMOD 项目时发生意外错误。",
   "fmodMigration.eventScope.selectionSummary": "范围内共 {{total}} 个事件，其中 {{common}} 个在旧项目中也存在",
   "fmodMigration.eventScope.all": "所有事件",
-  "fmodMigration.eventScope.allDescription": "新项目中的每个事件。",
+  "fmodMigration.eventScope.allDescription": "新项目中的所有事件。",
   "fmodMigration.eventScope.event_folders": "事件文件夹",
   "fmodMigration.eventScope.event_foldersDescription": "仅限所选文件夹及其子文件夹中的事件。",
   "fmodMigration.eventScope.banks": "音频库",

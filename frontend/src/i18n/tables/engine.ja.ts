@@ -75,7 +75,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.missingSource": "旧プロジェクトに対応するオーディオソースが見つかりませんでした。",
   "fmodMigration.reason.ambiguousSource": "旧プロジェクトに対応するオーディオソースが複数見つかりました。",
   "fmodMigration.reason.directIncomplete":
-    "旧イベントには新イベントよりもファイルのないオーディオが多くあります。イベントは移植され、存在するファイルはコピーされます。",
+    "旧イベントには新イベントよりもファイルのないオーディオが多くあります。それでもイベントは移植され、存在するファイルはコピーされます。",
   "fmodMigration.reason.referencesMissing": "旧イベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing":
     "自分で作成したイベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
@@ -92,7 +92,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.skip.referencesMissing": "参照先なし",
   "fmodMigration.skip.automationLeftOut": "オートメーションを除外",
   "fmodMigration.skip.unknown": "スキップ",
-  "fmodMigration.source.sameTable": "同じテーブル",
+  "fmodMigration.source.sameTable": "同じ AudioTable",
   "fmodMigration.source.uniqueKey": "一意のキー",
   "fmodMigration.source.sameFolderName": "同じフォルダー",
   "fmodMigration.source.cachePdc": "PDC キャッシュ",
