@@ -1,6 +1,8 @@
 import type { Dictionary, KeyedTable } from "../types";
 import { ES_MODE } from "./mode.es";
+import { JA_MODE } from "./mode.ja";
 import { RU_MODE } from "./mode.ru";
+import { ZH_CN_MODE } from "./mode.zhCN";
 
 const PT_BR_MODE: Dictionary = {
   "fmodMigration.choices.title": "Escolher evento por evento",
@@ -150,7 +152,7 @@ export const MODE_TRANSLATIONS: KeyedTable = {
   en: EN_MODE,
   // English wording until these languages' own texts are written.
   es: ES_MODE,
-  ja: { ...EN_MODE },
-  zhCN: { ...EN_MODE },
+  ja: JA_MODE,
+  zhCN: ZH_CN_MODE,
   ru: RU_MODE,
 };
