@@ -150,7 +150,6 @@ const EN_MODE: Dictionary = {
 export const MODE_TRANSLATIONS: KeyedTable = {
   ptBR: PT_BR_MODE,
   en: EN_MODE,
-  // English wording until these languages' own texts are written.
   es: ES_MODE,
   ja: JA_MODE,
   zhCN: ZH_CN_MODE,
