@@ -63,6 +63,14 @@ describe("manual content", () => {
     expect(same).toEqual([]);
   });
 
+  // Tokens become labels in the same script, so they count as wide characters here.
+  it.each(["ja", "zh-CN"])("%s keeps no blank between wide characters and uses full-width punctuation after them", (code) => {
+    const WIDE = "\\u3000-\\u30ff\\u3400-\\u9fff\\uff00-\\uffef";
+    const texts = textsOf(code).map((value) => value.replace(/\{\{\w+\}\}/g, "字"));
+    expect(texts.filter((value) => new RegExp(`[${WIDE}] +[${WIDE}]`, "u").test(value))).toEqual([]);
+    expect(texts.filter((value) => new RegExp(`[${WIDE}][,.:;?!](?!\\w)`, "u").test(value))).toEqual([]);
+  });
+
   it("uses the same tokens in every language for each block", () => {
     const tokens = (code: string) =>
       MANUAL_CONTENT[code].sections.map((section) =>
