@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { PT_BR_TRANSLATIONS } from "../../src/i18n";
 import { MANUAL_CONTENT } from "../../src/manual/panel/content";
+import { manualRecord } from "../../src/manual/panel/ManualPanel";
 import { MANUAL_SCREENS, MANUAL_SECTION_IDS, type ManualBlock } from "../../src/manual/panel/content/types";
 import { manualImageUrl } from "../../src/manual/panel/images";
 import { MANUAL_TOKEN_KEYS, splitManualText } from "../../src/manual/panel/tokens";
@@ -80,6 +81,12 @@ describe("manual content", () => {
         }),
       );
     for (const code of LANGUAGES) expect(tokens(code), code).toEqual(tokens("en"));
+  });
+
+  it("shows the English manual and title for a language it does not know", () => {
+    expect(manualRecord("xx")).toBe(MANUAL_CONTENT.en);
+    expect(manualRecord("ja")).toBe(MANUAL_CONTENT.ja);
+    expect(manualTitle("xx")).toBe("Manual");
   });
 
   it("maps every token to a text the page has", () => {
