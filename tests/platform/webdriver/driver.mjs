@@ -142,14 +142,15 @@ export class Session {
   // page runs at its interface scale, so the point is measured here: the element's box in page
   // pixels times the zoom, from the window's origin on the screen.
   async click(selector) {
-    const box = await this.execute(
+    // The element must be the one under its own middle: not covered, not still moving into place.
+    const box = await waitFor(`${selector} to be clickable`, () => this.execute(
         `const e = document.querySelector(arguments[0]);
          if (!e) return null;
-         e.scrollIntoView({block: 'center', inline: 'center'});
+         e.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
          const r = e.getBoundingClientRect();
-         return {x: r.left + r.width / 2, y: r.top + r.height / 2, viewWidth: window.innerWidth};`,
-        [selector]);
-    if (!box) throw new Error(`nothing matches ${selector}`);
+         const x = r.left + r.width / 2, y = r.top + r.height / 2;
+         return e.contains(document.elementFromPoint(x, y)) && {x, y, viewWidth: window.innerWidth};`,
+        [selector]));
     const window = mainWindow();
     if (!window?.visible) throw new Error('the main window is not shown');
     const zoom = window.width / box.viewWidth;
