@@ -64,6 +64,7 @@ before(async () => {
     donor: join(root, 'pair', 'donor'),
     output: folder('output'),
     opened: join(bin, 'opened'),
+    tmp: folder('tmp'),
   };
   // The user's own configuration is never read or written: every folder the program or WebKit
   // would use points inside root.
@@ -72,7 +73,7 @@ before(async () => {
     XDG_CONFIG_HOME: folder('config'),
     XDG_CACHE_HOME: folder('cache'),
     XDG_STATE_HOME: folder('state'),
-    TMPDIR: folder('tmp'),
+    TMPDIR: paths.tmp,
     ProgramFiles: join(root, 'pf'),
     'ProgramFiles(x86)': '',
     PATH: `${bin}:${process.env.PATH}`,
@@ -201,6 +202,8 @@ test('a copy migration of a generated pair, its result and the FMOD Studio check
                           `\\S+: the ${checkedEvents} migrated events loaded and their \\d+ sounds point ` +
                           'to audio files that exist\\.$');
     assert.match(outcome, ok);
+    // The check's script folder goes once the check has ended.
+    assert.deepEqual(readdirSync(paths.tmp).filter((name) => name.startsWith('kwelb-fmod-check-')), []);
     await session.execute(
         'document.querySelector(\'[data-testid="studio-outcome"]\').scrollIntoView({block: "center"});');
     await snap(session, '5-studio-check-ok');
