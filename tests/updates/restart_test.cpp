@@ -70,7 +70,8 @@ Finished run_program(const fs::path& program, const std::vector<std::string>& ex
   return finished;
 }
 
-bool wait_for_file(const fs::path& path) {
+// Used only by the tests that need the installing probe.
+[[maybe_unused]] bool wait_for_file(const fs::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
     if (fs::exists(path) && fs::file_size(path) > 0) return true;
