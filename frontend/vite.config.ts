@@ -1,3 +1,4 @@
+import { resolve } from "node:path";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -22,6 +23,8 @@ export default defineConfig({
     assetsInlineLimit: ASSET_INLINE_LIMIT,
     target: "es2022",
     rolldownOptions: {
+      // The corner sticker's page is a page of its own, with no script.
+      input: { index: resolve(import.meta.dirname, "index.html"), "brand-overlay": resolve(import.meta.dirname, "brand-overlay.html") },
       output: {
         codeSplitting: {
           // Only the matched modules move; the tables the locale chunks share stay in the main module.
@@ -30,7 +33,8 @@ export default defineConfig({
             ...Object.entries(LOCALE_CHUNKS).map(([file, name]) => ({ name, test: (id: string) => id.endsWith(file) })),
             { name: "ui", test: /node_modules[\\/](react|react-dom|scheduler|lucide-react)[\\/]/ },
             // Everything else of the page's own code belongs to the main module, the entry.
-            { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)/ },
+            // The site settings live in config/ beside the host's configuration, but are the page's too.
+            { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)|[\\/]config[\\/]site\.json$/ },
             { name: "runtime", test: /rolldown[:/]runtime|vite[\\/]preload-helper|vite[\\/]modulepreload-polyfill|commonjsHelpers/ },
           ],
         },

@@ -1,5 +1,8 @@
 import { Minus, Square, X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { AppHeader } from "../brand/AppHeader";
+import { shouldShowIntro } from "../brand/intro";
+import { IntroSplash } from "../brand/IntroSplash";
 import { DesktopBridge, type DesktopBridgeApi } from "../bridge";
 import { LanguageMenu, useLanguage } from "../i18n";
 import { MigrationPage } from "../migration/MigrationPage";
@@ -34,10 +37,18 @@ function useUpdateStatus(bridge: DesktopBridgeApi): UpdateStatus {
   return status;
 }
 
-export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
+export function AppShell({ bridge = DesktopBridge, showIntro }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
   useRendererBootMarks();
   const { t } = useLanguage();
-  const holdStickerAtStart = useRef(showIntro).current;
+  // Asked once: the first answer decides both the splash and whether the sticker is held for it.
+  const [introVisible, setIntroVisible] = useState(() => showIntro ?? shouldShowIntro());
+  const holdStickerAtStart = useRef(introVisible).current;
+  const [manualOpen, setManualOpen] = useState(false);
+  const toggleManual = useCallback(() => setManualOpen((open) => !open), []);
+  const releaseSticker = useCallback(() => {
+    bridge.ui.releaseBrandOverlay().catch(() => undefined);
+  }, [bridge]);
+  const endIntro = useCallback(() => setIntroVisible(false), []);
   const { scale, showScaleIndicator } = useInterfaceScale(bridge);
   const [installingUpdate, setInstallingUpdate] = useState(false);
   const installing = useRef(false);
@@ -104,10 +115,14 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
         <span className="qv-titlebar-reload-separator" aria-hidden="true" />
       </div>
       <div className="qv-page-column">
-        <TranslatedErrorBoundary>
-          <MigrationPage bridge={bridge} />
-        </TranslatedErrorBoundary>
+        <AppHeader manualOpen={manualOpen} onToggleManual={toggleManual} bridge={bridge} />
+        <div className="qv-app-main">
+          <TranslatedErrorBoundary>
+            <MigrationPage bridge={bridge} />
+          </TranslatedErrorBoundary>
+        </div>
       </div>
+      {introVisible && <IntroSplash appName="Tolvaric Engine" onReleaseSticker={releaseSticker} onDone={endIntro} />}
     </div>
   );
 }
