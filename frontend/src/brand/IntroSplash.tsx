@@ -32,6 +32,10 @@ function prefersReducedMotion(): boolean {
 export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashProps) {
   const { t } = useLanguage();
   const [leaving, setLeaving] = useState(false);
+  // The first frame draws only the splash's ground, which already hides the page; the art, its
+  // filters and its motion come a frame later (the sticker is transparent for its first 120 ms
+  // anyway), so a first start shows its window no later than any other start.
+  const [staged, setStaged] = useState(false);
   const dismissed = useRef(false);
   const timers = useRef<number[]>([]);
   // Re-drawing with new callbacks must not restart anything; the timers call the latest ones.
@@ -49,6 +53,11 @@ export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashPr
     else timers.current.push(window.setTimeout(() => callbacks.current.onReleaseSticker(), releaseDelay));
     timers.current.push(window.setTimeout(() => callbacks.current.onDone(), INTRO_DONE_MS));
   };
+
+  useEffect(() => {
+    const frame = window.requestAnimationFrame(() => setStaged(true));
+    return () => window.cancelAnimationFrame(frame);
+  }, []);
 
   useEffect(() => {
     const pending = timers.current;
@@ -76,24 +85,26 @@ export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashPr
 
   return (
     <div className={`qv-intro${leaving ? " is-leaving" : ""}`} style={style} onPointerDown={() => dismissRef.current()} data-testid="intro">
-      <div className="qv-intro__stage">
-        <div className="qv-intro__flight" style={flight}>
-          <div className="qv-intro__sticker">
-            <img className="qv-intro__art" src={STICKER_ART.url} alt="" draggable={false} decoding="async" />
-            <span className="qv-intro__gear" style={gear} aria-hidden="true">
-              <img src={STICKER_ART.gear.url} alt="" draggable={false} decoding="async" />
-            </span>
-            <img className="qv-intro__glitch qv-intro__glitch--a" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
-            <img className="qv-intro__glitch qv-intro__glitch--b" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
+      {staged && (
+        <div className="qv-intro__stage">
+          <div className="qv-intro__flight" style={flight}>
+            <div className="qv-intro__sticker">
+              <img className="qv-intro__art" src={STICKER_ART.url} alt="" draggable={false} decoding="async" />
+              <span className="qv-intro__gear" style={gear} aria-hidden="true">
+                <img src={STICKER_ART.gear.url} alt="" draggable={false} decoding="async" />
+              </span>
+              <img className="qv-intro__glitch qv-intro__glitch--a" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
+              <img className="qv-intro__glitch qv-intro__glitch--b" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
+            </div>
           </div>
+          <p className="qv-intro__thanks">
+            {thanks.before}
+            {thanks.app !== null && <span className="qv-intro__app">{thanks.app}</span>}
+            {thanks.after}
+          </p>
+          <p className="qv-intro__by">{INTRO_CREDIT_LINE}</p>
         </div>
-        <p className="qv-intro__thanks">
-          {thanks.before}
-          {thanks.app !== null && <span className="qv-intro__app">{thanks.app}</span>}
-          {thanks.after}
-        </p>
-        <p className="qv-intro__by">{INTRO_CREDIT_LINE}</p>
-      </div>
+      )}
     </div>
   );
 }

@@ -105,6 +105,10 @@ describe("first-run splash", () => {
   it("with reduced motion releases the sticker at the dismissal and still leaves at 660 ms", async () => {
     const { page, assertClean } = await openPage(browser, { host: {}, firstStart: true, clock: true, reducedMotion: "reduce" });
     await page.waitForSelector(".qv-intro");
+    // The art comes a frame after the splash's ground.
+    assert.equal(await page.$(".qv-intro__stage"), null);
+    await advance(page, 20);
+    await page.waitForSelector(".qv-intro__stage");
     const glitchOpacity = await page.evaluate(() => getComputedStyle(document.querySelector(".qv-intro__glitch--a")).opacity);
     assert.equal(glitchOpacity, "0");
     await page.keyboard.press("Escape");
@@ -121,6 +125,8 @@ describe("first-run splash", () => {
   it("leaves the title bar usable: a press there does not dismiss, and the thanks line follows the language", async () => {
     const { page, assertClean } = await openPage(browser, { host: {}, firstStart: true, clock: true, storage: { "roduze-app-language": "en" } });
     await page.waitForSelector(".qv-intro");
+    await advance(page, 20);
+    await page.waitForSelector(".qv-intro__thanks");
     const thanks = () => page.evaluate(() => document.querySelector(".qv-intro__thanks").textContent);
     assert.equal(await thanks(), "Thanks for choosing Tolvaric Engine");
     await page.mouse.click(100, 10);

@@ -22,6 +22,9 @@ try {
   for (const language of LANGUAGES) {
     const splash = await openPage(browser, { host: {}, firstStart: true, clock: true, storage: { "roduze-app-language": language } });
     await splash.page.waitForSelector(".qv-intro");
+    // The art comes a frame after the splash's ground; the paused clock gives that frame here.
+    await splash.page.clock.runFor(20);
+    await splash.page.waitForSelector(".qv-intro__stage");
     await splash.page.evaluate(() => document.fonts.ready);
     await sleep(SPLASH_SETTLED_MS);
     await splash.page.screenshot({ path: join(folder, `intro-${language}.png`) });
