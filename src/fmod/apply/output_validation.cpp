@@ -25,7 +25,7 @@ using TransplantedEvents = std::map<std::string, const PlanOperation*>;
 TransplantedEvents transplanted_events(const MigrationPlan& plan) {
   TransplantedEvents events;
   for (const PlanOperation& operation : plan.operations) {
-    if (operation.operationKind != plan_kind::EVENT_XML) continue;
+    if (operation.operationKind != OperationKind::EventXml) continue;
     for (const std::string& path : operation.eventPaths)
       events[path] = &operation;
   }
@@ -85,7 +85,7 @@ std::unordered_set<std::string> user_event_ids(const MigrationPlan& plan) {
   std::unordered_set<std::string> ids;
   for (const PlanOperation& operation : plan.operations) {
     const std::string& destination = operation.destinationRelativePath;
-    if (operation.operationKind != plan_kind::USER_OBJECT) continue;
+    if (operation.operationKind != OperationKind::UserObject) continue;
     if (destination.size() < USER_EVENT_PREFIX.size() + USER_EVENT_SUFFIX.size()) continue;
     if (!destination.starts_with(USER_EVENT_PREFIX) || !destination.ends_with(USER_EVENT_SUFFIX)) {
       continue;
@@ -227,7 +227,7 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   std::unordered_set<std::string> user_event_files;
   for (const PlanOperation& operation : plan.operations) {
     const std::string& destination = operation.destinationRelativePath;
-    if (operation.operationKind == plan_kind::USER_OBJECT &&
+    if (operation.operationKind == OperationKind::UserObject &&
         destination.starts_with(USER_EVENT_PREFIX) && destination.ends_with(USER_EVENT_SUFFIX)) {
       user_event_files.insert(normalize_relative_path(destination));
     }
