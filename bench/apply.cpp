@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     best_cp = std::min(best_cp, run_cp(work / "target", work / ("cp-" + std::to_string(run))));
 
     ApplyRequest request;
-    request.applyMode = "copy";
+    request.applyMode = fmod::ApplyMode::Copy;
     request.targetProjectPath = (work / "target").string();
     request.donorProjectPath = (work / "donor").string();
     request.outputRootPath = out.string();

@@ -19,7 +19,7 @@ std::expected<std::optional<fmod::EventSelection>, CommandFailure> selection_arg
 }
 
 void note_changes_fallback(const fmod::PlanSummary& summary, const CommandContext& context) {
-  if (summary.scope == fmod::scope_name(fmod::MigrationScope::Changes) && !summary.onlyChanges) {
+  if (summary.scope == fmod::MigrationScope::Changes && !summary.onlyChanges) {
     context.note(
         "the donor's file dates give no base version to tell the user's changes apart, so scope "
         "\"changes\" brings everything that differs, as \"aggressive\" would");

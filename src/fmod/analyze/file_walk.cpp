@@ -36,7 +36,7 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     }
     ++counted;
     if (counted % WALK_CHECK_INTERVAL == 0 && cancel.load()) {
-      return std::unexpected(std::string(CANCELLED_ERROR));
+      return std::unexpected(cancelled_error());
     }
     WalkedFile file{folder, entry, relative, counted};
     // A "\" inside a Linux file name reads as a separator in project texts; the exact rules for

@@ -44,7 +44,7 @@ using WalkOperation = std::function<void(const WalkedFile&)>;
 // Walks the folder depth first in listing order, skipping symbolic links, and calls the operation
 // for every other non-folder entry. `counted` carries the running number across sub-folders.
 // Fails with "folder: error" when a folder cannot be listed, with the bare system text for an
-// entry that cannot be read, and with "FMOD_CANCELLED" when the flag is set at a multiple of 150
+// entry that cannot be read, and with CANCELLED_ERROR when the flag is set at a multiple of 150
 // counted files (before that file reaches the operation).
 std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
                                             std::uint64_t& counted, const CancelFlag& cancel,

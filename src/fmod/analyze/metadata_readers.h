@@ -54,19 +54,19 @@ struct AudioFileAssetEntry {
 using AudioFileAssetMap = std::unordered_map<std::string, AudioFileAssetEntry>;
 using CacheStemSet = std::unordered_set<std::string>;
 
-// The event file at `path`: nothing when it holds no Event object; "FMOD_CANCELLED" when the flag
+// The event file at `path`: nothing when it holds no Event object; CANCELLED_ERROR when the flag
 // is set; "path: error" when it cannot be read or its metadata cannot be had.
 std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
     const std::filesystem::path& path, const std::filesystem::path& projectRoot,
     const CancelFlag& cancel);
 
-// The text of a metadata file, "FMOD_CANCELLED", or "path: error".
+// The text of a metadata file, CANCELLED_ERROR, or "path: error".
 std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
                                                            const CancelFlag& cancel);
 
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
-// name; only "FMOD_CANCELLED" fails.
+// name; only CANCELLED_ERROR fails.
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audioFileFolder,
     const AssetKeySet& assetKeys, const CancelFlag& cancel);

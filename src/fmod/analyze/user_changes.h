@@ -67,7 +67,7 @@ bool is_changed_unlisted_asset(const std::string& id, const AudioFileAssetEntry&
                                const std::unordered_set<std::string>& changedAssetKeys);
 
 // Builds the UserChanges record and sets changedSinceBaseline on the changed events. Fails with
-// "FMOD_CANCELLED" or with the bare system text of a changed AudioFile file that cannot be read.
+// CANCELLED_ERROR or with the bare system text of a changed AudioFile file that cannot be read.
 std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInputs& inputs,
                                                              EventRecordMap& events);
 

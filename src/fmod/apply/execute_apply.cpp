@@ -140,7 +140,7 @@ class ApplyRun {
     if (!entry_exists(*source)) return {};
 
     const bool destination_exists = entry_exists(*destination);
-    if (operation.operationKind == plan_kind::EVENT_XML &&
+    if (operation.operationKind == OperationKind::EventXml &&
         operation.eventXmlPatch.value_or(false)) {
       auto donor_text = read_text_file(*source);
       if (!donor_text) return std::unexpected(donor_text.error());

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fmod/mod/cancellation.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/studio_check/check_output.h"
 #include "fmod/studio_check/check_script.h"
@@ -244,7 +245,7 @@ std::expected<StudioCheck, std::string> run_studio_check(const fs::path& project
   stdout_reader.join();
   stderr_reader.join();
 
-  if (cancelled) return std::unexpected(std::string(STUDIO_CHECK_CANCELLED));
+  if (cancelled) return std::unexpected(cancelled_error());
 
   std::string bytes;
   {

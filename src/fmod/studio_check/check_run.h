@@ -27,7 +27,6 @@ inline constexpr std::chrono::milliseconds STUDIO_POLL_INTERVAL{200};
 inline constexpr std::string_view STUDIO_CHECK_BUSY =
     "Ja existe uma verificacao no FMOD Studio em andamento.";
 inline constexpr std::string_view STUDIO_NO_PROJECT_FILE = "A pasta nao tem um arquivo .fspro.";
-inline constexpr std::string_view STUDIO_CHECK_CANCELLED = "FMOD_CANCELLED";
 
 // The tool's standard output and standard error joined in arrival order, at most
 // STUDIO_OUTPUT_LIMIT bytes (the latest ones), shared by the run and its reader threads.

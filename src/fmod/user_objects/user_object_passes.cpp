@@ -129,7 +129,7 @@ std::expected<void, std::string> collect_created_event_objects(
     const EventRecord& event = donor.events.at(path);
     if (present_ids.contains(event.id)) {
       if (target_has_regular_file(target_root, event.file))
-        results.leftBehind.push_back(left_behind_event_entry(event, "moved", {}));
+        results.leftBehind.push_back(left_behind_event_entry(event, LeftBehindReason::Moved, {}));
       continue;
     }
     if (auto indexed = index_own_event_file(index, event); !indexed) return indexed;
@@ -172,8 +172,8 @@ std::expected<void, std::string> collect_donor_routing(
       case UserObjectClosure::Outcome::Failed:
         return std::unexpected(std::move(closure.error));
       case UserObjectClosure::Outcome::Missing:
-        results.leftBehind.push_back(
-            left_behind_event_entry(donor.events.at(path), "kept_routing", closure.missing));
+        results.leftBehind.push_back(left_behind_event_entry(
+            donor.events.at(path), LeftBehindReason::KeptRouting, closure.missing));
         break;
       case UserObjectClosure::Outcome::Collected: {
         results.donorRoutingEvents.push_back(path);

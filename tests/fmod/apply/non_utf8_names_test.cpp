@@ -83,7 +83,7 @@ TEST_F(NonUtf8Apply, EventFilesAndFoldersNamedWithALatin1ByteAreMigrated) {
     const fs::path target = dir_ / (std::string("novo") + LATIN1_E + "-" + mode);
     fs::copy(target_, target, fs::copy_options::recursive);
     ApplyRequest request;
-    request.applyMode = mode;
+    request.applyMode = parse_apply_mode(mode);
     request.targetProjectPath = target.native();
     request.donorProjectPath = donor_.native();
     request.outputRootPath = (dir_ / (std::string("out") + LATIN1_E)).native();

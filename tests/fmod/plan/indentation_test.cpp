@@ -83,7 +83,7 @@ TEST(IndentedProjects, PlanRewritesNoByteIdenticalEventFile) {
     const std::set<std::string> identical(planned.identical_event_files.begin(),
                                           planned.identical_event_files.end());
     for (const PlanOperation& op : planned.plan.operations) {
-      if (op.operationKind != plan_kind::EVENT_XML) continue;
+      if (op.operationKind != OperationKind::EventXml) continue;
       EXPECT_FALSE(identical.contains(op.destinationRelativePath))
           << op.destinationRelativePath << " is byte-identical and still planned";
     }

@@ -185,10 +185,25 @@ TEST(UserObjectPass, WhatEachChangedFileBecomes) {
   ASSERT_TRUE(plan.has_value()) << plan.error();
   EXPECT_EQ(plan->leftBehind,
             (std::vector<LeftBehindItem>{
-                {"Group", "Send", "Metadata/Group/{send}.xml", "needs_missing", {"output"}, false},
-                {"Return", "Ret", "Metadata/Return/{ret}.xml", "needs_missing", {"Return"}, false},
-                {"Snapshot", "Duck", "Metadata/Snapshot/{duck}.xml", "not_written", {}, false},
-                {"VCA", "", "Metadata/VCA/{vca}.xml", "kept_new", {}, true},
+                {"Group",
+                 "Send",
+                 "Metadata/Group/{send}.xml",
+                 LeftBehindReason::NeedsMissing,
+                 {"output"},
+                 false},
+                {"Return",
+                 "Ret",
+                 "Metadata/Return/{ret}.xml",
+                 LeftBehindReason::NeedsMissing,
+                 {"Return"},
+                 false},
+                {"Snapshot",
+                 "Duck",
+                 "Metadata/Snapshot/{duck}.xml",
+                 LeftBehindReason::NotWritten,
+                 {},
+                 false},
+                {"VCA", "", "Metadata/VCA/{vca}.xml", LeftBehindReason::KeptNew, {}, true},
             }));
   EXPECT_TRUE(plan->kept.empty());
   EXPECT_FALSE(p.known.contains("{send}"));
