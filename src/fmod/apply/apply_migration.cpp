@@ -14,8 +14,8 @@
 #include "fmod/mod/pool.h"
 #include "fmod/plan/build_plan.h"
 #include "fmod/plan/migration_scope.h"
-#include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {

@@ -10,6 +10,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/xml/well_formed.h"
 
 namespace tolvaric::fmod {
