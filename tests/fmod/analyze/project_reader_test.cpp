@@ -85,8 +85,8 @@ TEST(ProjectReader, SmallProjectFullRead) {
   write_small_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv = read_project_inventory(" " + dir.path().string() + "/ ", "target", rec.callback, false,
-                                    false, cancel);
+  auto inv =
+      read_project_inventory(" " + dir.path().string() + "/ ", "target", rec.callback, {}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
 
   expect_records(rec.records,
@@ -179,12 +179,12 @@ TEST(ProjectReader, BankIdsOfFilesWithoutBankObject) {
   testing::TempDir dir;
   write_small_project(dir.path());
   CancelFlag cancel{false};
-  auto inv = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   // Only a lower-case ".xml" ending is cut from the file name.
   mini::write_event(dir.path(),
                     {"{e9}", "Banked", {}, {"NoBank.XML", "other", "{bank1}"}, {}, {}, ""});
-  inv = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   EXPECT_EQ(inv->events.at("Banked").bankNames,
             (std::vector<std::string>{"NoBank.XML", "other", "Main"}));
@@ -195,8 +195,8 @@ TEST(ProjectReader, LightModeReadsOnlyFoldersAndEvents) {
   write_small_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv =
-      read_project_inventory(dir.path().string(), "output", rec.callback, true, true, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "output", rec.callback,
+                                    {.light = true, .collectDates = true}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
   expect_records(rec.records,
                  {
@@ -234,8 +234,8 @@ TEST(ProjectReader, EmptyProjectSendsFirstRecordsOnly) {
   mini::make_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv =
-      read_project_inventory(dir.path().string(), "donor", rec.callback, false, true, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "donor", rec.callback,
+                                    {.collectDates = true}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
   expect_records(rec.records,
                  {
@@ -260,10 +260,10 @@ TEST(ProjectReader, EmptyProjectSendsFirstRecordsOnly) {
 TEST(ProjectReader, FolderErrorsComeFromValidation) {
   testing::TempDir dir;
   CancelFlag cancel{false};
-  auto blank = read_project_inventory("   ", "t", nullptr, false, false, cancel);
+  auto blank = read_project_inventory("   ", "t", nullptr, {}, cancel);
   EXPECT_EQ(blank.error(), "Pasta do projeto FMOD nao encontrada.");
   std::filesystem::create_directories(dir / "Metadata/Bank");
-  auto notProject = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  auto notProject = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   EXPECT_EQ(notProject.error(),
             "A pasta selecionada nao parece ser um projeto FMOD valido: Metadata/Event nao foi "
             "encontrado.");
@@ -282,8 +282,8 @@ TEST(ProjectReader, CancelDuringAStageEndsWithoutInventory) {
     rec.onRecord = [&](const Progress& p) {
       if (p.stageKey == stage && p.current == 0) cancel = true;
     };
-    auto inv =
-        read_project_inventory(dir.path().string(), "donor", rec.callback, false, true, cancel);
+    auto inv = read_project_inventory(dir.path().string(), "donor", rec.callback,
+                                      {.collectDates = true}, cancel);
     ASSERT_FALSE(inv.has_value());
     EXPECT_EQ(inv.error(), "FMOD_CANCELLED");
     // Nothing was reported after the cancelled stage.
