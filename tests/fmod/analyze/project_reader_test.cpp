@@ -10,28 +10,24 @@
 namespace tolvaric::fmod {
 namespace {
 
-using mini::object;
-using mini::property;
+using mini::Object;
 
 // One small project that has a bit of everything the reader counts.
 void write_small_project(const std::filesystem::path& root) {
   mini::write_folder(root, "MasterEventFolder", "{root}", "Master");
   mini::write_folder(root, "EventFolder", "{weapons}", "Weapons", "{root}");
   mini::write_event(
-      root, {"{e1}", "Shot", {"{weapons}"}, {"{bank1}"}, {{"{af1}", "{af2}"}, {"{af1}"}}, {}, ""},
-      "a");
-  mini::write_event(root, {"{e2}", "Voice", {"{root}"}, {"{nobank}"}, {}, {"line_01", ""}, ""},
-                    "b");
-  mini::write_event(root, {"{e3}", "Lost", {"{nowhere}"}, {}, {{"{af3}", "{af4}"}}, {}, ""}, "c");
-  mini::write_event(root, {"{dup}", "First", {"{weapons}"}, {}, {}, {}, ""}, "d1");
-  mini::write_event(root, {"{dup}", "Second", {"{root}"}, {}, {}, {}, ""}, "d2");
-  testing::write_file(root / "Metadata/Event/z.xml",
-                      mini::document(object("MultiSound", "{m}", "")));
-  mini::write_bank(root, "{bank1}.xml",
-                   mini::audio_table("{table}", "Audio/VO") +
-                       object("Bank", "{bank1}", property("name", "Main")));
-  mini::write_bank(root, "NoBank.XML", "");
-  mini::write_bank(root, "other.xml", mini::audio_table("{table2}", ""));
+      root, {"{e1}", "Shot", {"{weapons}"}, {"{bank1}"}, {{"{af1}", "{af2}"}, {"{af1}"}}, {}}, "a");
+  mini::write_event(root, {"{e2}", "Voice", {"{root}"}, {"{nobank}"}, {}, {"line_01", ""}}, "b");
+  mini::write_event(root, {"{e3}", "Lost", {"{nowhere}"}, {}, {{"{af3}", "{af4}"}}, {}}, "c");
+  mini::write_event(root, {"{dup}", "First", {"{weapons}"}, {}, {}, {}}, "d1");
+  mini::write_event(root, {"{dup}", "Second", {"{root}"}, {}, {}, {}}, "d2");
+  testing::write_file(root / "Metadata/Event/z.xml", mini::document({Object{"MultiSound", "{m}"}}));
+  mini::write_bank(
+      root, "{bank1}.xml",
+      {mini::audio_table("{table}", "Audio/VO"), Object{"Bank", "{bank1}"}.prop("name", "Main")});
+  mini::write_bank(root, "NoBank.XML", {});
+  mini::write_bank(root, "other.xml", {mini::audio_table("{table2}", "")});
   mini::write_audio_file(root, "{af1}", "Sfx\\A.wav");
   mini::write_audio_file(root, "{af2}", "Sfx/missing.wav");
   testing::write_file(root / "Assets/Sfx/a.wav", "RIFF");
@@ -182,8 +178,7 @@ TEST(ProjectReader, BankIdsOfFilesWithoutBankObject) {
   auto inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   // Only a lower-case ".xml" ending is cut from the file name.
-  mini::write_event(dir.path(),
-                    {"{e9}", "Banked", {}, {"NoBank.XML", "other", "{bank1}"}, {}, {}, ""});
+  mini::write_event(dir.path(), {"{e9}", "Banked", {}, {"NoBank.XML", "other", "{bank1}"}, {}, {}});
   inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   EXPECT_EQ(inv->events.at("Banked").bankNames,
