@@ -101,7 +101,7 @@ std::string normalize_joined_path(const std::vector<std::string>& parts) {
     out += stack[i];
   }
   if (trailing && !stack.empty()) out += '/';
-  if (out.empty()) out = ".";
+  if (out.empty()) return ".";
   return out;
 }
 
