@@ -143,8 +143,8 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
     run.times.lastRecord = std::max(run.times.lastRecord, at);
   };
   const std::atomic<bool> cancel{false};
-  auto inventory = tolvaric::fmod::read_project_inventory(root.string(), label, callback, false,
-                                                          label == "donor", cancel);
+  auto inventory = tolvaric::fmod::read_project_inventory(
+      root.string(), label, callback, {.collectDates = label == "donor"}, cancel);
   run.times.total = seconds_since(start);
   if (!inventory) {
     std::cerr << "analysis failed: " << inventory.error() << '\n';

@@ -68,8 +68,8 @@ std::string file_extension_lower(std::string_view path) {
   return to_lower_unicode(component.substr(dot));
 }
 
-bool is_audio_extension(std::string_view extensionLower) {
-  return std::find(AUDIO_EXTENSIONS.begin(), AUDIO_EXTENSIONS.end(), extensionLower) !=
+bool is_audio_extension(std::string_view extension_lower) {
+  return std::find(AUDIO_EXTENSIONS.begin(), AUDIO_EXTENSIONS.end(), extension_lower) !=
          AUDIO_EXTENSIONS.end();
 }
 

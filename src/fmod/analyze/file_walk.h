@@ -54,7 +54,7 @@ std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
 // none. Both "/" and "\" end a component.
 std::string file_extension_lower(std::string_view path);
 
-bool is_audio_extension(std::string_view extensionLower);
+bool is_audio_extension(std::string_view extension_lower);
 
 // The names of a folder's entries as text (ill-formed bytes replaced), in the order the system
 // gives them, without querying each entry: for folders whose names alone matter (Metadata/AudioFile

@@ -321,9 +321,11 @@ std::vector<double> time_samples(const ReaderState& st) {
 }  // namespace
 
 std::expected<ProjectInventory, std::string> read_project_inventory(
-    std::string_view projectPath, std::string_view label, const ProgressCallback& callback,
-    bool light, bool collectDates, const CancelFlag& cancel) {
-  auto root = validate_project_folder(projectPath);
+    std::string_view project_path, std::string_view label, const ProgressCallback& callback,
+    const InventoryOptions& options, const CancelFlag& cancel) {
+  const bool light = options.light;
+  const bool collectDates = options.collectDates;
+  auto root = validate_project_folder(project_path);
   if (!root) return Failure(std::move(root.error()));
 
   ReaderState st;

@@ -13,9 +13,9 @@
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
 #include "fmod/plan_records/migration_scope.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {
@@ -181,15 +181,15 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     planned.plan = cached->plan;
   } else {
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
-    auto target = read_project_inventory(target_root.native(), "target", progress, false, false,
-                                         cancel.cancel);
+    auto target =
+        read_project_inventory(target_root.native(), "target", progress, {}, cancel.cancel);
     if (!target) return std::unexpected(target.error());
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
     planned.target = std::make_shared<const ProjectInventory>(std::move(*target));
 
     report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
-    auto donor =
-        read_project_inventory(donor_root.native(), "donor", progress, false, true, cancel.cancel);
+    auto donor = read_project_inventory(donor_root.native(), "donor", progress,
+                                        {.collectDates = true}, cancel.cancel);
     if (!donor) return std::unexpected(donor.error());
     report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
     planned.donor = std::make_shared<const ProjectInventory>(std::move(*donor));

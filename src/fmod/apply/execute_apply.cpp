@@ -12,6 +12,7 @@
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/project_files/tree_copy.h"
 #include "fmod/xml/event_transplant.h"
 

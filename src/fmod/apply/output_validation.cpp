@@ -317,7 +317,7 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   report(0, std::nullopt);
 
   auto output_read = read_project_inventory(context.appliedRoot.native(), "output",
-                                            context.progress, true, false, cancel);
+                                            context.progress, {.light = true}, cancel);
   if (!output_read) return std::unexpected(output_read.error());
   const ProjectInventory& output = *output_read;
   report(1, "surface");

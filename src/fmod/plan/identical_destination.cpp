@@ -1,7 +1,7 @@
 #include "fmod/plan/identical_destination.h"
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/project_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #include "fmod/plan/plan_registry.h"
 
 #include "fmod/plan/plan_paths.h"
+#include "fmod/project_files/project_paths.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // destination, the first source of a destination wins, a later different source becomes a
 // "destination_conflict" skipped item. Also the probe of a donor source file.
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/ordered_map.h"
 
 #include <cstdint>

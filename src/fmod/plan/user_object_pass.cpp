@@ -1,8 +1,8 @@
 #include "fmod/plan/user_object_pass.h"
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/user_objects/user_object_closure.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_readers.h"

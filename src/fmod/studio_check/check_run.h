@@ -35,10 +35,10 @@ struct StudioOutput {
   std::string bytes;
 };
 
-// Verifies the copy in projectDir for the given event ids (GUIDs in braces). Blocks for the whole
+// Verifies the copy in project_dir for the given event ids (GUIDs in braces). Blocks for the whole
 // check, however long FMOD Studio takes.
-std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& projectDir,
-                                                         const std::vector<std::string>& eventIds);
+std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& project_dir,
+                                                         const std::vector<std::string>& event_ids);
 
 // Whether a check process is running now.
 bool studio_check_running();

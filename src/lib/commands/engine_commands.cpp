@@ -55,9 +55,9 @@ void fmod_analyze_project(const CommandCall& call, ReplyChannel reply) {
   JobContext context = make_job_context(call.layer, label, path);
   EngineJob job{
       call.command, [context, path, label](TolvaricState& state) {
-        auto inventory =
-            fmod::read_project_inventory(path, label, job_progress_callback(context), false,
-                                         label == "donor", state.cancellation.cancel);
+        auto inventory = fmod::read_project_inventory(path, label, job_progress_callback(context),
+                                                      {.collectDates = label == "donor"},
+                                                      state.cancellation.cancel);
         if (!inventory) return failure_envelope(ANALYZE_FALLBACK, inventory.error());
         auto shared = std::make_shared<const fmod::ProjectInventory>(std::move(*inventory));
         {

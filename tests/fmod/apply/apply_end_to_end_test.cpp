@@ -291,9 +291,10 @@ TEST_F(ScenarioApply, DirectApplyFailingAfterItsCommitLeavesTheProjectAsItWas) {
 
 TEST_F(ScenarioApply, CachedPlanIsReusedUntilAPlannedSourceGrowsByOneByte) {
   CancelFlag cancel{false};
-  auto target = read_project_inventory(target_.string(), "target", nullptr, false, false, cancel);
+  auto target = read_project_inventory(target_.string(), "target", nullptr, {}, cancel);
   ASSERT_TRUE(target.has_value()) << target.error();
-  auto donor = read_project_inventory(donor_.string(), "donor", nullptr, false, true, cancel);
+  auto donor =
+      read_project_inventory(donor_.string(), "donor", nullptr, {.collectDates = true}, cancel);
   ASSERT_TRUE(donor.has_value()) << donor.error();
   auto plan = build_migration_plan(*target, *donor, std::nullopt, "changes", nullptr, cancel);
   ASSERT_TRUE(plan.has_value()) << plan.error();

@@ -72,7 +72,7 @@ namespace {
 
 std::shared_ptr<const ProjectInventory> read_inventory(const fs::path& root, const char* label) {
   CancelFlag cancel{false};
-  auto inventory = read_project_inventory(root.string(), label, {}, false, false, cancel);
+  auto inventory = read_project_inventory(root.string(), label, {}, {}, cancel);
   EXPECT_TRUE(inventory.has_value()) << inventory.error();
   if (!inventory) return std::make_shared<ProjectInventory>();
   return std::make_shared<const ProjectInventory>(std::move(*inventory));

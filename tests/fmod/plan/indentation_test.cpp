@@ -45,8 +45,9 @@ PlannedPair plan_generated_pair(const fs::path& folder, const std::string& inden
   planned.target = pair->target.root;
   planned.donor = pair->donor.root;
   const CancelFlag cancel;
-  auto target = read_project_inventory(planned.target.string(), "target", {}, false, false, cancel);
-  auto donor = read_project_inventory(planned.donor.string(), "donor", {}, false, true, cancel);
+  auto target = read_project_inventory(planned.target.string(), "target", {}, {}, cancel);
+  auto donor =
+      read_project_inventory(planned.donor.string(), "donor", {}, {.collectDates = true}, cancel);
   EXPECT_TRUE(target.has_value()) << target.error();
   EXPECT_TRUE(donor.has_value()) << donor.error();
   auto plan = build_migration_plan(*target, *donor, std::nullopt, "aggressive", {}, cancel);

@@ -162,10 +162,9 @@ std::unique_ptr<Scenario> make_scenario(const fs::path& root) {
                     parameter_proxy("{0d2a7f55-0000-4000-8000-00000000a003}", s->engineInner));
 
   CancelFlag cancel{false};
-  auto target =
-      read_project_inventory(s->pair.target.root.string(), "target", {}, false, false, cancel);
-  auto donor =
-      read_project_inventory(s->pair.donor.root.string(), "donor", {}, false, true, cancel);
+  auto target = read_project_inventory(s->pair.target.root.string(), "target", {}, {}, cancel);
+  auto donor = read_project_inventory(s->pair.donor.root.string(), "donor", {},
+                                      {.collectDates = true}, cancel);
   if (!target) throw std::runtime_error(target.error());
   if (!donor) throw std::runtime_error(donor.error());
   s->target = std::move(*target);

@@ -112,11 +112,10 @@ struct Chain {
 std::expected<Chain, std::string> run_chain(const fs::path& pair, bool keep_baseline = true) {
   Chain chain;
   const CancelFlag cancel{false};
-  auto target =
-      read_project_inventory(path_to_string(pair / "target"), "target", {}, false, false, cancel);
+  auto target = read_project_inventory(path_to_string(pair / "target"), "target", {}, {}, cancel);
   if (!target) return std::unexpected(target.error());
-  auto donor =
-      read_project_inventory(path_to_string(pair / "donor"), "donor", {}, false, true, cancel);
+  auto donor = read_project_inventory(path_to_string(pair / "donor"), "donor", {},
+                                      {.collectDates = true}, cancel);
   if (!donor) return std::unexpected(donor.error());
   chain.target = std::move(*target);
   chain.donor = std::move(*donor);
