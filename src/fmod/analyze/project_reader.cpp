@@ -107,6 +107,9 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
                    analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
                    [&](const fs::path& file) { return read_event_file(file, st.root, cancel); });
   if (auto failure = first_failure(records)) return Failure(std::move(*failure));
+  // A record cannot be moved without the chance of a throw (its ordered maps), so a growing list
+  // would copy every record read so far each time it grows.
+  st.eventRecordsRead.reserve(records.size());
   for (auto& record : records) {
     if (!*record) continue;
     st.eventRecordsRead.push_back(std::move(**record));
