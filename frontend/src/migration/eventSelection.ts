@@ -49,11 +49,18 @@ export function bankOptionKey(id: string, name: string): string {
   return `${id || "bank"}\u001f${name || id || "unnamed"}`;
 }
 
-const naturalOrder = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+// Made on first use: building a collator loads the locale's collation data, which would otherwise
+// cost the window's first frame tens of milliseconds before any project is loaded.
+let collator: Intl.Collator | undefined;
+function naturalOrder(): Intl.Collator {
+  collator ??= new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+  return collator;
+}
 const plainOrder = (a: string, b: string) => a.localeCompare(b);
 
 function sortFolderTree(nodes: FolderNode[]): FolderNode[] {
-  nodes.sort((a, b) => naturalOrder.compare(a.name, b.name));
+  const order = naturalOrder();
+  nodes.sort((a, b) => order.compare(a.name, b.name));
   for (const node of nodes) sortFolderTree(node.children);
   return nodes;
 }
@@ -156,7 +163,8 @@ export function buildBankOptions(target?: ProjectInventory, donor?: ProjectInven
       sourceDirectorySamples: [...draft.sources].sort(plainOrder).slice(0, 2),
     };
   });
-  return options.sort((a, b) => naturalOrder.compare(a.bankName, b.bankName));
+  const order = naturalOrder();
+  return options.sort((a, b) => order.compare(a.bankName, b.bankName));
 }
 
 export function bankMatches(option: BankOption, query: string): boolean {

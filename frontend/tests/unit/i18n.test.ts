@@ -1,13 +1,20 @@
 import { describe, expect, it } from "vitest";
 import { PT_BR_BASE } from "../../src/i18n/tables/ptBR.base";
-import { EN_ENGINE_TRANSLATIONS, PT_BR_ENGINE_TRANSLATIONS } from "../../src/i18n/tables/engine";
+import {
+  EN_ENGINE_TRANSLATIONS,
+  ES_ENGINE_TRANSLATIONS,
+  JA_ENGINE_TRANSLATIONS,
+  PT_BR_ENGINE_TRANSLATIONS,
+  RU_ENGINE_TRANSLATIONS,
+  ZH_CN_ENGINE_TRANSLATIONS,
+} from "../../src/i18n/tables/engine";
 import { MODE_TRANSLATIONS } from "../../src/i18n/tables/mode";
 import { APP_UPDATE_TRANSLATIONS } from "../../src/i18n/tables/update";
 import { PAGE_EXTRA_TRANSLATIONS } from "../../src/i18n/tables/extra";
 import { LOCALE_LOADERS, PT_BR_TRANSLATIONS, lookup, placeholderNames } from "../../src/i18n/dictionary";
 import { formatMegabytes, formatNumber } from "../../src/i18n/format";
 import { normalizeLanguage, systemLanguage, SUPPORTED_LANGUAGES } from "../../src/i18n/languages";
-import type { Dictionary } from "../../src/i18n/types";
+import type { Dictionary, LanguageEntry } from "../../src/i18n/types";
 
 async function allDictionaries(): Promise<Record<string, Dictionary>> {
   const out: Record<string, Dictionary> = { "pt-BR": PT_BR_TRANSLATIONS };
@@ -104,6 +111,35 @@ describe("dictionaries", () => {
     }
   });
 
+  it("gives every text the Portuguese line layout: the same lines, empty where the Portuguese one is empty", async () => {
+    // A line-by-line shape catches a lost paragraph break as well as an example list run together.
+    const shape = (text: string) => text.split("\n").map((line) => (line.trim() === "" ? "empty" : "text"));
+    const multiline = Object.keys(PT_BR_TRANSLATIONS).filter((key) => PT_BR_TRANSLATIONS[key].includes("\n"));
+    expect(multiline).toEqual(
+      expect.arrayContaining([
+        "app.busyConfirm.close",
+        "app.busyConfirm.update",
+        "fmodMigration.eventScope.folderPlaceholder",
+        "fmodMigration.eventScope.bankPlaceholder",
+      ]),
+    );
+    for (const [code, dictionary] of Object.entries(await allDictionaries())) {
+      for (const key of Object.keys(PT_BR_TRANSLATIONS)) {
+        expect(shape(dictionary[key]), `${code} ${key}`).toEqual(shape(PT_BR_TRANSLATIONS[key]));
+      }
+    }
+  });
+
+  it("carries the page's three extra keys in every language, each with its own text", async () => {
+    const extra = ["app.reload", "modForm.expandFolder", "modForm.collapseFolder"];
+    const dictionaries = await allDictionaries();
+    for (const key of extra) {
+      const texts = Object.values(dictionaries).map((dictionary) => dictionary[key]);
+      expect(texts.every((text) => typeof text === "string" && text.trim() !== ""), key).toBe(true);
+      expect(new Set(texts).size, key).toBe(texts.length);
+    }
+  });
+
   it("has the English texts of the shell and the update indicator", async () => {
     const en = await LOCALE_LOADERS.en();
     expect(en["app.interfaceScale"]).toBe("Interface scale");
@@ -128,3 +164,75 @@ describe("formatting", () => {
     expect(formatMegabytes(undefined, "en")).toBe("0 MB");
   });
 });
+
+// Texts that are the same in English and in the translated languages on purpose.
+const SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
+  "fmodMigration.title": "the product name, written the same in every language",
+  "fmodMigration.leftBehind.kind.VCA": "FMOD Studio's own class name, which the Studio shows untranslated",
+  "fmodMigration.strategy.audioTable": "FMOD Studio's own class name, which the Studio shows untranslated",
+};
+
+// Portuguese keeps FMOD Studio's English words for its objects and the English word "base", which
+// reads the same in both languages.
+const PORTUGUESE_SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
+  "fmodMigration.eventScope.banks": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.eventScope.bankColumn": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Bank": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.reference.bank": "FMOD's word for a bank, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Group": "FMOD's word for a bus, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Return": "FMOD's word for a return bus, kept in Portuguese",
+  "fmodMigration.leftBehind.kind.Snapshot": "FMOD's word for a snapshot, kept in Portuguese",
+  "fmodMigration.reference.snapshot": "FMOD's word for a snapshot, kept in Portuguese",
+  "fmodMigration.reference.preset": "FMOD's word for a preset, kept in Portuguese",
+  "fmodMigration.baseline": "\"base\" is the Portuguese word as well",
+  "fmodMigration.strategy.manual": "\"manual\" is the Portuguese word as well",
+};
+
+const ENGINE_TABLES: Readonly<Record<string, Dictionary>> = {
+  es: ES_ENGINE_TRANSLATIONS,
+  ja: JA_ENGINE_TRANSLATIONS,
+  "zh-CN": ZH_CN_ENGINE_TRANSLATIONS,
+  ru: RU_ENGINE_TRANSLATIONS,
+};
+const MODE_ENTRIES: Readonly<Record<string, LanguageEntry>> = { es: "es", ja: "ja", "zh-CN": "zhCN", ru: "ru" };
+
+/** Which of a language's own tables are still exactly the English ones. */
+function englishCopies(code: string): Record<string, boolean> {
+  const equal = (a: Dictionary, b: Dictionary) => JSON.stringify(a) === JSON.stringify(b);
+  return {
+    engine: equal(ENGINE_TABLES[code], EN_ENGINE_TRANSLATIONS),
+    mode: equal(MODE_TRANSLATIONS[MODE_ENTRIES[code]], MODE_TRANSLATIONS.en),
+  };
+}
+
+describe("translated languages", () => {
+  // Japanese and Chinese are written on a branch of their own; until they arrive their tables are
+  // English copies, which this detects rather than assumes.
+  const LATE_LANGUAGES = new Set(["ja", "zh-CN"]);
+
+  it.for(["es", "ja", "zh-CN", "ru"] as const)("%s has no text left in English", async (code, context) => {
+    const english = await LOCALE_LOADERS.en();
+    const dictionary = await LOCALE_LOADERS[code]();
+    const same = Object.keys(english).filter((key) => dictionary[key] === english[key]);
+    const copied = Object.entries(englishCopies(code)).filter(([, isCopy]) => isCopy);
+    if (LATE_LANGUAGES.has(code) && copied.length > 0) {
+      context.skip(`${code} still has English copies of its ${copied.map(([name]) => name).join(" and ")} texts; not checked until they are written`);
+    }
+    expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key))).toEqual([]);
+  });
+
+  it("has no Portuguese text left in English beyond the names Portuguese modders use as they are", async () => {
+    const english = await LOCALE_LOADERS.en();
+    const same = Object.keys(english).filter((key) => PT_BR_TRANSLATIONS[key] === english[key]);
+    expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key) && !Object.hasOwn(PORTUGUESE_SAME_AS_ENGLISH, key))).toEqual([]);
+  });
+
+  it("allows only language-neutral texts: each allowed key reads the same in English and Portuguese", async () => {
+    const english = await LOCALE_LOADERS.en();
+    for (const key of Object.keys(SAME_AS_ENGLISH)) {
+      expect(PT_BR_TRANSLATIONS[key], key).toBeTruthy();
+      expect(english[key], key).toBe(PT_BR_TRANSLATIONS[key]);
+    }
+  });
+});
+

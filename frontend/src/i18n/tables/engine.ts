@@ -244,8 +244,7 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.validation.someDifferent": "{{count}} migrated events differ from the plan. The manifest lists them.",
 };
 
-// English wording until these languages' own texts are written.
-export const ES_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
-export const JA_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
-export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
-export const RU_ENGINE_TRANSLATIONS: Dictionary = { ...EN_ENGINE_TRANSLATIONS };
+export { ES_ENGINE_TRANSLATIONS } from "./engine.es";
+export { JA_ENGINE_TRANSLATIONS } from "./engine.ja";
+export { ZH_CN_ENGINE_TRANSLATIONS } from "./engine.zhCN";
+export { RU_ENGINE_TRANSLATIONS } from "./engine.ru";

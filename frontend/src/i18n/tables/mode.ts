@@ -1,17 +1,21 @@
 import type { Dictionary, KeyedTable } from "../types";
+import { ES_MODE } from "./mode.es";
+import { JA_MODE } from "./mode.ja";
+import { RU_MODE } from "./mode.ru";
+import { ZH_CN_MODE } from "./mode.zhCN";
 
 const PT_BR_MODE: Dictionary = {
-  "fmodMigration.choices.title": "Evento por evento",
-  "fmodMigration.choices.search": "Buscar eventos",
+  "fmodMigration.choices.title": "Escolher evento por evento",
+  "fmodMigration.choices.search": "Buscar evento",
   "fmodMigration.choices.count": "{{selected}} de {{total}} eventos vão",
-  "fmodMigration.choices.none": "Nenhum evento no plano.",
+  "fmodMigration.choices.none": "Nenhum evento encontrado",
   "fmodMigration.choices.stale": "As escolhas mudaram. Atualize o plano para migrar.",
   "fmodMigration.choices.update": "Atualizar plano",
   "fmodMigration.kinds.title": "Tipos de mudança",
-  "fmodMigration.kinds.events": "Eventos que você editou ou criou",
-  "fmodMigration.kinds.objects": "Presets, buses e outros objetos",
+  "fmodMigration.kinds.events": "Eventos e áudio",
+  "fmodMigration.kinds.objects": "Presets, parâmetros e buses",
   "fmodMigration.kinds.note": "O que um evento levado usa vem com ele de qualquer forma.",
-  "fmodMigration.leftBehind.title": "O que ficou para trás",
+  "fmodMigration.leftBehind.title": "Ficou de fora",
   "fmodMigration.leftBehind.allCame": "Tudo o que você mudou veio.",
   "fmodMigration.leftBehind.kind.Event": "Evento",
   "fmodMigration.leftBehind.kind.EffectPreset": "Preset de efeito",
@@ -40,7 +44,7 @@ const PT_BR_MODE: Dictionary = {
     "A sua versão entra no lugar da do projeto novo, e os eventos da Gaijin que usam esse objeto passam a usar a sua.",
   "fmodMigration.leftBehind.canReplaceHint": "No modo avançado dá para levar a sua versão.",
   "fmodMigration.leftBehind.more": "Mais {{count}} no manifest.",
-  "fmodMigration.mode.title": "Modo",
+  "fmodMigration.mode.title": "Como migrar",
   "fmodMigration.mode.advancedNote":
     "Você escolhe o que levar e quais eventos, confere o plano e decide item por item antes de aplicar.",
   "fmodMigration.mode.simple": "Simples",
@@ -72,17 +76,17 @@ const PT_BR_MODE: Dictionary = {
 };
 
 const EN_MODE: Dictionary = {
-  "fmodMigration.choices.title": "Event by event",
-  "fmodMigration.choices.search": "Search events",
+  "fmodMigration.choices.title": "Choose event by event",
+  "fmodMigration.choices.search": "Search event",
   "fmodMigration.choices.count": "{{selected}} of {{total}} events go",
-  "fmodMigration.choices.none": "No events in the plan.",
+  "fmodMigration.choices.none": "No event found",
   "fmodMigration.choices.stale": "The choices changed. Update the plan to migrate.",
   "fmodMigration.choices.update": "Update plan",
   "fmodMigration.kinds.title": "Kinds of change",
-  "fmodMigration.kinds.events": "Events you edited or created",
-  "fmodMigration.kinds.objects": "Presets, buses and other objects",
+  "fmodMigration.kinds.events": "Events and audio",
+  "fmodMigration.kinds.objects": "Presets, parameters and buses",
   "fmodMigration.kinds.note": "Anything a migrated event uses comes along with it anyway.",
-  "fmodMigration.leftBehind.title": "What stayed behind",
+  "fmodMigration.leftBehind.title": "Left behind",
   "fmodMigration.leftBehind.allCame": "Everything you changed came along.",
   "fmodMigration.leftBehind.kind.Event": "Event",
   "fmodMigration.leftBehind.kind.EffectPreset": "Effect preset",
@@ -112,7 +116,7 @@ const EN_MODE: Dictionary = {
     "Your version takes the place of the new project's, and Gaijin's events that use this object start using yours.",
   "fmodMigration.leftBehind.canReplaceHint": "In advanced mode you can bring your version.",
   "fmodMigration.leftBehind.more": "{{count}} more in the manifest.",
-  "fmodMigration.mode.title": "Mode",
+  "fmodMigration.mode.title": "How to migrate",
   "fmodMigration.mode.advancedNote":
     "You choose what to bring and which events, check the plan and decide item by item before applying.",
   "fmodMigration.mode.simple": "Simple",
@@ -146,9 +150,8 @@ const EN_MODE: Dictionary = {
 export const MODE_TRANSLATIONS: KeyedTable = {
   ptBR: PT_BR_MODE,
   en: EN_MODE,
-  // English wording until these languages' own texts are written.
-  es: { ...EN_MODE },
-  ja: { ...EN_MODE },
-  zhCN: { ...EN_MODE },
-  ru: { ...EN_MODE },
+  es: ES_MODE,
+  ja: JA_MODE,
+  zhCN: ZH_CN_MODE,
+  ru: RU_MODE,
 };

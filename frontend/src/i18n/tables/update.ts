@@ -1,4 +1,6 @@
 import type { Dictionary, KeyedTable } from "../types";
+import { JA_UPDATE } from "./update.ja";
+import { ZH_CN_UPDATE } from "./update.zhCN";
 
 const EN_UPDATE: Dictionary = {
   "appUpdate.title": "Update",
@@ -27,22 +29,8 @@ export const APP_UPDATE_TRANSLATIONS: KeyedTable = {
     "appUpdate.blocked": "Termina el paso actual antes de actualizar.",
     "appUpdate.installing": "Instalando...",
   },
-  ja: {
-    "appUpdate.title": "アップデート",
-    "appUpdate.titleVersion": "アップデート {{version}}",
-    "appUpdate.downloading": "バックグラウンドでダウンロード中: {{percent}}%",
-    "appUpdate.ready": "準備完了。クリックすると再起動して更新します。",
-    "appUpdate.blocked": "更新する前に現在の処理を終えてください。",
-    "appUpdate.installing": "インストール中...",
-  },
-  zhCN: {
-    "appUpdate.title": "更新",
-    "appUpdate.titleVersion": "更新 {{version}}",
-    "appUpdate.downloading": "正在后台下载：{{percent}}%",
-    "appUpdate.ready": "已就绪。点击以重启并更新。",
-    "appUpdate.blocked": "请先完成当前步骤再更新。",
-    "appUpdate.installing": "正在安装...",
-  },
+  ja: JA_UPDATE,
+  zhCN: ZH_CN_UPDATE,
   ru: {
     "appUpdate.title": "Обновление",
     "appUpdate.titleVersion": "Обновление {{version}}",
