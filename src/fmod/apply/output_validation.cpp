@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_files.h"
@@ -148,48 +149,67 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
     }
   }
 
+  // Each comparison reads three files and transplants once: they run on the pool a batch at a
+  // time, and each batch is reported in order before the next starts, so that the first failure
+  // in event order is the one returned and progress keeps moving.
+  using TransplantedEntry = TransplantedEvents::value_type;
+  std::vector<const TransplantedEntry*> entries;
+  entries.reserve(transplanted.size());
+  for (const TransplantedEntry& entry : transplanted)
+    entries.push_back(&entry);
+  constexpr std::size_t COMPARE_BATCH = 256;
   std::uint64_t i = 0;
-  for (const auto& [path, operation] : transplanted) {
-    if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
-    auto different = [&, &event_path = path]() -> std::expected<bool, std::string> {
-      const auto record = target.events.find(event_path);
-      if (record == target.events.end()) return true;
-      auto source = resolve_project_path(context.donorRoot, operation->sourceRelativePath);
-      if (!source) return std::unexpected(source.error());
-      auto output_file = resolve_project_path(context.appliedRoot, record->second.file);
-      if (!output_file) return std::unexpected(output_file.error());
-      std::optional<fs::path> base;
-      if (context.direct && context.backupRoot) {
-        auto backup = resolve_project_path(*context.backupRoot, record->second.file);
-        if (!backup) return std::unexpected(backup.error());
-        if (entry_exists(*backup)) base = *backup;
-      }
-      if (!base) {
-        auto original = resolve_project_path(context.targetRoot, record->second.file);
-        if (!original) return std::unexpected(original.error());
-        base = *original;
-      }
-      if (!entry_exists(*source) || !entry_exists(*base) || !entry_exists(*output_file)) {
-        return true;
-      }
-      auto donor_text = read_text_file(*source);
-      if (!donor_text) return std::unexpected(donor_text.error());
-      auto base_text = read_text_file(*base);
-      if (!base_text) return std::unexpected(base_text.error());
-      auto output_text = read_text_file(*output_file);
-      if (!output_text) return std::unexpected(output_text.error());
-      // A file that does not parse is never an exact match, whatever the donor held.
-      if (!is_well_formed_xml(*output_text)) return true;
-      if (operation->eventXmlPatch.value_or(false)) {
-        return transplant_event_xml(*donor_text, *base_text, record->second, options) !=
-               *output_text;
-      }
-      return *donor_text != *output_text;
-    }();
-    if (!different) return std::unexpected(different.error());
-    if (*different) validation.transplantedEventsDifferentFromExpectedXml.push_back(path);
-    report(i + 2, path, std::nullopt);
-    ++i;
+  for (std::size_t first = 0; first < entries.size(); first += COMPARE_BATCH) {
+    const std::span<const TransplantedEntry* const> batch(
+        entries.data() + first, std::min(COMPARE_BATCH, entries.size() - first));
+    const auto differences = parallel_map(
+        batch, DEFAULT_POOL_WORKERS, {},
+        [&](const TransplantedEntry* entry) -> std::expected<bool, std::string> {
+          if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+          const std::string& event_path = entry->first;
+          const PlanOperation* operation = entry->second;
+          const auto record = target.events.find(event_path);
+          if (record == target.events.end()) return true;
+          auto source = resolve_project_path(context.donorRoot, operation->sourceRelativePath);
+          if (!source) return std::unexpected(source.error());
+          auto output_file = resolve_project_path(context.appliedRoot, record->second.file);
+          if (!output_file) return std::unexpected(output_file.error());
+          std::optional<fs::path> base;
+          if (context.direct && context.backupRoot) {
+            auto backup = resolve_project_path(*context.backupRoot, record->second.file);
+            if (!backup) return std::unexpected(backup.error());
+            if (entry_exists(*backup)) base = *backup;
+          }
+          if (!base) {
+            auto original = resolve_project_path(context.targetRoot, record->second.file);
+            if (!original) return std::unexpected(original.error());
+            base = *original;
+          }
+          if (!entry_exists(*source) || !entry_exists(*base) || !entry_exists(*output_file)) {
+            return true;
+          }
+          auto donor_text = read_text_file(*source);
+          if (!donor_text) return std::unexpected(donor_text.error());
+          auto base_text = read_text_file(*base);
+          if (!base_text) return std::unexpected(base_text.error());
+          auto output_text = read_text_file(*output_file);
+          if (!output_text) return std::unexpected(output_text.error());
+          // A file that does not parse is never an exact match, whatever the donor held.
+          if (!is_well_formed_xml(*output_text)) return true;
+          if (operation->eventXmlPatch.value_or(false)) {
+            return transplant_event_xml(*donor_text, *base_text, record->second, options) !=
+                   *output_text;
+          }
+          return *donor_text != *output_text;
+        });
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      const std::expected<bool, std::string>& different = differences[k];
+      if (!different) return std::unexpected(different.error());
+      const std::string& path = batch[k]->first;
+      if (*different) validation.transplantedEventsDifferentFromExpectedXml.push_back(path);
+      report(i + 2, path, std::nullopt);
+      ++i;
+    }
   }
 
   auto project_ids = collect_project_object_ids(context.appliedRoot, cancel);
