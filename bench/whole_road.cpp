@@ -301,7 +301,8 @@ void measure_in_library(const Pair& pair, int runs) {
 void measure_scale(double scale, const Options& options) {
   const Pair pair =
       prepare_pair(options.workdir, scale, static_cast<std::size_t>(options.editsPerScale * scale));
-  const fs::path scratch = options.workdir / "scratch";
+  // Its own scratch folder, so that two runs on one work folder never remove each other's copies.
+  const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   const std::string target = pair.target.string();
