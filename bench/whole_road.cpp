@@ -18,7 +18,7 @@
 //
 // usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]
 // [--edits-per-scale 3000]
-//                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH]
+//                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
 
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
@@ -250,6 +250,9 @@ struct Options {
   std::vector<int> oneCpu = {2};
   std::vector<int> manyCpus = parse_cpus("2-7");
   std::string engineProgram = TOLVARIC_ENGINE_PROGRAM;
+  // Off: only the command-line figures (the library figures belong to this build alone, whatever
+  // --engine names).
+  bool library = true;
 };
 
 // The analyses and the plan builder inside this process, where the plan can be timed apart from
@@ -360,7 +363,7 @@ void measure_scale(double scale, const Options& options) {
               ratio(analyze_one.wall, analyze_many.wall), ">= 4 on 8");
   print_ratio("analyze CPU seconds, every processor / one",
               ratio(analyze_many.cpu, analyze_one.cpu), "about 1");
-  measure_in_library(pair, runs);
+  if (options.library) measure_in_library(pair, runs);
   std::printf("  load at end %s\n", load_average().c_str());
   std::fflush(stdout);
   fs::remove_all(scratch);
@@ -393,10 +396,12 @@ int main(int argc, char** argv) {
       options.manyCpus = parse_cpus(value);
     } else if (name == "--engine") {
       options.engineProgram = value;
+    } else if (name == "--library") {
+      options.library = value != "0";
     } else {
       std::cerr
           << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
-             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH]\n";
+             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]\n";
       return 2;
     }
   }
