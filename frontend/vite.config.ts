@@ -28,9 +28,13 @@ export default defineConfig({
           includeDependenciesRecursively: false,
           groups: [
             ...Object.entries(LOCALE_CHUNKS).map(([file, name]) => ({ name, test: (id: string) => id.endsWith(file) })),
+            // The manual's texts, pictures and image viewer load when the panel first opens; their
+            // styles stay in the page's one style sheet.
+            { name: "manual", test: (id: string) => /[\\/]frontend[\\/]src[\\/](manual[\\/]panel|media)[\\/]/.test(id) && !id.endsWith(".css") },
             { name: "ui", test: /node_modules[\\/](react|react-dom|scheduler|lucide-react)[\\/]/ },
             // Everything else of the page's own code belongs to the main module, the entry.
-            { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)/ },
+            // The site settings too: left loose they would land in whichever chunk first imports them.
+            { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)|[\\/]config[\\/]site\.json$/ },
             { name: "runtime", test: /rolldown[:/]runtime|vite[\\/]preload-helper|vite[\\/]modulepreload-polyfill|commonjsHelpers/ },
           ],
         },

@@ -7,5 +7,9 @@ export default defineConfig({
     environment: "jsdom",
     include: ["tests/unit/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // The first test of a file also pays for the page modules' first import and render; on a
+    // loaded two-core machine that alone can pass the default five seconds.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

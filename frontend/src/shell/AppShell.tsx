@@ -1,7 +1,9 @@
-import { Minus, Square, X } from "lucide-react";
+import { BookOpen, Minus, Square, X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { DesktopBridge, type DesktopBridgeApi } from "../bridge";
 import { LanguageMenu, useLanguage } from "../i18n";
+import { ManualPanel, preloadManual } from "../manual/ManualPanel";
+import { manualTitle } from "../manual/title";
 import { MigrationPage } from "../migration/MigrationPage";
 import { useRendererBootMarks } from "../perf/marks";
 import type { UpdateStatus } from "../types/records";
@@ -36,10 +38,11 @@ function useUpdateStatus(bridge: DesktopBridgeApi): UpdateStatus {
 
 export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
   useRendererBootMarks();
-  const { t } = useLanguage();
+  const { language, t } = useLanguage();
   const holdStickerAtStart = useRef(showIntro).current;
   const { scale, showScaleIndicator } = useInterfaceScale(bridge);
   const [installingUpdate, setInstallingUpdate] = useState(false);
+  const [manualOpen, setManualOpen] = useState(false);
   const installing = useRef(false);
 
   useEffect(() => {
@@ -66,6 +69,12 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
     installing.current = false;
     setInstallingUpdate(false);
   }, [bridge, t, updateStatus.state]);
+
+  // The manual's module comes once the page is idle, so the first open shows it at once.
+  useEffect(() => {
+    const timer = window.setTimeout(preloadManual, 1500);
+    return () => window.clearTimeout(timer);
+  }, []);
 
   const toolsWidth = isUpdateVisible(updateStatus)
     ? "calc(var(--qv-titlebar-language-width) + var(--qv-titlebar-actions-width) - var(--qv-titlebar-reload-width))"
@@ -104,9 +113,26 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
         <span className="qv-titlebar-reload-separator" aria-hidden="true" />
       </div>
       <div className="qv-page-column">
-        <TranslatedErrorBoundary>
-          <MigrationPage bridge={bridge} />
-        </TranslatedErrorBoundary>
+        {/* Stand-in for the header until it lands: it owns only the manual button. */}
+        <div className="qv-header-stand-in">
+          <button
+            type="button"
+            className={`qv-btn qv-btn--tool${manualOpen ? " is-active" : ""}`}
+            aria-pressed={manualOpen}
+            onClick={() => setManualOpen((open) => !open)}
+          >
+            <BookOpen aria-hidden="true" />
+            {manualTitle(language)}
+          </button>
+        </div>
+        <div className="qv-shell-main">
+          <div className="qv-shell-main__page">
+            <TranslatedErrorBoundary>
+              <MigrationPage bridge={bridge} />
+            </TranslatedErrorBoundary>
+          </div>
+          <ManualPanel open={manualOpen} onClose={() => setManualOpen(false)} bridge={bridge} />
+        </div>
       </div>
     </div>
   );

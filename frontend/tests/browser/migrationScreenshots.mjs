@@ -3,10 +3,10 @@
 // replies. Written to the folder given as the first argument; nothing compares them.
 //
 //   node tests/browser/migrationScreenshots.mjs [FOLDER] [LANGUAGE...]
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { FRONTEND, openBrowser, openPage } from "./harness.mjs";
-import { installMigrationHost } from "./migrationHost.js";
+import { FRONTEND, openBrowser } from "./harness.mjs";
+import { loadProjects, openMigrationPage, RECORDINGS, settle, step, STUDIO_FOUND } from "./migrationScenes.mjs";
 
 const folder = resolve(process.argv[2] ?? join(FRONTEND, "test-output/migration-screenshots"));
 mkdirSync(folder, { recursive: true });
@@ -16,53 +16,30 @@ const WIDTHS = [
   [760, 680],
   [640, 680],
 ];
-const rec = JSON.parse(readFileSync(new URL("./recordings/migration.json", import.meta.url), "utf8"));
+const rec = RECORDINGS;
 const P = rec.paths;
-const FOUND = { found: true, version: "2.02.22", wanted: "2.02.22" };
 const CHECKS = [
   { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 2, noAudio: 1, missingAsset: 0 }, errors: [] },
   { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: ["getEvent failed"] },
   { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: [] },
 ];
-const step = (recording, extra = {}) => ({ recording, ...extra });
 
 const browser = await openBrowser();
 let written = 0;
 try {
   for (const language of LANGUAGES) {
-    const open = async (queues, studioInfo = FOUND, storage = {}) => {
-      const opened = await openPage(browser, {
-        host: { replies: { fmod_studio_info: studioInfo } },
-        storage: { "roduze-app-language": language, ...storage },
-        beforeLoad: { content: `(${installMigrationHost})(${JSON.stringify({ queues })})` },
-      });
-      await opened.page.waitForFunction(() => window.__fakeHostControl.listenerCount("fmod-migration:progress") > 0);
-      // The finishing effects would be caught half way; the reduced-motion rules show their end.
-      await opened.page.emulateMedia({ reducedMotion: "reduce" });
-      // Wait for the language's texts: the load button's text changes once they arrive.
-      await opened.page.waitForFunction(
-        (code) => code === "pt-BR" || document.querySelector('[data-action="load"]')?.textContent !== "Carregar projetos",
-        language,
-      );
-      return opened;
-    };
+    const open = (queues, studioInfo = STUDIO_FOUND, storage = {}) => openMigrationPage(browser, language, queues, { studioInfo, storage });
     const shoot = async (page, view, scrollTo) => {
       for (const [width, height] of WIDTHS) {
         await page.setViewportSize({ width, height });
         if (scrollTo) await page.locator(scrollTo).first().scrollIntoViewIfNeeded();
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        await settle(page);
         await page.screenshot({ path: join(folder, `${view}-${width}-${language}.png`) });
         written++;
       }
       await page.setViewportSize({ width: 1000, height: 680 });
     };
-    const load = async (page, donor = P.donor) => {
-      await page.fill("#qv-target-path", P.target);
-      await page.fill("#qv-donor-path", donor);
-      await page.click('[data-action="load"]');
-      await page.waitForSelector('[data-testid="mode-section"]');
-      await page.waitForSelector('[data-operation="load"] .qv-mig-progress.is-done');
-    };
+    const load = (page, donor = P.donor) => loadProjects(page, donor);
 
     // The advanced road: scope, plan details, stale plan, progress, copy result and check outcomes.
     {

@@ -40,10 +40,11 @@ export function removeDataHome(dir) {
 
 // The driver process for one test file; sessions come and go on it.
 export class Driver {
-  static async start(dataHome) {
+  // The program inherits the driver's environment: `env` adds to or replaces the test's own.
+  static async start(dataHome, env = {}) {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: {...process.env, XDG_DATA_HOME: dataHome},
+      env: {...process.env, XDG_DATA_HOME: dataHome, ...env},
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     const driver = new Driver(child, `http://127.0.0.1:${port}`);
@@ -95,10 +96,14 @@ export class Driver {
   }
 }
 
+// Longer than GTK's double-click time (400 ms by default).
+const DOUBLE_CLICK_WAIT_MS = 600;
+
 export class Session {
   constructor(driver, id) {
     this.driver = driver;
     this.id = id;
+    this.lastClick = 0;
   }
 
   path(suffix) {
@@ -123,6 +128,51 @@ export class Session {
              (reply) => done({reply}),
              (error) => done({refused: String(error && error.message), isError: error instanceof Error}));`,
         [command, args]);
+  }
+
+  // The first element the CSS selector matches; the driver's error when none does.
+  async element(selector) {
+    const found = await this.driver.request('POST', this.path('/element'),
+                                            {using: 'css selector', value: selector});
+    return Object.values(found)[0];
+  }
+
+  // A click of the X pointer on the middle of the element, as a user makes it. The driver's own
+  // element click misses under a page zoom (it places the pointer in unzoomed page pixels), and the
+  // page runs at its interface scale, so the point is measured here: the element's box in page
+  // pixels times the zoom, from the window's origin on the screen.
+  async click(selector) {
+    // The element must be the one under its own middle: not covered, not still moving into place.
+    const box = await waitFor(`${selector} to be clickable`, () => this.execute(
+        `const e = document.querySelector(arguments[0]);
+         if (!e) return null;
+         e.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
+         const r = e.getBoundingClientRect();
+         const x = r.left + r.width / 2, y = r.top + r.height / 2;
+         return e.contains(document.elementFromPoint(x, y)) && {x, y, viewWidth: window.innerWidth};`,
+        [selector]));
+    const window = mainWindow();
+    if (!window?.visible) throw new Error('the main window is not shown');
+    const zoom = window.width / box.viewWidth;
+    // Presses closer together in time than the double-click time would count as one double click.
+    const wait = this.lastClick + DOUBLE_CLICK_WAIT_MS - Date.now();
+    if (wait > 0) await sleep(wait);
+    xdotool('mousemove', String(Math.round(window.x + box.x * zoom)),
+            String(Math.round(window.y + box.y * zoom)));
+    xdotool('click', '1');
+    this.lastClick = Date.now();
+  }
+
+  // Keystrokes into the element, as a user types them (the driver sends them to the element).
+  async type(selector, text) {
+    const id = await this.element(selector);
+    await this.driver.request('POST', this.path(`/element/${id}/value`), {text});
+  }
+
+  // The element's text as shown, or null when nothing matches.
+  text(selector) {
+    return this.execute('const e = document.querySelector(arguments[0]); return e && e.textContent;',
+                        [selector]);
   }
 
   async screenshot() {
