@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_files.h"
@@ -164,14 +165,31 @@ std::expected<std::vector<std::string>, std::string> events_unlike_expected_xml(
   const ProjectInventory& target = *context.targetInventory;
   const CancelFlag& cancel = context.cancel->cancel;
   std::vector<std::string> different;
+  // Each comparison reads three files and transplants once: they run on the pool a batch at a
+  // time, and each batch is reported in order before the next starts, so that the first failure
+  // in event order is the one returned and progress keeps moving.
+  using TransplantedEntry = TransplantedEvents::value_type;
+  std::vector<const TransplantedEntry*> entries;
+  entries.reserve(transplanted.size());
+  for (const TransplantedEntry& entry : transplanted) entries.push_back(&entry);
+  constexpr std::size_t COMPARE_BATCH = 256;
   std::uint64_t i = 0;
-  for (const auto& [path, operation] : transplanted) {
-    if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
-    auto differs = differs_from_expected_xml(context, options, target, path, *operation);
-    if (!differs) return std::unexpected(differs.error());
-    if (*differs) different.push_back(path);
-    report(i + 2, path);
-    ++i;
+  for (std::size_t first = 0; first < entries.size(); first += COMPARE_BATCH) {
+    const std::span<const TransplantedEntry* const> batch(
+        entries.data() + first, std::min(COMPARE_BATCH, entries.size() - first));
+    const auto differences = parallel_map(
+        batch, DEFAULT_POOL_WORKERS, {},
+        [&](const TransplantedEntry* entry) -> std::expected<bool, std::string> {
+          if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+          return differs_from_expected_xml(context, options, target, entry->first, *entry->second);
+        });
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (!differences[k]) return std::unexpected(differences[k].error());
+      const std::string& path = batch[k]->first;
+      if (*differences[k]) different.push_back(path);
+      report(i + 2, path);
+      ++i;
+    }
   }
   return different;
 }
