@@ -401,7 +401,8 @@ int main(int argc, char** argv) {
     } else {
       std::cerr
           << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
-             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]\n";
+             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library "
+             "1]\n";
       return 2;
     }
   }

@@ -11,6 +11,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/xml/well_formed.h"
 
 namespace tolvaric::fmod {
@@ -171,7 +172,8 @@ std::expected<std::vector<std::string>, std::string> events_unlike_expected_xml(
   using TransplantedEntry = TransplantedEvents::value_type;
   std::vector<const TransplantedEntry*> entries;
   entries.reserve(transplanted.size());
-  for (const TransplantedEntry& entry : transplanted) entries.push_back(&entry);
+  for (const TransplantedEntry& entry : transplanted)
+    entries.push_back(&entry);
   constexpr std::size_t COMPARE_BATCH = 256;
   std::uint64_t i = 0;
   for (std::size_t first = 0; first < entries.size(); first += COMPARE_BATCH) {
