@@ -13,6 +13,7 @@
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/progress.h"
+#include "read_baseline.h"
 #include "support/json.h"
 
 #include <dirent.h>
@@ -40,6 +41,8 @@
 namespace fs = std::filesystem;
 using tolvaric::Json;
 using Clock = std::chrono::steady_clock;
+using tolvaric::bench::BaselineCounts;
+using tolvaric::bench::run_baseline;
 
 namespace {
 
@@ -54,63 +57,6 @@ double median(std::vector<double> values) {
   if (values.empty()) return 0;
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// ---- the baseline: the least any analysis has to do on this folder ----
-
-struct BaselineCounts {
-  std::uint64_t metadataFiles = 0;
-  std::uint64_t metadataBytes = 0;
-  std::uint64_t assetFiles = 0;
-  std::uint64_t assetBytes = 0;
-};
-
-void read_tree(const std::string& folder, std::vector<char>& buffer, BaselineCounts& counts) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + "/" + name;
-    if (entry->d_type == DT_DIR) {
-      read_tree(path, buffer, counts);
-      continue;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ++counts.metadataFiles;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-      counts.metadataBytes += static_cast<std::uint64_t>(n);
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
-}
-
-void stat_tree(const std::string& folder, BaselineCounts& counts) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const int dir_fd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    struct stat info {};
-    if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      stat_tree(folder + "/" + entry->d_name, counts);
-    } else {
-      ++counts.assetFiles;
-      counts.assetBytes += static_cast<std::uint64_t>(info.st_size);
-    }
-  }
-  ::closedir(dir);
-}
-
-BaselineCounts run_baseline(const fs::path& root) {
-  BaselineCounts counts;
-  std::vector<char> buffer(1 << 20);
-  read_tree((root / "Metadata").string(), buffer, counts);
-  stat_tree((root / "Assets").string(), counts);
-  return counts;
 }
 
 // ---- one analysis with its stage times ----
@@ -143,8 +89,8 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
     run.times.lastRecord = std::max(run.times.lastRecord, at);
   };
   const std::atomic<bool> cancel{false};
-  auto inventory = tolvaric::fmod::read_project_inventory(root.string(), label, callback, false,
-                                                          label == "donor", cancel);
+  auto inventory = tolvaric::fmod::read_project_inventory(
+      root.string(), label, callback, {.collectDates = label == "donor"}, cancel);
   run.times.total = seconds_since(start);
   if (!inventory) {
     std::cerr << "analysis failed: " << inventory.error() << '\n';

@@ -66,7 +66,7 @@ std::shared_ptr<const ProjectInventory> analyse(const fs::path& root, const char
                                                 double& seconds) {
   CancelFlag cancel{false};
   const auto start = Clock::now();
-  auto inventory = read_project_inventory(root.string(), label, {}, false, false, cancel);
+  auto inventory = read_project_inventory(root.string(), label, {}, {}, cancel);
   seconds = seconds_since(start);
   if (!inventory) fail(inventory.error());
   return std::make_shared<const ProjectInventory>(std::move(*inventory));
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     best_cp = std::min(best_cp, run_cp(work / "target", work / ("cp-" + std::to_string(run))));
 
     ApplyRequest request;
-    request.applyMode = "copy";
+    request.applyMode = fmod::ApplyMode::Copy;
     request.targetProjectPath = (work / "target").string();
     request.donorProjectPath = (work / "donor").string();
     request.outputRootPath = out.string();

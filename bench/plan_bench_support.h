@@ -34,7 +34,7 @@ inline fmod::ProjectInventory analyse(const std::filesystem::path& root, const s
   const std::atomic<bool> cancel{false};
   const Clock::time_point start = Clock::now();
   auto inventory = fmod::read_project_inventory(root.string(), label, fmod::ProgressCallback{},
-                                                false, label == "donor", cancel);
+                                                {.collectDates = label == "donor"}, cancel);
   seconds = seconds_since(start);
   if (!inventory) {
     std::cerr << "analysis failed: " << inventory.error() << '\n';

@@ -1,3 +1,4 @@
+import { resolve } from "node:path";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -22,6 +23,8 @@ export default defineConfig({
     assetsInlineLimit: ASSET_INLINE_LIMIT,
     target: "es2022",
     rolldownOptions: {
+      // The corner sticker's page is a page of its own, with no script.
+      input: { index: resolve(import.meta.dirname, "index.html"), "brand-overlay": resolve(import.meta.dirname, "brand-overlay.html") },
       output: {
         codeSplitting: {
           // Only the matched modules move; the tables the locale chunks share stay in the main module.

@@ -6,9 +6,9 @@
 
 namespace tolvaric {
 
-JobContext make_job_context(CommandLayer& layer, std::string label, std::string projectPath) {
+JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path) {
   return JobContext{&layer.host(), &layer.impl().options.hooks, std::move(label),
-                    std::move(projectPath)};
+                    std::move(project_path)};
 }
 
 void emit_job_progress(const JobContext& context, fmod::Progress progress) {

@@ -30,7 +30,7 @@ struct JobContext {
   std::string projectPath;
 };
 
-JobContext make_job_context(CommandLayer& layer, std::string label, std::string projectPath);
+JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path);
 
 // Sends one record as "fmod-migration:progress": its own keys in order, "label" filled from the
 // context when the record has none or an empty one, "projectPath" last. A record that cannot be

@@ -26,6 +26,23 @@ std::string json_text(std::string_view text) {
   return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The page icon is the brand's 32 by 32 picture; it doubles as the icon of every window that sets
+// none of its own. A missing or unreadable picture leaves the system's default.
+void set_default_window_icon(const EmbeddedAssetTable* assets) {
+  if (!assets) return;
+  const std::optional<std::string> png = load_asset(*assets, "/icon.png");
+  if (!png) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()),
+                                               png->size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  if (written && closed) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+  }
+  g_object_unref(loader);
+}
+
 }  // namespace
 
 // GTK and WebKit call plain functions; these forward to the Desktop they were given.
@@ -328,6 +345,7 @@ bool Desktop::create_main_window(std::string& error) {
   const GdkRGBA background = background_colour();
   webkit_web_view_set_background_color(view, &background);
 
+  set_default_window_icon(options_.assets);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), std::string(config::kProductName).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), config::kMainWidth, config::kMainHeight);

@@ -17,8 +17,9 @@ CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext
   const bool light = arguments.has_flag("light");
   // Only the user's mod needs file dates: they are what tells its edits from the base version.
   const bool collect_dates = label == "donor";
-  auto inventory = fmod::read_project_inventory(arguments.positionals[0], label, context.progress,
-                                                light, collect_dates, context.cancel);
+  auto inventory =
+      fmod::read_project_inventory(arguments.positionals[0], label, context.progress,
+                                   {.light = light, .collectDates = collect_dates}, context.cancel);
   if (!inventory) return std::unexpected(inventory.error());
   return fmod::inventory_payload_json(*inventory);
 }

@@ -8,7 +8,7 @@ namespace tolvaric::engine_cli {
 
 CommandResult run_apply(const ParsedArguments& arguments, const CommandContext& context) {
   fmod::ApplyRequest request;
-  request.applyMode = arguments.value("mode").value_or("copy");
+  request.applyMode = fmod::parse_apply_mode(arguments.value("mode").value_or(""));
   request.targetProjectPath = arguments.positionals[0];
   request.donorProjectPath = arguments.positionals[1];
   request.outputRootPath = arguments.value("output").value_or("");

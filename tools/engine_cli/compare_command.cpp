@@ -7,10 +7,10 @@ namespace tolvaric::engine_cli {
 
 CommandResult run_compare(const ParsedArguments& arguments, const CommandContext& context) {
   auto target = fmod::read_project_inventory(arguments.positionals[0], "target", context.progress,
-                                             false, false, context.cancel);
+                                             {}, context.cancel);
   if (!target) return std::unexpected(target.error());
   auto donor = fmod::read_project_inventory(arguments.positionals[1], "donor", context.progress,
-                                            false, true, context.cancel);
+                                            {.collectDates = true}, context.cancel);
   if (!donor) return std::unexpected(donor.error());
   return to_compact_json(fmod::to_json(fmod::compare_projects(*target, *donor)));
 }

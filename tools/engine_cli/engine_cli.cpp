@@ -1,7 +1,7 @@
 #include "engine_cli/engine_cli.h"
 
 #include "engine_cli/progress_lines.h"
-#include "fmod/plan/migration_scope.h"
+#include "fmod/plan_records/migration_scope.h"
 
 #include <algorithm>
 #include <ostream>

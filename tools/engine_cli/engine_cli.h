@@ -7,7 +7,7 @@
 #include "engine_cli/arguments.h"
 #include "fmod/mod/progress.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/migration_scope.h"
+#include "fmod/plan_records/migration_scope.h"
 #include "fmod/plan_records/plan_records.h"
 
 #include <atomic>

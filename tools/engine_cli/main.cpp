@@ -22,7 +22,7 @@ extern "C" void request_cancel(int) {
 int main(int argc, char** argv) {
   static_assert(std::atomic<bool>::is_always_lock_free);
   // The first interrupt cancels the analysis the way the application's cancel button does, so the
-  // run ends with the engine's own "FMOD_CANCELLED"; a second one ends the process at once.
+  // run ends with the engine's own cancellation error; a second one ends the process at once.
   struct sigaction action {};
   action.sa_handler = request_cancel;
   action.sa_flags = SA_RESETHAND;

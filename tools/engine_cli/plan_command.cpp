@@ -19,7 +19,7 @@ std::expected<std::optional<fmod::EventSelection>, CommandFailure> selection_arg
 }
 
 void note_changes_fallback(const fmod::PlanSummary& summary, const CommandContext& context) {
-  if (summary.scope == fmod::scope_name(fmod::MigrationScope::Changes) && !summary.onlyChanges) {
+  if (summary.scope == fmod::MigrationScope::Changes && !summary.onlyChanges) {
     context.note(
         "the donor's file dates give no base version to tell the user's changes apart, so scope "
         "\"changes\" brings everything that differs, as \"aggressive\" would");
@@ -30,11 +30,11 @@ CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& c
   auto selection = selection_argument(arguments);
   if (!selection) return std::unexpected(selection.error());
   auto target = fmod::read_project_inventory(arguments.positionals[0], "target", context.progress,
-                                             false, false, context.cancel);
+                                             {}, context.cancel);
   if (!target) return std::unexpected(target.error());
   // Read as the application reads the donor before it plans: labelled "donor", with its dates.
   auto donor = fmod::read_project_inventory(arguments.positionals[1], "donor", context.progress,
-                                            false, true, context.cancel);
+                                            {.collectDates = true}, context.cancel);
   if (!donor) return std::unexpected(donor.error());
   const std::string scope(
       fmod::scope_name(fmod::parse_scope(arguments.value("scope").value_or(""))));

@@ -1,9 +1,11 @@
-import { BookOpen, Minus, Square, X } from "lucide-react";
+import { Minus, Square, X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { AppHeader } from "../brand/AppHeader";
+import { shouldShowIntro } from "../brand/intro";
+import { IntroSplash } from "../brand/IntroSplash";
 import { DesktopBridge, type DesktopBridgeApi } from "../bridge";
 import { LanguageMenu, useLanguage } from "../i18n";
 import { ManualPanel, preloadManual } from "../manual/ManualPanel";
-import { manualTitle } from "../manual/title";
 import { MigrationPage } from "../migration/MigrationPage";
 import { useRendererBootMarks } from "../perf/marks";
 import type { UpdateStatus } from "../types/records";
@@ -36,13 +38,20 @@ function useUpdateStatus(bridge: DesktopBridgeApi): UpdateStatus {
   return status;
 }
 
-export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
+export function AppShell({ bridge = DesktopBridge, showIntro }: { bridge?: DesktopBridgeApi; showIntro?: boolean }) {
   useRendererBootMarks();
-  const { language, t } = useLanguage();
-  const holdStickerAtStart = useRef(showIntro).current;
+  const { t } = useLanguage();
+  // Asked once: the first answer decides both the splash and whether the sticker is held for it.
+  const [introVisible, setIntroVisible] = useState(() => showIntro ?? shouldShowIntro());
+  const holdStickerAtStart = useRef(introVisible).current;
+  const [manualOpen, setManualOpen] = useState(false);
+  const toggleManual = useCallback(() => setManualOpen((open) => !open), []);
+  const releaseSticker = useCallback(() => {
+    bridge.ui.releaseBrandOverlay().catch(() => undefined);
+  }, [bridge]);
+  const endIntro = useCallback(() => setIntroVisible(false), []);
   const { scale, showScaleIndicator } = useInterfaceScale(bridge);
   const [installingUpdate, setInstallingUpdate] = useState(false);
-  const [manualOpen, setManualOpen] = useState(false);
   const installing = useRef(false);
 
   useEffect(() => {
@@ -113,18 +122,7 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
         <span className="qv-titlebar-reload-separator" aria-hidden="true" />
       </div>
       <div className="qv-page-column">
-        {/* Stand-in for the header until it lands: it owns only the manual button. */}
-        <div className="qv-header-stand-in">
-          <button
-            type="button"
-            className={`qv-btn qv-btn--tool${manualOpen ? " is-active" : ""}`}
-            aria-pressed={manualOpen}
-            onClick={() => setManualOpen((open) => !open)}
-          >
-            <BookOpen aria-hidden="true" />
-            {manualTitle(language)}
-          </button>
-        </div>
+        <AppHeader manualOpen={manualOpen} onToggleManual={toggleManual} bridge={bridge} />
         <div className="qv-shell-main">
           <div className="qv-shell-main__page">
             <TranslatedErrorBoundary>
@@ -134,6 +132,7 @@ export function AppShell({ bridge = DesktopBridge, showIntro = false }: { bridge
           <ManualPanel open={manualOpen} onClose={() => setManualOpen(false)} bridge={bridge} />
         </div>
       </div>
+      {introVisible && <IntroSplash appName="Tolvaric Engine" onReleaseSticker={releaseSticker} onDone={endIntro} />}
     </div>
   );
 }

@@ -86,7 +86,7 @@ export function installFakeHost(scenario) {
       case "get_update_status":
         return scenario.updateStatus ?? { state: "idle", supported: true };
       case "get_brand_overlay_active":
-        return false;
+        return scenario.brandOverlayActive ?? false;
       case "install_and_restart_update":
         return false;
       case "app_initial_view_ready":

@@ -47,11 +47,15 @@ function watchViolations() {
   });
 }
 
+// A start that has already greeted the user: the first-run splash stays away unless a test asks.
+const INTRO_SEEN = { "roduze-first-run-intro-seen": "2026-01-01T00:00:00.000Z" };
+
 /**
  * A fresh page of the boot page: storage cleared (unless `storage` gives entries to start with),
  * with the fake host when `host` is a scenario, and with `languages` as the browser's preferences.
+ * `firstStart` leaves the intro's storage key out, so the first-run splash shows.
  */
-export async function openPage(browser, { host, storage = {}, languages, beforeLoad } = {}) {
+export async function openPage(browser, { host, storage = {}, languages, beforeLoad, firstStart = false, reducedMotion, clock = false } = {}) {
   const page = await browser.context.newPage();
   const problems = [];
   page.on("console", (message) => {
@@ -63,7 +67,8 @@ export async function openPage(browser, { host, storage = {}, languages, beforeL
   await page.evaluate((entries) => {
     localStorage.clear();
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  }, storage);
+  }, firstStart ? storage : { ...INTRO_SEEN, ...storage });
+  if (reducedMotion) await page.emulateMedia({ reducedMotion });
   await page.addInitScript(watchViolations);
   if (languages) {
     await page.addInitScript((list) => {
@@ -73,6 +78,11 @@ export async function openPage(browser, { host, storage = {}, languages, beforeL
   }
   if (host) await page.addInitScript(installFakeHost, host);
   if (beforeLoad) await page.addInitScript(beforeLoad);
+  // A fake clock that moves only when the test says so (page.clock.runFor).
+  if (clock) {
+    await page.clock.install({ time: new Date("2026-01-01T00:00:00Z") });
+    await page.clock.pauseAt(new Date("2026-01-01T00:00:01Z"));
+  }
   await page.goto(`${browser.server.origin}/index.html`);
   await page.waitForSelector(".qv-titlebar-window-controls");
   return {

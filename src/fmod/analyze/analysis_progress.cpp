@@ -18,8 +18,8 @@ std::uint64_t rounded_percent(double value) {
 }  // namespace
 
 Progress analysis_progress_record(const AnalysisProgressReporter& reporter,
-                                  std::string_view stageKey, std::string_view phase,
-                                  std::uint64_t stageIndex, std::uint64_t current,
+                                  std::string_view stage_key, std::string_view phase,
+                                  std::uint64_t stage_index, std::uint64_t current,
                                   std::optional<std::uint64_t> total,
                                   std::optional<std::string> detail, std::optional<bool> done) {
   const std::uint64_t stageCount = std::max<std::uint64_t>(reporter.stageCount, 1);
@@ -29,9 +29,9 @@ Progress analysis_progress_record(const AnalysisProgressReporter& reporter,
     percent = rounded_percent(static_cast<double>(current) / static_cast<double>(*total) * 100.0);
   }
 
-  std::uint64_t index = stageIndex;
+  std::uint64_t index = stage_index;
   if (reporter.light) {
-    index = std::max<std::uint64_t>(std::min(reporter.stageCount, stageIndex), 1);
+    index = std::max<std::uint64_t>(std::min(reporter.stageCount, stage_index), 1);
   }
 
   // The stage enters as its rounded percent, not as the exact fraction: the overall bar must agree
@@ -50,19 +50,19 @@ Progress analysis_progress_record(const AnalysisProgressReporter& reporter,
   record.phase = std::string(phase);
   record.stageCount = stageCount;
   record.stageIndex = index;
-  record.stageKey = std::string(stageKey);
+  record.stageKey = std::string(stage_key);
   record.total = total;
   record.workflow = "analysis";
   return record;
 }
 
-void report_analysis_progress(const AnalysisProgressReporter& reporter, std::string_view stageKey,
-                              std::string_view phase, std::uint64_t stageIndex,
+void report_analysis_progress(const AnalysisProgressReporter& reporter, std::string_view stage_key,
+                              std::string_view phase, std::uint64_t stage_index,
                               std::uint64_t current, std::optional<std::uint64_t> total,
                               std::optional<std::string> detail, std::optional<bool> done) {
   if (!reporter.callback) return;
-  reporter.callback(analysis_progress_record(reporter, stageKey, phase, stageIndex, current, total,
-                                             std::move(detail), done));
+  reporter.callback(analysis_progress_record(reporter, stage_key, phase, stage_index, current,
+                                             total, std::move(detail), done));
 }
 
 std::uint64_t analysis_stage_number(const AnalysisProgressReporter& reporter,

@@ -43,15 +43,15 @@ struct AnalysisProgressReporter {
 
 // The record that report_analysis_progress would send, without sending it.
 Progress analysis_progress_record(const AnalysisProgressReporter& reporter,
-                                  std::string_view stageKey, std::string_view phase,
-                                  std::uint64_t stageIndex, std::uint64_t current,
+                                  std::string_view stage_key, std::string_view phase,
+                                  std::uint64_t stage_index, std::uint64_t current,
                                   std::optional<std::uint64_t> total = std::nullopt,
                                   std::optional<std::string> detail = std::nullopt,
                                   std::optional<bool> done = std::nullopt);
 
 // Builds one record and calls the callback once, on the calling thread.
-void report_analysis_progress(const AnalysisProgressReporter& reporter, std::string_view stageKey,
-                              std::string_view phase, std::uint64_t stageIndex,
+void report_analysis_progress(const AnalysisProgressReporter& reporter, std::string_view stage_key,
+                              std::string_view phase, std::uint64_t stage_index,
                               std::uint64_t current,
                               std::optional<std::uint64_t> total = std::nullopt,
                               std::optional<std::string> detail = std::nullopt,

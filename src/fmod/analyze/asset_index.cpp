@@ -33,8 +33,8 @@ bool ends_with_pdc(std::string_view name) {
 
 }  // namespace
 
-void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collectDates,
-                   const std::filesystem::path& projectRoot,
+void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
+                   const std::filesystem::path& project_root,
                    const AnalysisProgressReporter& reporter) {
   scan.assetFileCount = file.number;
   const std::string_view rel = file.relative;
@@ -42,7 +42,7 @@ void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collectDates,
   scan.assetTotalBytes += file.entry.size;
   const double time = file.entry.modified_ms;
   scan.assetTimes.push_back(time);
-  if (collectDates) scan.assetDates.insert_or_assign(key, time);
+  if (collect_dates) scan.assetDates.insert_or_assign(key, time);
   scan.assetKeys.insert(std::move(key));
 
   const std::string extension = file_extension_lower(rel);
@@ -56,20 +56,20 @@ void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collectDates,
 
   if (file.number % WALK_CHECK_INTERVAL == 0) {
     report_analysis_stage(reporter, STAGE_ASSETS, file.number, std::nullopt,
-                          slash_relative_path(file.path(), projectRoot));
+                          slash_relative_path(file.path(), project_root));
   }
 }
 
-std::expected<void, std::string> scan_assets(const std::filesystem::path& projectRoot,
-                                             bool collectDates, const CancelFlag& cancel,
+std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
+                                             bool collect_dates, const CancelFlag& cancel,
                                              const AnalysisProgressReporter& reporter,
                                              AssetScan& scan) {
   report_analysis_stage(reporter, STAGE_ASSETS, 0);
-  const std::filesystem::path assets = projectRoot / "Assets";
+  const std::filesystem::path assets = project_root / "Assets";
   if (exists_on_disk(assets)) {
     std::uint64_t counted = 0;
     auto walked = walk_files(assets, counted, cancel, [&](const WalkedFile& file) {
-      on_asset_file(scan, file, collectDates, projectRoot, reporter);
+      on_asset_file(scan, file, collect_dates, project_root, reporter);
     });
     if (!walked) return walked;
   }
@@ -78,11 +78,11 @@ std::expected<void, std::string> scan_assets(const std::filesystem::path& projec
   return {};
 }
 
-std::unordered_set<std::string> scan_cache(const std::filesystem::path& projectRoot,
+std::unordered_set<std::string> scan_cache(const std::filesystem::path& project_root,
                                            const AnalysisProgressReporter& reporter) {
   report_analysis_stage(reporter, STAGE_CACHE, 0);
   std::unordered_set<std::string> stems;
-  if (auto names = list_entry_names(projectRoot / ".cache")) {
+  if (auto names = list_entry_names(project_root / ".cache")) {
     for (const std::string& name : *names) {
       if (ends_with_pdc(name)) stems.insert(name.substr(0, name.rfind('.')));
     }
@@ -91,26 +91,26 @@ std::unordered_set<std::string> scan_cache(const std::filesystem::path& projectR
   return stems;
 }
 
-std::filesystem::path audio_table_source_folder(const std::filesystem::path& projectRoot,
-                                                std::string_view sourceDirectory) {
-  std::filesystem::path source = path_from_text(sourceDirectory);
+std::filesystem::path audio_table_source_folder(const std::filesystem::path& project_root,
+                                                std::string_view source_directory) {
+  std::filesystem::path source = path_from_text(source_directory);
   if (source.is_absolute()) return source;
-  return projectRoot / source;
+  return project_root / source;
 }
 
 void on_audio_table_file(AudioTableRecord& table, AudioTableKeyIndex& index, const WalkedFile& file,
-                         const std::filesystem::path& projectRoot) {
+                         const std::filesystem::path& project_root) {
   const std::string extension = file_extension_lower(file.relative);
   if (!is_audio_extension(extension)) return;
   ++table.fileCount;
   const std::string_view key = audio_stem(file.relative, extension);
   auto [it, inserted] = index.try_emplace(std::string(key));
   it.value().push_back(AudioTableKeyEntry{table.id, table.bank, table.bankId,
-                                          slash_relative_bytes(file.path(), projectRoot),
+                                          slash_relative_bytes(file.path(), project_root),
                                           table.sourceDirectory});
 }
 
-std::expected<void, std::string> index_audio_tables(const std::filesystem::path& projectRoot,
+std::expected<void, std::string> index_audio_tables(const std::filesystem::path& project_root,
                                                     std::vector<AudioTableRecord>& tables,
                                                     AudioTableKeyIndex& index,
                                                     const CancelFlag& cancel,
@@ -122,11 +122,11 @@ std::expected<void, std::string> index_audio_tables(const std::filesystem::path&
     table.fileCount = 0;
     if (!table.sourceDirectory.empty()) {
       const std::filesystem::path source =
-          audio_table_source_folder(projectRoot, table.sourceDirectory);
+          audio_table_source_folder(project_root, table.sourceDirectory);
       if (exists_on_disk(source)) {
         std::uint64_t counted = 0;
         auto walked = walk_files(source, counted, cancel, [&](const WalkedFile& file) {
-          on_audio_table_file(table, index, file, projectRoot);
+          on_audio_table_file(table, index, file, project_root);
         });
         if (!walked) return walked;
       }

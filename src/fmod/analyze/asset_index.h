@@ -32,35 +32,35 @@ struct AssetScan {
   AssetBasenameIndex assetFileIndexByBasename;
 };
 
-// The per-file step of the Assets walk. `projectRoot` serves the progress detail.
-void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collectDates,
-                   const std::filesystem::path& projectRoot,
+// The per-file step of the Assets walk. `project_root` serves the progress detail.
+void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
+                   const std::filesystem::path& project_root,
                    const AnalysisProgressReporter& reporter);
 
 // The assets stage: walks root/Assets when it exists. Fails with the walk's message.
-std::expected<void, std::string> scan_assets(const std::filesystem::path& projectRoot,
-                                             bool collectDates, const CancelFlag& cancel,
+std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
+                                             bool collect_dates, const CancelFlag& cancel,
                                              const AnalysisProgressReporter& reporter,
                                              AssetScan& scan);
 
 // The cache stage: the distinct names of the ".pdc" entries at the top of root/.cache (in any
 // letter case), each cut before its last "."; empty when the folder cannot be listed.
-std::unordered_set<std::string> scan_cache(const std::filesystem::path& projectRoot,
+std::unordered_set<std::string> scan_cache(const std::filesystem::path& project_root,
                                            const AnalysisProgressReporter& reporter);
 
 // The folder an AudioTable's source text names: the project folder joined with it, or the text
 // itself when it is absolute ("\" read as a separator).
-std::filesystem::path audio_table_source_folder(const std::filesystem::path& projectRoot,
-                                                std::string_view sourceDirectory);
+std::filesystem::path audio_table_source_folder(const std::filesystem::path& project_root,
+                                                std::string_view source_directory);
 
 // The per-file step of an AudioTable walk: an audio file below the table's source folder becomes
 // one entry under its key (its path below the source folder without a lower-case audio extension).
 void on_audio_table_file(AudioTableRecord& table, AudioTableKeyIndex& index, const WalkedFile& file,
-                         const std::filesystem::path& projectRoot);
+                         const std::filesystem::path& project_root);
 
 // The audio-tables stage: walks every table's source folder, sets each table's fileCount and fills
 // the key index. Fails with a walk's message.
-std::expected<void, std::string> index_audio_tables(const std::filesystem::path& projectRoot,
+std::expected<void, std::string> index_audio_tables(const std::filesystem::path& project_root,
                                                     std::vector<AudioTableRecord>& tables,
                                                     AudioTableKeyIndex& index,
                                                     const CancelFlag& cancel,

@@ -57,24 +57,24 @@ std::string resolve_folder_path(const std::optional<std::string>& id, const Fold
   return path;
 }
 
-std::vector<std::string> resolve_bank_names(const std::vector<std::string>& banks,
-                                            const OrderedMap<std::string, std::string>& bankNames) {
+std::vector<std::string> resolve_bank_names(
+    const std::vector<std::string>& banks, const OrderedMap<std::string, std::string>& bank_names) {
   std::vector<std::string> names;
   names.reserve(banks.size());
   for (const auto& bank : banks) {
-    auto it = bankNames.find(bank);
-    names.push_back(it == bankNames.end() || it->second.empty() ? bank : it->second);
+    auto it = bank_names.find(bank);
+    names.push_back(it == bank_names.end() || it->second.empty() ? bank : it->second);
   }
   return names;
 }
 
-std::string event_sound_signature(const CountMap& classCounts) {
+std::string event_sound_signature(const CountMap& class_counts) {
   static constexpr std::string_view SOUND_CLASSES[] = {
       "EventSound", "MultiSound", "ProgrammerSound", "SingleSound", "SoundScatterer"};
   std::string signature;
   for (std::string_view cls : SOUND_CLASSES) {
-    auto it = classCounts.find(std::string(cls));
-    if (it == classCounts.end() || it->second == 0) continue;
+    auto it = class_counts.find(std::string(cls));
+    if (it == class_counts.end() || it->second == 0) continue;
     if (!signature.empty()) signature += ',';
     signature += cls;
     signature += ':';

@@ -38,11 +38,11 @@ std::string resolve_folder_path(const std::optional<std::string>& id, const Fold
 // One name per bank id: the bank's name, or the id itself when no bank of that id was read or its
 // name is empty.
 std::vector<std::string> resolve_bank_names(const std::vector<std::string>& banks,
-                                            const OrderedMap<std::string, std::string>& bankNames);
+                                            const OrderedMap<std::string, std::string>& bank_names);
 
 // "EventSound:1,SingleSound:3" over the sound module classes the event holds, in a fixed class
 // order; "no_sound_modules" when it holds none.
-std::string event_sound_signature(const CountMap& classCounts);
+std::string event_sound_signature(const CountMap& class_counts);
 
 // Adds n under key, which enters at the end of the map when it is new.
 void add_count(CountMap& counts, std::string_view key, std::uint64_t n);

@@ -1,6 +1,7 @@
 #include "fmod/analyze/file_walk.h"
 
 #include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/metadata_files.h"
 #include "support/unicode.h"
 
@@ -8,17 +9,54 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 namespace tolvaric::fmod {
 
 namespace {
 
+using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
+using Listings = std::unordered_map<std::string, Listing>;
+
+// Every folder of the tree listed ahead, a level at a time, the folders of a level side by side on
+// the pool: a listing is one system query per entry, and a walk in one thread spent most of its
+// time waiting on them. The walk itself stays in one thread and in listing order, taking each
+// folder's listing from here (or listing it then, when it is missing here).
+Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) {
+  Listings listings;
+  std::vector<std::filesystem::path> level{root};
+  while (!level.empty() && !cancel.load()) {
+    std::vector<Listing> listed =
+        parallel_map(level, DEFAULT_POOL_WORKERS, {},
+                     [](const std::filesystem::path& folder) { return list_directory(folder); });
+    std::vector<std::filesystem::path> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      if (listed[i]) {
+        for (const DirectoryEntry& entry : *listed[i]) {
+          if (entry.readable() && !entry.is_link && entry.is_directory()) {
+            next.push_back(level[i] / entry.name);
+          }
+        }
+      }
+      listings.emplace(level[i].native(), std::move(listed[i]));
+    }
+    level = std::move(next);
+  }
+  return listings;
+}
+
 std::expected<void, std::string> walk_level(const std::filesystem::path& root,
                                             const std::filesystem::path& folder,
                                             const std::string& prefix, std::uint64_t& counted,
                                             const CancelFlag& cancel,
-                                            const WalkOperation& operation) {
-  auto listing = list_directory(folder);
+                                            const WalkOperation& operation, Listings& listings) {
+  Listing listing;
+  if (auto found = listings.find(folder.native()); found != listings.end()) {
+    listing = std::move(found->second);
+    listings.erase(found);
+  } else {
+    listing = list_directory(folder);
+  }
   if (!listing) return std::unexpected(path_to_string(folder) + ": " + listing.error());
   std::string relative;
   for (const DirectoryEntry& entry : *listing) {
@@ -30,13 +68,14 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     relative += entry.name;
     if (entry.is_directory()) {
       relative += '/';
-      auto walked = walk_level(root, folder / entry.name, relative, counted, cancel, operation);
+      auto walked =
+          walk_level(root, folder / entry.name, relative, counted, cancel, operation, listings);
       if (!walked) return walked;
       continue;
     }
     ++counted;
     if (counted % WALK_CHECK_INTERVAL == 0 && cancel.load()) {
-      return std::unexpected(std::string(CANCELLED_ERROR));
+      return std::unexpected(cancelled_error());
     }
     WalkedFile file{folder, entry, relative, counted};
     // A "\" inside a Linux file name reads as a separator in project texts; the exact rules for
@@ -56,7 +95,8 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
 std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
                                             std::uint64_t& counted, const CancelFlag& cancel,
                                             const WalkOperation& operation) {
-  return walk_level(folder, folder, "", counted, cancel, operation);
+  Listings listings = list_tree(folder, cancel);
+  return walk_level(folder, folder, "", counted, cancel, operation, listings);
 }
 
 std::string file_extension_lower(std::string_view path) {
@@ -68,8 +108,8 @@ std::string file_extension_lower(std::string_view path) {
   return to_lower_unicode(component.substr(dot));
 }
 
-bool is_audio_extension(std::string_view extensionLower) {
-  return std::find(AUDIO_EXTENSIONS.begin(), AUDIO_EXTENSIONS.end(), extensionLower) !=
+bool is_audio_extension(std::string_view extension_lower) {
+  return std::find(AUDIO_EXTENSIONS.begin(), AUDIO_EXTENSIONS.end(), extension_lower) !=
          AUDIO_EXTENSIONS.end();
 }
 

@@ -44,7 +44,7 @@ using WalkOperation = std::function<void(const WalkedFile&)>;
 // Walks the folder depth first in listing order, skipping symbolic links, and calls the operation
 // for every other non-folder entry. `counted` carries the running number across sub-folders.
 // Fails with "folder: error" when a folder cannot be listed, with the bare system text for an
-// entry that cannot be read, and with "FMOD_CANCELLED" when the flag is set at a multiple of 150
+// entry that cannot be read, and with CANCELLED_ERROR when the flag is set at a multiple of 150
 // counted files (before that file reaches the operation).
 std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
                                             std::uint64_t& counted, const CancelFlag& cancel,
@@ -54,7 +54,7 @@ std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
 // none. Both "/" and "\" end a component.
 std::string file_extension_lower(std::string_view path);
 
-bool is_audio_extension(std::string_view extensionLower);
+bool is_audio_extension(std::string_view extension_lower);
 
 // The names of a folder's entries as text (ill-formed bytes replaced), in the order the system
 // gives them, without querying each entry: for folders whose names alone matter (Metadata/AudioFile

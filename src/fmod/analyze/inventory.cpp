@@ -1,5 +1,6 @@
 #include "fmod/analyze/inventory.h"
 #include "support/json.h"
+#include "support/json_text.h"
 
 #include <string_view>
 #include <unordered_set>
@@ -135,8 +136,128 @@ void to_json(Json& json, const InventoryView& view) {
   json["events"] = std::move(events);
 }
 
+namespace {
+
+void write_count_map(JsonTextWriter& out, const CountMap& counts) {
+  out.begin_object();
+  for (const auto& [key, count] : counts) {
+    out.key(key);
+    out.number(count);
+  }
+  out.end_object();
+}
+
+void write_text_list(JsonTextWriter& out, const std::vector<std::string>& texts) {
+  out.begin_array();
+  for (const auto& text : texts)
+    out.string(text);
+  out.end_array();
+}
+
+// The fields of to_json(EventRecord), in its order.
+void write_event(JsonTextWriter& out, const EventRecord& r) {
+  out.begin_object();
+  if (r.changedSinceBaseline) {
+    out.key("changedSinceBaseline");
+    out.boolean(*r.changedSinceBaseline);
+  }
+  out.key("id");
+  out.string(r.id);
+  out.key("path");
+  out.string(r.path);
+  out.key("name");
+  out.string(r.name);
+  out.key("folder");
+  out.string(r.folder);
+  out.key("folderId");
+  if (r.folderId) {
+    out.string(*r.folderId);
+  } else {
+    out.null();
+  }
+  out.key("file");
+  out.string(r.file);
+  out.key("banks");
+  write_text_list(out, r.banks);
+  out.key("bankNames");
+  write_text_list(out, r.bankNames);
+  out.key("soundSignature");
+  out.string(r.soundSignature);
+  out.key("classCounts");
+  write_count_map(out, r.classCounts);
+  out.key("directAudioAssets");
+  out.begin_array();
+  for (const DirectAudioAsset& asset : r.directAudioAssets) {
+    out.begin_object();
+    out.key("assetExists");
+    out.boolean(asset.assetExists);
+    out.key("assetPath");
+    out.string(asset.assetPath);
+    out.key("audioId");
+    out.string(asset.audioId);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("directAudioRefs");
+  write_text_list(out, r.directAudioRefs);
+  out.key("directAudioRefHealth");
+  write_count_map(out, r.directAudioRefHealth);
+  out.key("programmerNames");
+  write_text_list(out, r.programmerNames);
+  out.end_object();
+}
+
+}  // namespace
+
+// The reply of a whole project runs to megabytes: it is written as text in one pass, with the
+// fields of to_json(InventoryView) in its order, rather than built as a tree and then dumped.
 std::string inventory_payload_json(const ProjectInventory& inventory) {
-  return to_compact_json(Json(inventory_json_view(inventory)));
+  const InventoryView view = inventory_json_view(inventory);
+  const ProjectInventory& inv = inventory;
+  JsonTextWriter out;
+  out.begin_object();
+  out.key("label");
+  out.string(inv.label);
+  out.key("projectPath");
+  out.string(inv.projectPath);
+  out.key("readmeFmodVersion");
+  out.string(inv.readmeFmodVersion);
+  out.key("summary");
+  out.value(Json(inv.summary));
+  out.key("audioTables");
+  out.value(record_list_json(inv.audioTables));
+  out.key("audioTableKeyIndex");
+  out.begin_object();
+  for (const auto* entry : view.audioTableKeyIndex) {
+    out.key(entry->first);
+    out.begin_array();
+    for (const AudioTableKeyEntry& key_entry : entry->second)
+      out.value(Json(key_entry));
+    out.end_array();
+  }
+  out.end_object();
+  out.key("assetFileIndexByBasename");
+  out.begin_object();
+  out.end_object();
+  out.key("baseline");
+  if (inv.baseline) {
+    out.value(Json(*inv.baseline));
+  } else {
+    out.null();
+  }
+  if (inv.userChanges) {
+    out.key("userChanges");
+    out.value(Json(*inv.userChanges));
+  }
+  out.key("events");
+  out.begin_object();
+  for (const auto& [path, record] : inv.events) {
+    out.key(path);
+    write_event(out, record);
+  }
+  out.end_object();
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace tolvaric::fmod

@@ -39,7 +39,7 @@ std::optional<std::string> audio_file_asset_path(std::string_view text) {
 }  // namespace
 
 std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
-    const std::filesystem::path& path, const std::filesystem::path& projectRoot,
+    const std::filesystem::path& path, const std::filesystem::path& project_root,
     const CancelFlag& cancel) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
@@ -74,7 +74,7 @@ std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
   if (!folders.empty()) record.folderId = std::move(folders.front());
   record.name = read_property_value(event->body, "name");
   record.id = std::string(event->id);
-  record.file = slash_relative_bytes(path, projectRoot);
+  record.file = slash_relative_bytes(path, project_root);
   record.modifiedMs = modified_time_ms(metadata);
   return std::optional<EventFileRecord>(std::move(record));
 }
@@ -90,51 +90,52 @@ std::expected<std::string, std::string> read_metadata_text(const std::filesystem
 }
 
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
-    const std::string& id, const std::filesystem::path& audioFileFolder,
-    const AssetKeySet& assetKeys, const CancelFlag& cancel) {
+    const std::string& id, const std::filesystem::path& audio_file_folder,
+    const AssetKeySet& asset_keys, const CancelFlag& cancel) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
   // An id that would address another folder has no metadata file of its own.
-  const std::optional<std::filesystem::path> file = object_metadata_file(audioFileFolder, id);
+  const std::optional<std::filesystem::path> file = object_metadata_file(audio_file_folder, id);
   if (!file) return std::optional<AudioFileAsset>{};
   auto text = read_text_lossy(*file);
   if (!text) return std::optional<AudioFileAsset>{};
   std::optional<std::string> assetPath = audio_file_asset_path(*text);
   if (!assetPath) return std::optional<AudioFileAsset>{};
-  const bool exists = asset_set_contains(assetKeys, *assetPath);
+  const bool exists = asset_set_contains(asset_keys, *assetPath);
   return std::optional<AudioFileAsset>(AudioFileAsset{id, std::move(*assetPath), exists});
 }
 
 std::expected<ChangedAudioFile, std::string> read_changed_audio_file(
-    const std::string& id, const AudioFileAssetMap& audioFileAssets,
-    const std::filesystem::path& audioFileFolder, const AssetKeySet& assetKeys,
+    const std::string& id, const AudioFileAssetMap& audio_file_assets,
+    const std::filesystem::path& audio_file_folder, const AssetKeySet& asset_keys,
     const CancelFlag& cancel) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
-  if (auto it = audioFileAssets.find(id); it != audioFileAssets.end()) {
+  if (auto it = audio_file_assets.find(id); it != audio_file_assets.end()) {
     return ChangedAudioFile{id, it->second.assetPath, it->second.assetExists};
   }
   // The ids come from the names of the folder's own files, so the joined path stays in it.
-  auto text = read_text_lossy(audioFileFolder / (id + ".xml"));
+  auto text = read_text_lossy(audio_file_folder / (id + ".xml"));
   if (!text) return std::unexpected(text.error());
   std::string assetPath = audio_file_asset_path(*text).value_or("");
-  const bool exists = asset_set_contains(assetKeys, assetPath);
+  const bool exists = asset_set_contains(asset_keys, assetPath);
   return ChangedAudioFile{id, std::move(assetPath), exists};
 }
 
-bool asset_set_contains(const AssetKeySet& assetKeys, std::string_view assetPath) {
-  if (assetPath.empty()) return false;
-  return assetKeys.contains(to_lower_unicode(to_forward_slashes(assetPath)));
+bool asset_set_contains(const AssetKeySet& asset_keys, std::string_view asset_path) {
+  if (asset_path.empty()) return false;
+  return asset_keys.contains(to_lower_unicode(to_forward_slashes(asset_path)));
 }
 
-std::string_view direct_ref_status(const std::string& id, const AudioFileAssetMap& audioFileAssets,
-                                   const CacheStemSet& cacheStems) {
-  if (auto it = audioFileAssets.find(id); it != audioFileAssets.end()) {
+std::string_view direct_ref_status(const std::string& id,
+                                   const AudioFileAssetMap& audio_file_assets,
+                                   const CacheStemSet& cache_stems) {
+  if (auto it = audio_file_assets.find(id); it != audio_file_assets.end()) {
     return it->second.assetExists ? REF_METADATA_AND_ASSET_FILE : REF_METADATA_MISSING_ASSET_FILE;
   }
-  if (cacheStems.contains(id)) return REF_CACHE_PDC_ONLY;
+  if (cache_stems.contains(id)) return REF_CACHE_PDC_ONLY;
   return REF_MISSING_METADATA_AND_CACHE;
 }
 

@@ -54,35 +54,36 @@ struct AudioFileAssetEntry {
 using AudioFileAssetMap = std::unordered_map<std::string, AudioFileAssetEntry>;
 using CacheStemSet = std::unordered_set<std::string>;
 
-// The event file at `path`: nothing when it holds no Event object; "FMOD_CANCELLED" when the flag
+// The event file at `path`: nothing when it holds no Event object; CANCELLED_ERROR when the flag
 // is set; "path: error" when it cannot be read or its metadata cannot be had.
 std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
-    const std::filesystem::path& path, const std::filesystem::path& projectRoot,
+    const std::filesystem::path& path, const std::filesystem::path& project_root,
     const CancelFlag& cancel);
 
-// The text of a metadata file, "FMOD_CANCELLED", or "path: error".
+// The text of a metadata file, CANCELLED_ERROR, or "path: error".
 std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
                                                            const CancelFlag& cancel);
 
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
-// name; only "FMOD_CANCELLED" fails.
+// name; only CANCELLED_ERROR fails.
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
-    const std::string& id, const std::filesystem::path& audioFileFolder,
-    const AssetKeySet& assetKeys, const CancelFlag& cancel);
+    const std::string& id, const std::filesystem::path& audio_file_folder,
+    const AssetKeySet& asset_keys, const CancelFlag& cancel);
 
 // The user-changes twin: reuses what the refs stage learnt, otherwise reads the file; an unreadable
 // file fails with the bare system text; no AudioFile object gives an empty asset path.
 std::expected<ChangedAudioFile, std::string> read_changed_audio_file(
-    const std::string& id, const AudioFileAssetMap& audioFileAssets,
-    const std::filesystem::path& audioFileFolder, const AssetKeySet& assetKeys,
+    const std::string& id, const AudioFileAssetMap& audio_file_assets,
+    const std::filesystem::path& audio_file_folder, const AssetKeySet& asset_keys,
     const CancelFlag& cancel);
 
 // Whether an asset path (either separator, any letter case) names one of the project's asset files.
-bool asset_set_contains(const AssetKeySet& assetKeys, std::string_view assetPath);
+bool asset_set_contains(const AssetKeySet& asset_keys, std::string_view asset_path);
 
 // The grade of a direct audio reference: one of the four REF_* texts.
-std::string_view direct_ref_status(const std::string& id, const AudioFileAssetMap& audioFileAssets,
-                                   const CacheStemSet& cacheStems);
+std::string_view direct_ref_status(const std::string& id,
+                                   const AudioFileAssetMap& audio_file_assets,
+                                   const CacheStemSet& cache_stems);
 
 }  // namespace tolvaric::fmod

@@ -47,9 +47,9 @@ std::string readme_version_line(std::string_view text) {
   return "";
 }
 
-std::string read_readme_fmod_version(const std::filesystem::path& projectRoot) {
+std::string read_readme_fmod_version(const std::filesystem::path& project_root) {
   for (std::string_view name : README_FILE_NAMES) {
-    const std::filesystem::path file = projectRoot / name;
+    const std::filesystem::path file = project_root / name;
     if (!exists_on_disk(file)) continue;
     auto text = read_text_lossy(file);
     if (!text) continue;

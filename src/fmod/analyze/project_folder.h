@@ -30,6 +30,6 @@ std::expected<std::filesystem::path, std::string> validate_project_folder(std::s
 std::string readme_version_line(std::string_view text);
 
 // The version line of the first Readme that has one; "" when none does.
-std::string read_readme_fmod_version(const std::filesystem::path& projectRoot);
+std::string read_readme_fmod_version(const std::filesystem::path& project_root);
 
 }  // namespace tolvaric::fmod

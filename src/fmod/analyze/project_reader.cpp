@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -107,6 +108,9 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
                    analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
                    [&](const fs::path& file) { return read_event_file(file, st.root, cancel); });
   if (auto failure = first_failure(records)) return Failure(std::move(*failure));
+  // A record cannot be moved without the chance of a throw (its ordered maps), so a growing list
+  // would copy every record read so far each time it grows.
+  st.eventRecordsRead.reserve(records.size());
   for (auto& record : records) {
     if (!*record) continue;
     st.eventRecordsRead.push_back(std::move(**record));
@@ -228,12 +232,21 @@ std::expected<void, std::string> check_references(ReaderState& st,
             [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
+  // The dates need the folder's whole listing, one system query per file: it is read beside the
+  // references rather than after them, joined before this function returns in every case.
+  std::future<std::expected<std::vector<DirectoryEntry>, std::string>> dated_listing;
+  if (collectDates) {
+    dated_listing = std::async(std::launch::async,
+                               [&audioFileFolder] { return list_directory(audioFileFolder); });
+  }
   auto assets = parallel_map(sorted, DEFAULT_POOL_WORKERS,
                              analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
                              [&](const std::string* id) {
                                return read_audio_file_asset(*id, audioFileFolder,
                                                             st.assets.assetKeys, cancel);
                              });
+  std::optional<std::expected<std::vector<DirectoryEntry>, std::string>> listed;
+  if (dated_listing.valid()) listed = dated_listing.get();
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
@@ -243,8 +256,8 @@ std::expected<void, std::string> check_references(ReaderState& st,
         std::move(found.id), AudioFileAssetEntry{found.assetExists, std::move(found.assetPath)});
   }
 
-  if (!collectDates) return {};
-  auto listing = list_directory(audioFileFolder);
+  if (!listed) return {};
+  auto& listing = *listed;
   if (!listing) return {};
   st.audioFileDates.reserve(listing->size());
   for (const DirectoryEntry& entry : *listing) {
@@ -321,9 +334,11 @@ std::vector<double> time_samples(const ReaderState& st) {
 }  // namespace
 
 std::expected<ProjectInventory, std::string> read_project_inventory(
-    std::string_view projectPath, std::string_view label, const ProgressCallback& callback,
-    bool light, bool collectDates, const CancelFlag& cancel) {
-  auto root = validate_project_folder(projectPath);
+    std::string_view project_path, std::string_view label, const ProgressCallback& callback,
+    const InventoryOptions& options, const CancelFlag& cancel) {
+  const bool light = options.light;
+  const bool collectDates = options.collectDates;
+  auto root = validate_project_folder(project_path);
   if (!root) return Failure(std::move(root.error()));
 
   ReaderState st;

@@ -15,13 +15,20 @@
 
 namespace tolvaric::fmod {
 
-// Light mode (the read-back of a migrated copy) reads only folders and events: no banks, assets,
-// cache, AudioTables, audio references, baseline or user changes. `collectDates` (the user's mod)
-// adds the AudioFile and asset dates and, when a baseline is found, the user's changes. Returns the
-// finished inventory or one message; "FMOD_CANCELLED" when the flag was seen set. Nothing partial
-// is returned; progress already reported stays reported.
+// What one read of a project folder covers.
+struct InventoryOptions {
+  // Only folders and events (the read-back of a migrated copy): no banks, assets, cache,
+  // AudioTables, audio references, baseline or user changes.
+  bool light = false;
+  // The AudioFile and asset dates and, when a baseline is found, the user's changes (the user's
+  // mod).
+  bool collectDates = false;
+};
+
+// Returns the finished inventory or one message; CANCELLED_ERROR when the flag was seen set.
+// Nothing partial is returned; progress already reported stays reported.
 std::expected<ProjectInventory, std::string> read_project_inventory(
-    std::string_view projectPath, std::string_view label, const ProgressCallback& callback,
-    bool light, bool collectDates, const CancelFlag& cancel);
+    std::string_view project_path, std::string_view label, const ProgressCallback& callback,
+    const InventoryOptions& options, const CancelFlag& cancel);
 
 }  // namespace tolvaric::fmod

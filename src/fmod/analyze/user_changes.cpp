@@ -47,23 +47,23 @@ std::vector<AudioFileDate> changed_audio_file_entries(std::span<const AudioFileD
 }
 
 std::optional<std::unordered_set<std::string>> changed_asset_set(
-    const DateBaseline& baseline, const std::unordered_map<std::string, double>& assetDates) {
+    const DateBaseline& baseline, const std::unordered_map<std::string, double>& asset_dates) {
   std::unordered_set<std::string> changed;
-  for (const auto& [key, time] : assetDates) {
+  for (const auto& [key, time] : asset_dates) {
     if (is_outside_change_window(time, baseline)) changed.insert(key);
   }
   if (static_cast<double>(changed.size()) >
-      MAX_CHANGED_ASSET_SHARE * static_cast<double>(assetDates.size())) {
+      MAX_CHANGED_ASSET_SHARE * static_cast<double>(asset_dates.size())) {
     return std::nullopt;
   }
   return changed;
 }
 
 bool is_changed_unlisted_asset(const std::string& id, const AudioFileAssetEntry& entry,
-                               const std::unordered_set<std::string>& listedIds,
-                               const std::unordered_set<std::string>& changedAssetKeys) {
-  if (!entry.assetExists || listedIds.contains(id)) return false;
-  return changedAssetKeys.contains(to_lower_unicode(to_forward_slashes(entry.assetPath)));
+                               const std::unordered_set<std::string>& listed_ids,
+                               const std::unordered_set<std::string>& changed_asset_keys) {
+  if (!entry.assetExists || listed_ids.contains(id)) return false;
+  return changed_asset_keys.contains(to_lower_unicode(to_forward_slashes(entry.assetPath)));
 }
 
 std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInputs& in,

@@ -59,15 +59,15 @@ std::vector<AudioFileDate> changed_audio_file_entries(std::span<const AudioFileD
 
 // The changed asset keys, or none when more than a fifth of the dated asset files changed.
 std::optional<std::unordered_set<std::string>> changed_asset_set(
-    const DateBaseline& baseline, const std::unordered_map<std::string, double>& assetDates);
+    const DateBaseline& baseline, const std::unordered_map<std::string, double>& asset_dates);
 
 // An AudioFile whose asset changed while its metadata file did not.
 bool is_changed_unlisted_asset(const std::string& id, const AudioFileAssetEntry& entry,
-                               const std::unordered_set<std::string>& listedIds,
-                               const std::unordered_set<std::string>& changedAssetKeys);
+                               const std::unordered_set<std::string>& listed_ids,
+                               const std::unordered_set<std::string>& changed_asset_keys);
 
 // Builds the UserChanges record and sets changedSinceBaseline on the changed events. Fails with
-// "FMOD_CANCELLED" or with the bare system text of a changed AudioFile file that cannot be read.
+// CANCELLED_ERROR or with the bare system text of a changed AudioFile file that cannot be read.
 std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInputs& inputs,
                                                              EventRecordMap& events);
 

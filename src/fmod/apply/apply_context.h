@@ -3,6 +3,7 @@
 // analyses it follows, and where its progress goes.
 
 #include "fmod/analyze/inventory.h"
+#include "fmod/apply/apply_mode.h"
 #include "fmod/apply/apply_progress.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/progress.h"
@@ -33,7 +34,7 @@ struct ApplyContext {
   // The job's own callback, for the read-back of the output, which reports as an analysis.
   ProgressCallback progress;
   std::string stamp;
-  std::string applyMode;  // "copy" or "direct"
+  ApplyMode applyMode = ApplyMode::Copy;
   bool reused = false;
 };
 

@@ -13,9 +13,9 @@
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/build_plan.h"
-#include "fmod/plan/migration_scope.h"
-#include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
+#include "fmod/plan_records/migration_scope.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {
@@ -62,10 +62,12 @@ class CreatedOutputFolders {
 };
 
 // Whether the cached plan still fits the request and the disk. An error ends the apply.
-std::expected<bool, std::string> cached_plan_fits(
-    const ApplyRequest& request, const PlanCacheEntry& cached, const fs::path& target_root,
-    const fs::path& donor_root, const std::string& scope, const ApplyProgressReporter& reporter,
-    const CancelFlag& cancel) {
+std::expected<bool, std::string> cached_plan_fits(const ApplyRequest& request,
+                                                  const PlanCacheEntry& cached,
+                                                  const fs::path& target_root,
+                                                  const fs::path& donor_root, MigrationScope scope,
+                                                  const ApplyProgressReporter& reporter,
+                                                  const CancelFlag& cancel) {
   if (!cached.plan || !cached.target || !cached.donor) return false;
   const MigrationPlan& plan = *cached.plan;
   if (normalize_event_selection(request.eventSelection) !=
@@ -163,7 +165,7 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner,
     const ApplyProgressReporter& reporter, const fs::path& target_root,
     const fs::path& donor_root) {
-  const std::string scope(scope_name(parse_scope(request.scope)));
+  const MigrationScope scope = parse_scope(request.scope);
   ApplyPlan planned;
   if (cached) {
     auto fits =
@@ -179,15 +181,15 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     planned.plan = cached->plan;
   } else {
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
-    auto target = read_project_inventory(target_root.native(), "target", progress, false, false,
-                                         cancel.cancel);
+    auto target =
+        read_project_inventory(target_root.native(), "target", progress, {}, cancel.cancel);
     if (!target) return std::unexpected(target.error());
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
     planned.target = std::make_shared<const ProjectInventory>(std::move(*target));
 
     report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
-    auto donor =
-        read_project_inventory(donor_root.native(), "donor", progress, false, true, cancel.cancel);
+    auto donor = read_project_inventory(donor_root.native(), "donor", progress,
+                                        {.collectDates = true}, cancel.cancel);
     if (!donor) return std::unexpected(donor.error());
     report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
     planned.donor = std::make_shared<const ProjectInventory>(std::move(*donor));
@@ -196,8 +198,8 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     // The plan's own records would interleave with the apply's stages on the page; inside an
     // apply they are dropped.
     const ProgressCallback discard = [](Progress) {};
-    auto built = planner(*planned.target, *planned.donor, request.eventSelection, scope, discard,
-                         cancel.cancel);
+    auto built = planner(*planned.target, *planned.donor, request.eventSelection,
+                         std::string(scope_name(scope)), discard, cancel.cancel);
     if (!built) return std::unexpected(built.error());
     planned.plan = std::make_shared<const MigrationPlan>(std::move(*built));
   }
@@ -207,11 +209,13 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
   return planned;
 }
 
-}  // namespace
+// The two project folders of a request, checked: both real project folders, and not one folder.
+struct ProjectRoots {
+  fs::path target;
+  fs::path donor;
+};
 
-std::expected<ApplyResult, std::string> apply_migration_with_planner(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
-    const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner) {
+std::expected<ProjectRoots, std::string> checked_project_roots(const ApplyRequest& request) {
   auto target_root = validate_project_folder(request.targetProjectPath);
   if (!target_root) return std::unexpected(target_root.error());
   auto donor_root = validate_project_folder(request.donorProjectPath);
@@ -219,65 +223,100 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   if (same_path_text(*target_root, *donor_root) || same_folder_on_disk(*target_root, *donor_root)) {
     return std::unexpected(std::string(SAME_PROJECT_ERROR));
   }
+  return ProjectRoots{std::move(*target_root), std::move(*donor_root)};
+}
 
-  const bool direct = request.applyMode == "direct";
+// The folder a copy apply writes its copy into, created (with the folders it needs) before
+// anything is analysed; it must lie outside both projects.
+std::expected<fs::path, std::string> prepared_output_root(const ApplyRequest& request,
+                                                          const ProjectRoots& roots,
+                                                          CreatedOutputFolders& created_output) {
+  // Trimmed on the bytes: an output folder whose name is not UTF-8 is still that folder.
+  const std::string trimmed(trim_white_space(request.outputRootPath));
+  if (trimmed.empty()) return std::unexpected(std::string(OUTPUT_ROOT_REQUIRED_ERROR));
+  fs::path output_root = normalize_folder_path(path_from_text(trimmed));
+  if (output_inside_project(output_root, roots.target) ||
+      output_inside_project(output_root, roots.donor)) {
+    return std::unexpected(std::string(OUTPUT_INSIDE_PROJECT_ERROR));
+  }
+  if (auto made = created_output.create(output_root); !made) return std::unexpected(made.error());
+  return output_root;
+}
+
+ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& roots,
+                               const fs::path& output_root, const ApplyPlan& planned,
+                               const ApplyProgressReporter& reporter,
+                               const ProgressCallback& progress, JobCancellation& cancel) {
+  const bool direct = request.applyMode == ApplyMode::Direct;
+  ApplyContext context;
+  context.direct = direct;
+  context.stamp = file_safe_timestamp(PlanClock::now());
+  if (direct) {
+    context.appliedRoot = roots.target;
+    context.backupRoot = backup_root_for(roots.target, context.stamp);
+  } else {
+    context.appliedRoot = first_free_copy_folder(output_root, context.stamp);
+  }
+  context.reporter = reporter;
+  context.targetRoot = roots.target;
+  context.donorRoot = roots.donor;
+  context.cancel = &cancel;
+  context.plan = planned.plan;
+  context.targetInventory = planned.target;
+  context.donorInventory = planned.donor;
+  context.progress = progress;
+  context.applyMode = request.applyMode;
+  context.reused = planned.reused;
+  return context;
+}
+
+// A cancelled copy apply removes the copy it created itself; a folder that was there before is
+// never touched.
+void remove_cancelled_copy(const ApplyContext& context, const ApplyTrace& trace,
+                           const std::expected<ApplyResult, std::string>& result) {
+  if (!context.direct && !result && is_cancelled_error(result.error()) &&
+      trace.createdAppliedRoot && is_migration_output_folder(context.appliedRoot.filename()) &&
+      entry_exists(context.appliedRoot)) {
+    remove_folder_with_retries(context.appliedRoot);
+  }
+}
+
+}  // namespace
+
+std::expected<ApplyResult, std::string> apply_migration_with_planner(
+    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner) {
+  auto roots = checked_project_roots(request);
+  if (!roots) return std::unexpected(roots.error());
+
+  const bool direct = request.applyMode == ApplyMode::Direct;
   fs::path output_root;
   CreatedOutputFolders created_output;
   if (!direct) {
-    // Trimmed on the bytes: an output folder whose name is not UTF-8 is still that folder.
-    const std::string trimmed(trim_white_space(request.outputRootPath));
-    if (trimmed.empty()) return std::unexpected(std::string(OUTPUT_ROOT_REQUIRED_ERROR));
-    output_root = normalize_folder_path(path_from_text(trimmed));
-    if (output_inside_project(output_root, *target_root) ||
-        output_inside_project(output_root, *donor_root)) {
-      return std::unexpected(std::string(OUTPUT_INSIDE_PROJECT_ERROR));
-    }
-    if (auto made = created_output.create(output_root); !made) return std::unexpected(made.error());
+    auto prepared = prepared_output_root(request, *roots, created_output);
+    if (!prepared) return std::unexpected(prepared.error());
+    output_root = std::move(*prepared);
   }
   const ApplyProgressReporter reporter = make_apply_progress_reporter(progress, direct);
   if (direct) {
     // A direct apply that died part way left its undo record; the project is put back before it
     // is analysed, so that this apply starts from the project as the user last had it.
-    if (auto restored = restore_interrupted_applies(*target_root, reporter); !restored) {
+    if (auto restored = restore_interrupted_applies(roots->target, reporter); !restored) {
       return std::unexpected(restored.error());
     }
   }
-  auto planned = plan_for_apply(request, cached, progress, cancel, planner, reporter, *target_root,
-                                *donor_root);
+  auto planned = plan_for_apply(request, cached, progress, cancel, planner, reporter, roots->target,
+                                roots->donor);
   if (!planned) {
     created_output.remove_if_empty();
     return std::unexpected(planned.error());
   }
 
-  ApplyContext context;
-  context.direct = direct;
-  context.stamp = file_safe_timestamp(PlanClock::now());
-  if (direct) {
-    context.appliedRoot = *target_root;
-    context.backupRoot = backup_root_for(*target_root, context.stamp);
-  } else {
-    context.appliedRoot = first_free_copy_folder(output_root, context.stamp);
-  }
-  context.reporter = reporter;
-  context.targetRoot = *target_root;
-  context.donorRoot = *donor_root;
-  context.cancel = &cancel;
-  context.plan = planned->plan;
-  context.targetInventory = planned->target;
-  context.donorInventory = planned->donor;
-  context.progress = progress;
-  context.applyMode = direct ? "direct" : "copy";
-  context.reused = planned->reused;
-
+  const ApplyContext context =
+      apply_context_for(request, *roots, output_root, *planned, reporter, progress, cancel);
   ApplyTrace trace;
   auto result = execute_apply(context, &trace);
-  // Only a copy this apply created itself is removed; a folder that was there before is never
-  // touched.
-  if (!direct && !result && result.error() == CANCELLED_ERROR && trace.createdAppliedRoot &&
-      is_migration_output_folder(context.appliedRoot.filename()) &&
-      entry_exists(context.appliedRoot)) {
-    remove_folder_with_retries(context.appliedRoot);
-  }
+  remove_cancelled_copy(context, trace, result);
   return result;
 }
 

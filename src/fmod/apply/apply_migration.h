@@ -60,7 +60,7 @@ using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>
 
 // The whole apply: reuses the cached plan and analyses (when given and still fitting) or analyses
 // both projects and runs the plan builder. The result, or the first failing step's message
-// ("FMOD_CANCELLED" after a cancel request).
+// (CANCELLED_ERROR after a cancel request).
 std::expected<ApplyResult, std::string> apply_migration(
     const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
     const ProgressCallback& progress, JobCancellation& cancel);

@@ -18,17 +18,17 @@ ApplyProgressReporter make_apply_progress_reporter(ProgressCallback callback, bo
                                direct ? DIRECT_APPLY_STAGE_COUNT : COPY_APPLY_STAGE_COUNT, direct};
 }
 
-Progress apply_progress_record(const ApplyProgressReporter& reporter, std::string_view stageKey,
-                               std::string_view phase, std::uint64_t stageIndex,
+Progress apply_progress_record(const ApplyProgressReporter& reporter, std::string_view stage_key,
+                               std::string_view phase, std::uint64_t stage_index,
                                std::uint64_t current, std::optional<std::uint64_t> total,
                                std::optional<std::string> detail, std::optional<bool> done) {
   const std::uint64_t stage_count = std::max<std::uint64_t>(reporter.stageCount, 1);
   Progress record;
   record.workflow = "apply";
   record.label = "apply";
-  record.stageKey = std::string(stageKey);
+  record.stageKey = std::string(stage_key);
   record.phase = std::string(phase);
-  record.stageIndex = stageIndex;
+  record.stageIndex = stage_index;
   record.stageCount = stage_count;
   record.current = current;
   record.total = total;
@@ -41,21 +41,21 @@ Progress apply_progress_record(const ApplyProgressReporter& reporter, std::strin
   // ((stageIndex - 1) + percent / 100) / stageCount x 100, in hundredths of a stage.
   const std::uint64_t percent = record.percent.value_or(0);
   std::uint64_t overall = 0;
-  if (stageIndex >= 1) {
+  if (stage_index >= 1) {
     const unsigned __int128 progressed =
-        static_cast<unsigned __int128>(stageIndex - 1) * 100 + percent;
+        static_cast<unsigned __int128>(stage_index - 1) * 100 + percent;
     overall = rounded_ratio(progressed, stage_count);
   }
   record.overallPercent = std::min<std::uint64_t>(overall, 100);
   return record;
 }
 
-void report_apply_progress(const ApplyProgressReporter& reporter, std::string_view stageKey,
-                           std::string_view phase, std::uint64_t stageIndex, std::uint64_t current,
+void report_apply_progress(const ApplyProgressReporter& reporter, std::string_view stage_key,
+                           std::string_view phase, std::uint64_t stage_index, std::uint64_t current,
                            std::optional<std::uint64_t> total, std::optional<std::string> detail,
                            std::optional<bool> done) {
   if (!reporter.callback) return;
-  reporter.callback(apply_progress_record(reporter, stageKey, phase, stageIndex, current, total,
+  reporter.callback(apply_progress_record(reporter, stage_key, phase, stage_index, current, total,
                                           std::move(detail), done));
 }
 

@@ -46,15 +46,15 @@ struct ApplyProgressReporter {
 ApplyProgressReporter make_apply_progress_reporter(ProgressCallback callback, bool direct);
 
 // The record report_apply_progress sends, without sending it.
-Progress apply_progress_record(const ApplyProgressReporter& reporter, std::string_view stageKey,
-                               std::string_view phase, std::uint64_t stageIndex,
+Progress apply_progress_record(const ApplyProgressReporter& reporter, std::string_view stage_key,
+                               std::string_view phase, std::uint64_t stage_index,
                                std::uint64_t current,
                                std::optional<std::uint64_t> total = std::nullopt,
                                std::optional<std::string> detail = std::nullopt,
                                std::optional<bool> done = std::nullopt);
 
-void report_apply_progress(const ApplyProgressReporter& reporter, std::string_view stageKey,
-                           std::string_view phase, std::uint64_t stageIndex, std::uint64_t current,
+void report_apply_progress(const ApplyProgressReporter& reporter, std::string_view stage_key,
+                           std::string_view phase, std::uint64_t stage_index, std::uint64_t current,
                            std::optional<std::uint64_t> total = std::nullopt,
                            std::optional<std::string> detail = std::nullopt,
                            std::optional<bool> done = std::nullopt);

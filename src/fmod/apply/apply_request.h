@@ -4,6 +4,7 @@
 // plan id is not part of the request; the command uses it only to find the cached plan.
 
 #include "fmod/analyze/inventory.h"
+#include "fmod/apply/apply_mode.h"
 #include "fmod/plan/event_selection.h"
 #include "fmod/plan_records/plan_records.h"
 
@@ -14,7 +15,7 @@
 namespace tolvaric::fmod {
 
 struct ApplyRequest {
-  std::string applyMode;  // "direct" or "copy"
+  ApplyMode applyMode = ApplyMode::Copy;
   // Trimmed of white space; empty when the page sent none.
   std::string donorProjectPath;
   std::string outputRootPath;

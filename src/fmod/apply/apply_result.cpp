@@ -26,7 +26,7 @@ Json migration_validation_json(const MigrationValidation& v) {
 Json apply_result_json(const ApplyResult& result) {
   Json json = Json::object();
   json["appliedProjectPath"] = result.appliedProjectPath;
-  json["applyMode"] = result.applyMode;
+  json["applyMode"] = std::string(to_text(result.applyMode));
   if (result.backupRootPath) json["backupRootPath"] = *result.backupRootPath;
   json["manifestPath"] = result.manifestPath;
   Json samples = Json::array();

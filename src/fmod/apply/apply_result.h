@@ -2,6 +2,7 @@
 // What an apply returns to the page and records in its manifest: how the migrated output was
 // validated (MigrationValidation) and what was applied where (ApplyResult), with their JSON forms.
 
+#include "fmod/apply/apply_mode.h"
 #include "fmod/plan_records/plan_records.h"
 #include "support/json_fwd.h"
 
@@ -41,7 +42,7 @@ struct MigrationValidation {
 
 struct ApplyResult {
   std::string appliedProjectPath;
-  std::string applyMode;  // "copy" or "direct"
+  ApplyMode applyMode = ApplyMode::Copy;
   // Direct mode only, even when nothing needed a backup.
   std::optional<std::string> backupRootPath;
   std::string manifestPath;

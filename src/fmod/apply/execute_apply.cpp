@@ -12,6 +12,7 @@
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/project_files/tree_copy.h"
 #include "fmod/xml/event_transplant.h"
 
@@ -140,7 +141,7 @@ class ApplyRun {
     if (!entry_exists(*source)) return {};
 
     const bool destination_exists = entry_exists(*destination);
-    if (operation.operationKind == plan_kind::EVENT_XML &&
+    if (operation.operationKind == OperationKind::EventXml &&
         operation.eventXmlPatch.value_or(false)) {
       auto donor_text = read_text_file(*source);
       if (!donor_text) return std::unexpected(donor_text.error());

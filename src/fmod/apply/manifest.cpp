@@ -35,7 +35,7 @@ Json migration_manifest_json(const MigrationManifest& manifest) {
   json["schemaVersion"] = manifest.schemaVersion;
   json["createdAt"] = manifest.createdAt;
   json["appliedProjectPath"] = manifest.appliedProjectPath;
-  json["applyMode"] = manifest.applyMode;
+  json["applyMode"] = std::string(to_text(manifest.applyMode));
   if (manifest.backupRootPath) json["backupRootPath"] = *manifest.backupRootPath;
   Json copied = Json::array();
   for (const CopiedFileRecord& record : manifest.copiedFiles)

@@ -57,7 +57,7 @@ struct MigrationManifest {
   std::uint32_t schemaVersion = MANIFEST_SCHEMA_VERSION;
   std::string createdAt;
   std::string appliedProjectPath;
-  std::string applyMode;
+  ApplyMode applyMode = ApplyMode::Copy;
   std::optional<std::string> backupRootPath;  // direct mode only
   std::vector<CopiedFileRecord> copiedFiles;  // in the order written
   std::string targetProjectPath;

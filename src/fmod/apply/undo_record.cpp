@@ -5,8 +5,8 @@
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_folders.h"
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/json.h"
 #include "support/unicode.h"
 

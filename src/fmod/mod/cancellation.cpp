@@ -2,14 +2,22 @@
 
 namespace tolvaric::fmod {
 
+std::string cancelled_error() {
+  return std::string(CANCELLED_ERROR);
+}
+
+bool is_cancelled_error(std::string_view error) {
+  return error == CANCELLED_ERROR;
+}
+
 std::expected<void, std::string> check_cancelled(const CancelFlag& cancel) {
-  if (cancel.load()) return std::unexpected(std::string(CANCELLED_ERROR));
+  if (cancel.load()) return std::unexpected(cancelled_error());
   return {};
 }
 
 std::expected<void, std::string> begin_uncancellable_phase(JobCancellation& job) {
   std::lock_guard lock(job.cancelLock);
-  if (job.cancel.load()) return std::unexpected(std::string(CANCELLED_ERROR));
+  if (job.cancel.load()) return std::unexpected(cancelled_error());
   job.committed = true;
   return {};
 }

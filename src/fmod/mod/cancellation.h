@@ -10,9 +10,16 @@
 
 namespace tolvaric::fmod {
 
-// The error of every operation that stops because of a cancel request; callers and the page compare
-// it exactly.
+// The error of every operation that stops because of a cancel request, defined here and nowhere
+// else. The page recognises it by this exact text; engine code makes it with cancelled_error()
+// and recognises it with is_cancelled_error().
 inline constexpr std::string_view CANCELLED_ERROR = "FMOD_CANCELLED";
+
+// The error value an operation returns when it stops for a cancel request.
+std::string cancelled_error();
+
+// Whether an operation's error is the cancellation rather than a failure.
+bool is_cancelled_error(std::string_view error);
 
 // The flag handed down to loops and item operations.
 using CancelFlag = std::atomic<bool>;

@@ -1,8 +1,28 @@
 #include "fmod/mod/pool.h"
 
+#include <sched.h>
+
 #include <exception>
 #include <string>
 #include <system_error>
+
+namespace tolvaric::fmod {
+
+std::size_t processor_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
+
+std::size_t pool_workers(std::size_t requested, std::size_t processors) {
+  return std::max<std::size_t>(std::min(requested, processors), 1);
+}
+
+}  // namespace tolvaric::fmod
 
 namespace tolvaric::fmod::pool_detail {
 

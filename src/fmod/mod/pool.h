@@ -28,7 +28,8 @@
 
 namespace tolvaric::fmod {
 
-// Worker counts of the callers: every user of the pool but the two below.
+// Worker counts of the callers, as upper bounds: parallel_map never starts more workers than the
+// processors this process may run on (see pool_workers). Every user of the pool but the two below.
 inline constexpr std::size_t DEFAULT_POOL_WORKERS = 16;
 // copy_project_tree and the plan's identical-destination check.
 inline constexpr std::size_t COPY_POOL_WORKERS = 8;
@@ -37,6 +38,15 @@ inline constexpr std::size_t COPY_POOL_WORKERS = 8;
 // be safe to call concurrently). Numbers 1..n each arrive once, not necessarily in numeric order.
 // An empty function means no progress is reported.
 using PoolProgress = std::function<void(std::size_t)>;
+
+// The processors this process may run on (its affinity mask, so `taskset` is honoured), at
+// least 1.
+std::size_t processor_count();
+
+// The workers a call that asks for `requested` starts on a machine with `processors` processors:
+// more threads than processors only add switching and memory to work that is all processor time
+// and file reads.
+std::size_t pool_workers(std::size_t requested, std::size_t processors);
 
 namespace pool_detail {
 
@@ -86,13 +96,15 @@ auto map_with_spawner(const Items& items, std::size_t workers, const PoolProgres
 }  // namespace pool_detail
 
 // Runs `operation` on every item on at most `workers` threads (0 counts as 1, never more threads
-// than items; the calling thread only starts, waits and collects) and returns one result per item,
+// than items nor than processor_count(); the calling thread only starts, waits and collects) and
+// returns one result per item,
 // result i belonging to item i. An empty list starts no thread. The items and the operation are
 // borrowed for the length of the call; the operation is called concurrently.
 template <std::ranges::random_access_range Items, class Operation>
 auto parallel_map(const Items& items, std::size_t workers, const PoolProgress& progress,
                   Operation&& operation) {
-  return pool_detail::map_with_spawner(items, workers, progress, std::forward<Operation>(operation),
+  return pool_detail::map_with_spawner(items, pool_workers(workers, processor_count()), progress,
+                                       std::forward<Operation>(operation),
                                        pool_detail::spawn_std_thread);
 }
 

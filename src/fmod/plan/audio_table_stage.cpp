@@ -87,7 +87,7 @@ class KeyStage {
         counters_.programmerKeys += 1;
         const std::vector<AudioTableTarget> targets = key_targets(*in_.target, *in_.donor, key);
         if (targets.empty()) {
-          skip(skip_code::TARGET_KEY_MISSING, path, key, REASON_NO_TABLE, std::nullopt);
+          skip(SkipCode::TargetKeyMissing, path, key, REASON_NO_TABLE, std::nullopt);
           counters_.skippedMissingTargetKey += 1;
           continue;
         }
@@ -100,8 +100,8 @@ class KeyStage {
   }
 
  private:
-  void skip(const char* code, const std::string& path, const std::string& key,
-            std::string_view reason, std::optional<std::string> directory) {
+  void skip(SkipCode code, const std::string& path, const std::string& key, std::string_view reason,
+            std::optional<std::string> directory) {
     context_.skipped.push_back(
         SkippedItem{code, path, key, std::string(reason), std::move(directory)});
   }
@@ -122,7 +122,7 @@ class KeyStage {
       entries = &it->second;
     }
 
-    auto probe_into = [&](std::string_view relative, const char* kind,
+    auto probe_into = [&](std::string_view relative, SourceKind kind,
                           std::vector<SourceCandidate>& passing,
                           bool check_extension) -> std::expected<void, std::string> {
       Probe probe = source_file_candidate(donor_root_, relative, kind);
@@ -139,7 +139,8 @@ class KeyStage {
       std::vector<SourceCandidate> same_source;
       for (const AudioTableKeyEntry& entry : *entries) {
         if (asset_relative_path(entry.sourceDirectory) != source_key) continue;
-        if (auto r = probe_into(entry.file, "donor_audio_table_same_source", same_source, true);
+        if (auto r =
+                probe_into(entry.file, SourceKind::DonorAudioTableSameSource, same_source, true);
             !r) {
           return std::unexpected(r.error());
         }
@@ -148,7 +149,8 @@ class KeyStage {
 
       std::vector<SourceCandidate> unique_key;
       for (const AudioTableKeyEntry& entry : *entries) {
-        if (auto r = probe_into(entry.file, "donor_audio_table_unique_key", unique_key, true); !r) {
+        if (auto r = probe_into(entry.file, SourceKind::DonorAudioTableUniqueKey, unique_key, true);
+            !r) {
           return std::unexpected(r.error());
         }
       }
@@ -169,8 +171,8 @@ class KeyStage {
             !(n.size() > folder.size() && n.starts_with(folder) && n[folder.size()] == '/')) {
           continue;
         }
-        if (auto r = probe_into("Assets/" + entry->relativePath, "donor_asset_same_source_basename",
-                                same_folder, false);
+        if (auto r = probe_into("Assets/" + entry->relativePath,
+                                SourceKind::DonorAssetSameSourceBasename, same_folder, false);
             !r) {
           return std::unexpected(r.error());
         }
@@ -184,7 +186,8 @@ class KeyStage {
       if (to_lower_unicode(base_name_without_suffix(asset.assetPath, target_extension)) != base) {
         continue;
       }
-      if (auto r = probe_into("Assets/" + asset.assetPath, "donor_direct_asset", direct, false);
+      if (auto r =
+              probe_into("Assets/" + asset.assetPath, SourceKind::DonorDirectAsset, direct, false);
           !r) {
         return std::unexpected(r.error());
       }
@@ -200,7 +203,7 @@ class KeyStage {
     Search found = search_source(key, target, donor_event);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      skip(skip_code::DONOR_SOURCE_MISSING, path, key, REASON_NO_SOURCE, target.sourceDirectory);
+      skip(SkipCode::DonorSourceMissing, path, key, REASON_NO_SOURCE, target.sourceDirectory);
       counters_.skippedMissingDonorSource += 1;
       return {};
     }
@@ -211,13 +214,13 @@ class KeyStage {
       return {};
     }
     if (source.ambiguous) {
-      skip(skip_code::DONOR_SOURCE_AMBIGUOUS, path, key, REASON_AMBIGUOUS, target.sourceDirectory);
+      skip(SkipCode::DonorSourceAmbiguous, path, key, REASON_AMBIGUOUS, target.sourceDirectory);
       counters_.skippedAmbiguousSource += 1;
       return {};
     }
     OperationRequest request = new_operation_request(
         audio_table_destination_path(target, key, source.candidate.sourceRelativePath), path,
-        plan_kind::AUDIO_TABLE_FILE, target.file ? REASON_REPLACES : REASON_CREATES,
+        OperationKind::AudioTableFile, target.file ? REASON_REPLACES : REASON_CREATES,
         source.candidate);
     request.programmerKey = key;
     request.targetAudioTableId = target.audioTableId;
@@ -286,11 +289,12 @@ std::expected<void, std::string> plan_changed_table_files(
                                      name_key) != selection.bankNames.end();
       if (!by_id && !by_name) continue;
     }
-    Probe source = source_file_candidate(donor_root, changed.file, "donor_audio_table_changed");
+    Probe source =
+        source_file_candidate(donor_root, changed.file, SourceKind::DonorAudioTableChanged);
     if (!source) return std::unexpected(source.error());
     if (!*source) continue;
     const SourceCandidate& candidate = **source;
-    auto left = [&](const char* reason) {
+    auto left = [&](LeftBehindReason reason) {
       left_behind.push_back(
           LeftBehindItem{"AudioTable", changed.key, changed.file, reason, {}, false});
     };
@@ -300,13 +304,13 @@ std::expected<void, std::string> plan_changed_table_files(
       if (table.file) {
         const std::string wanted = file_extension_lower(*table.file);
         if (!wanted.empty() && wanted != file_extension_lower(candidate.sourceRelativePath)) {
-          left("other_format");
+          left(LeftBehindReason::OtherFormat);
           continue;
         }
       }
       OperationRequest request = new_operation_request(
           audio_table_destination_path(table, changed.key, candidate.sourceRelativePath), "",
-          plan_kind::AUDIO_TABLE_FILE, REASON_CHANGED, candidate);
+          OperationKind::AudioTableFile, REASON_CHANGED, candidate);
       request.programmerKey = changed.key;
       request.targetAudioTableId = table.audioTableId;
       request.targetBank = table.bank;
@@ -327,12 +331,12 @@ std::expected<void, std::string> plan_changed_table_files(
     if (bank_comes_along) {
       OperationRequest request =
           new_operation_request(normalize_relative_path(changed.file), "",
-                                plan_kind::AUDIO_TABLE_FILE, REASON_CHANGED, candidate);
+                                OperationKind::AudioTableFile, REASON_CHANGED, candidate);
       if (auto added = add_plan_operation(context, request); !added) {
         return std::unexpected(added.error());
       }
     } else {
-      left("no_table");
+      left(LeftBehindReason::NoTable);
     }
   }
   return {};

@@ -54,13 +54,6 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
   return out;
 }
 
-std::uint64_t count_operations_of_kind(const std::vector<PlanOperation>& operations,
-                                       std::string_view kind) {
-  return static_cast<std::uint64_t>(
-      std::count_if(operations.begin(), operations.end(),
-                    [&](const PlanOperation& op) { return op.operationKind == kind; }));
-}
-
 class PlanBuilder {
  public:
   PlanBuilder(const ProjectInventory& target, const ProjectInventory& donor,
@@ -162,7 +155,7 @@ class PlanBuilder {
     const std::unordered_set<std::string_view> malformed(references_.malformedEvents.begin(),
                                                          references_.malformedEvents.end());
     for (const std::string& path : references_.malformedEvents) {
-      context_.skipped.push_back(SkippedItem{skip_code::EVENT_TRANSPLANT_UNSAFE, path, std::nullopt,
+      context_.skipped.push_back(SkippedItem{SkipCode::EventTransplantUnsafe, path, std::nullopt,
                                              std::string(REASON_TRANSPLANT_UNSAFE), std::nullopt});
     }
     std::erase_if(transplant_events_,
@@ -263,8 +256,8 @@ class PlanBuilder {
 
   // Probes a donor file and, when it is there, adds the operation.
   std::expected<void, std::string> add_if_present(
-      const std::string& relative, std::string_view source_kind, std::string_view event_path,
-      std::string_view operation_kind, std::string_view reason,
+      const std::string& relative, SourceKind source_kind, std::string_view event_path,
+      OperationKind operation_kind, std::string_view reason,
       std::optional<bool> event_xml_patch = {}, std::optional<std::string> destination = {}) {
     auto source = source_file_candidate(donor_root_, relative, source_kind);
     if (!source) return Failure(source.error());
@@ -301,12 +294,12 @@ class PlanBuilder {
       if (auto missing = passes_.missingDescriptionsByEvent.find(path);
           missing != passes_.missingDescriptionsByEvent.end()) {
         context_.skipped.push_back(
-            SkippedItem{skip_code::EVENT_REFERENCES_MISSING, path, std::nullopt,
+            SkippedItem{SkipCode::EventReferencesMissing, path, std::nullopt,
                         "O evento antigo aponta para objetos que nao existem no projeto novo (" +
                             join(missing->second, ", ") + ").",
                         std::nullopt});
         left_behind_.push_back(
-            left_behind_event_entry(donor_event, "needs_missing", missing->second));
+            left_behind_event_entry(donor_event, LeftBehindReason::NeedsMissing, missing->second));
         continue;
       }
       const DirectHealth donor_health = direct_audio_health(donor_event);
@@ -314,8 +307,8 @@ class PlanBuilder {
       if (donor_health.total != 0 && donor_health.quality != "complete_asset_files" &&
           donor_health.total - donor_health.complete >
               target_health.total - target_health.complete) {
-        context_.skipped.push_back(SkippedItem{skip_code::DONOR_DIRECT_INCOMPLETE, path,
-                                               std::nullopt, std::string(REASON_DIRECT_INCOMPLETE),
+        context_.skipped.push_back(SkippedItem{SkipCode::DonorDirectIncomplete, path, std::nullopt,
+                                               std::string(REASON_DIRECT_INCOMPLETE),
                                                std::nullopt});
         skipped_donor_direct_incomplete_ += 1;
       }
@@ -351,13 +344,13 @@ class PlanBuilder {
     if (auto left_out = passes_.automationLeftOutByEvent.find(path);
         left_out != passes_.automationLeftOutByEvent.end()) {
       context_.skipped.push_back(SkippedItem{
-          skip_code::AUTOMATION_LEFT_OUT, path, std::nullopt,
+          SkipCode::AutomationLeftOut, path, std::nullopt,
           "O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem "
           "mais (" +
               join(left_out->second, ", ") + ").",
           std::nullopt});
-      left_behind_.push_back(
-          left_behind_event_entry(donor_event, "without_automation", left_out->second));
+      left_behind_.push_back(left_behind_event_entry(
+          donor_event, LeftBehindReason::WithoutAutomation, left_out->second));
       automation_left_out_ += 1;
     }
     if (!index_) return {};
@@ -383,12 +376,12 @@ class PlanBuilder {
   void created_events_missing() {
     for (const EventMissingNames& created : passes_.createdEventsMissing) {
       context_.skipped.push_back(SkippedItem{
-          skip_code::EVENT_REFERENCES_MISSING, created.eventPath, std::nullopt,
+          SkipCode::EventReferencesMissing, created.eventPath, std::nullopt,
           "O evento criado por voce aponta para objetos que nao existem no projeto novo (" +
               join(created.names, ", ") + ").",
           std::nullopt});
-      left_behind_.push_back(left_behind_event_entry(donor_.events.at(created.eventPath),
-                                                     "needs_missing", created.names));
+      left_behind_.push_back(left_behind_event_entry(
+          donor_.events.at(created.eventPath), LeftBehindReason::NeedsMissing, created.names));
     }
   }
 
@@ -406,8 +399,8 @@ class PlanBuilder {
       return r;
     }
     for (const std::string& path : pass->replacePaths) {
-      if (auto r = add_if_present(path, "donor_replacing_object", "", plan_kind::USER_OBJECT,
-                                  REASON_REPLACING_OBJECT);
+      if (auto r = add_if_present(path, SourceKind::DonorReplacingObject, "",
+                                  OperationKind::UserObject, REASON_REPLACING_OBJECT);
           !r) {
         return r;
       }
@@ -422,17 +415,18 @@ class PlanBuilder {
       if (!is_safe_object_file_stem(file.id)) continue;
       const std::string metadata =
           normalize_relative_path("Metadata/AudioFile/" + file.id + ".xml");
-      auto source = source_file_candidate(donor_root_, metadata, "donor_audiofile_metadata");
+      auto source =
+          source_file_candidate(donor_root_, metadata, SourceKind::DonorAudiofileMetadata);
       if (!source) return Failure(source.error());
       if (!*source) continue;
-      if (auto r = add(new_operation_request(metadata, "", plan_kind::AUDIOFILE_METADATA,
+      if (auto r = add(new_operation_request(metadata, "", OperationKind::AudiofileMetadata,
                                              REASON_CHANGED_AUDIO, **source));
           !r) {
         return r;
       }
       if (file.assetExists && !file.assetPath.empty()) {
         if (auto r = add_if_present(normalize_relative_path("Assets/" + file.assetPath),
-                                    "donor_direct_asset", "", plan_kind::DIRECT_ASSET,
+                                    SourceKind::DonorDirectAsset, "", OperationKind::DirectAsset,
                                     REASON_CHANGED_AUDIO);
             !r) {
           return r;
@@ -459,6 +453,34 @@ class PlanBuilder {
     if (!ids) return Failure(ids.error());
     return plan_changed_table_files(target_, donor_, selection_, **ids, cancel_, context_,
                                     left_behind_);
+  }
+
+  // What the stages counted, for the plan's summary; `unchanged` is the number of operations the
+  // identical-file check dropped.
+  PlanSummary stage_counts(std::uint64_t unchanged) const {
+    PlanSummary s;
+    s.destinationConflicts = context_.destinationConflicts;
+    s.skippedUnchanged = unchanged;
+    s.skippedTotal = context_.skipped.size();
+    s.skippedEventReferencesMissing =
+        passes_.missingDescriptionsByEvent.size() + passes_.createdEventsMissing.size();
+    s.skippedEventTransplantUnsafe = references_.malformedEvents.size();
+    s.eventsConsidered = scope_.includeEvents ? candidates_.size() : audio_table_candidates_.size();
+    s.selectedCommonEvents = candidates_.size();
+    s.createdEvents = brought_created_events_.size();
+    s.leftBehind = left_behind_.size();
+    s.eventSelectionMode = selection_.mode;
+    s.eventSelectionActive = selection_.active;
+    s.scope = scope_.scope;
+    s.onlyChanges = scope_.onlyChanges;
+    s.programmerKeys = audio_counters_.programmerKeys;
+    s.tableTargets = audio_counters_.tableTargets;
+    s.skippedMissingTargetKey = audio_counters_.skippedMissingTargetKey;
+    s.skippedMissingDonorSource = audio_counters_.skippedMissingDonorSource;
+    s.skippedAmbiguousSource = audio_counters_.skippedAmbiguousSource;
+    s.skippedDonorDirectIncomplete = skipped_donor_direct_incomplete_;
+    s.automationLeftOut = automation_left_out_;
+    return s;
   }
 
   std::expected<MigrationPlan, std::string> finish() {
@@ -499,38 +521,7 @@ class PlanBuilder {
     plan.operations = std::move(checked->kept);
     sort_and_number_operations(plan.operations);
 
-    PlanSummary& s = plan.summary;
-    for (const PlanOperation& op : plan.operations) {
-      s.bytesToCopy += op.sourceSize;
-      if (op.destinationExists) s.filesToReplace += 1;
-    }
-    s.cachePdcOperations = count_operations_of_kind(plan.operations, plan_kind::CACHE_PDC);
-    s.directAssetOperations = count_operations_of_kind(plan.operations, plan_kind::DIRECT_ASSET);
-    s.eventXmlOperations = count_operations_of_kind(plan.operations, plan_kind::EVENT_XML);
-    s.metadataOperations = count_operations_of_kind(plan.operations, plan_kind::AUDIOFILE_METADATA);
-    s.userObjectOperations = count_operations_of_kind(plan.operations, plan_kind::USER_OBJECT);
-    s.operations = plan.operations.size();
-    s.destinationConflicts = context_.destinationConflicts;
-    s.skippedUnchanged = checked->dropped;
-    s.skippedTotal = context_.skipped.size();
-    s.skippedEventReferencesMissing =
-        passes_.missingDescriptionsByEvent.size() + passes_.createdEventsMissing.size();
-    s.skippedEventTransplantUnsafe = references_.malformedEvents.size();
-    s.eventsConsidered = scope_.includeEvents ? candidates_.size() : audio_table_candidates_.size();
-    s.selectedCommonEvents = candidates_.size();
-    s.createdEvents = brought_created_events_.size();
-    s.leftBehind = left_behind_.size();
-    s.eventSelectionMode = selection_.mode;
-    s.eventSelectionActive = selection_.active;
-    s.scope = scope_name(scope_.scope);
-    s.onlyChanges = scope_.onlyChanges;
-    s.programmerKeys = audio_counters_.programmerKeys;
-    s.tableTargets = audio_counters_.tableTargets;
-    s.skippedMissingTargetKey = audio_counters_.skippedMissingTargetKey;
-    s.skippedMissingDonorSource = audio_counters_.skippedMissingDonorSource;
-    s.skippedAmbiguousSource = audio_counters_.skippedAmbiguousSource;
-    s.skippedDonorDirectIncomplete = skipped_donor_direct_incomplete_;
-    s.automationLeftOut = automation_left_out_;
+    plan.summary = summarize_plan(plan.operations, stage_counts(checked->dropped));
 
     const auto now = PlanClock::now();
     plan.id = make_plan_id(now);

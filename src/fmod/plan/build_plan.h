@@ -29,7 +29,7 @@ struct PlanStageTimes {
   std::vector<std::pair<std::string, double>> stages;
 };
 
-// The plan or the first stage's error ("FMOD_CANCELLED" after a cancel request). The inventories
+// The plan or the first stage's error (CANCELLED_ERROR after a cancel request). The inventories
 // are only read; the progress callback may be called from worker threads.
 std::expected<MigrationPlan, std::string> build_migration_plan(
     const ProjectInventory& target, const ProjectInventory& donor,

@@ -5,7 +5,7 @@
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/plan/event_selection.h"
-#include "fmod/plan/migration_scope.h"
+#include "fmod/plan_records/migration_scope.h"
 
 #include <optional>
 #include <string>

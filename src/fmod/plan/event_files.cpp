@@ -22,12 +22,11 @@ constexpr std::string_view REASON_EVENT_ASSET =
 constexpr std::string_view REASON_EVENT_PDC =
     "Copia cache PDC usado por audio direto sem metadata completa no doador.";
 
-EventFileRequest copy_request(std::string relative, std::string_view source_kind,
-                              std::string_view operation_kind, std::string_view reason) {
+EventFileRequest copy_request(std::string relative, SourceKind source_kind,
+                              OperationKind operation_kind, std::string_view reason) {
   std::string destination = normalize_relative_path(relative);
-  return EventFileRequest{
-      std::move(relative), std::string(source_kind), std::move(destination), operation_kind, reason,
-      std::nullopt};
+  return EventFileRequest{std::move(relative), source_kind, std::move(destination),
+                          operation_kind,      reason,      std::nullopt};
 }
 
 }  // namespace
@@ -35,25 +34,25 @@ EventFileRequest copy_request(std::string relative, std::string_view source_kind
 std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_event,
                                                        const EventRecord& target_event) {
   std::vector<EventFileRequest> files;
-  files.push_back(EventFileRequest{donor_event.file, "donor_event_xml", target_event.file,
-                                   plan_kind::EVENT_XML, REASON_EVENT_XML, true});
+  files.push_back(EventFileRequest{donor_event.file, SourceKind::DonorEventXml, target_event.file,
+                                   OperationKind::EventXml, REASON_EVENT_XML, true});
   std::unordered_set<std::string> asset_ids;
   for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
     asset_ids.insert(asset.audioId);
     if (is_safe_object_file_stem(asset.audioId)) {
       files.push_back(copy_request("Metadata/AudioFile/" + asset.audioId + ".xml",
-                                   "donor_audiofile_metadata", plan_kind::AUDIOFILE_METADATA,
-                                   REASON_EVENT_METADATA));
+                                   SourceKind::DonorAudiofileMetadata,
+                                   OperationKind::AudiofileMetadata, REASON_EVENT_METADATA));
     }
     if (asset.assetExists && !asset.assetPath.empty()) {
-      files.push_back(copy_request("Assets/" + asset.assetPath, "donor_direct_asset",
-                                   plan_kind::DIRECT_ASSET, REASON_EVENT_ASSET));
+      files.push_back(copy_request("Assets/" + asset.assetPath, SourceKind::DonorDirectAsset,
+                                   OperationKind::DirectAsset, REASON_EVENT_ASSET));
     }
   }
   for (const std::string& ref : donor_event.directAudioRefs) {
     if (asset_ids.contains(ref) || !is_safe_object_file_stem(ref)) continue;
-    files.push_back(copy_request(cache_pdc_path(ref), "donor_cache_pdc", plan_kind::CACHE_PDC,
-                                 REASON_EVENT_PDC));
+    files.push_back(copy_request(cache_pdc_path(ref), SourceKind::DonorCachePdc,
+                                 OperationKind::CachePdc, REASON_EVENT_PDC));
   }
   return files;
 }

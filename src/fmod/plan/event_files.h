@@ -20,9 +20,9 @@ namespace tolvaric::fmod {
 
 struct EventFileRequest {
   std::string sourceRelativePath;  // as named by the records; source_file_candidate normalises it
-  std::string sourceKind;
+  SourceKind sourceKind = SourceKind::DonorDirectAsset;
   std::string destinationRelativePath;
-  std::string_view operationKind;
+  OperationKind operationKind = OperationKind::DirectAsset;
   std::string_view reason;
   std::optional<bool> eventXmlPatch;
 };
@@ -38,7 +38,7 @@ struct ProbedEventFile {
   DestinationProbe destination;
 };
 
-// For each event path (common to both inventories) its files, probed; "FMOD_CANCELLED" for the
+// For each event path (common to both inventories) its files, probed; CANCELLED_ERROR for the
 // events reached after a cancel request.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,

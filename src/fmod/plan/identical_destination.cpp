@@ -1,7 +1,7 @@
 #include "fmod/plan/identical_destination.h"
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/project_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +61,7 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
   auto destination = target_paths.resolve(operation.destinationRelativePath);
   if (!destination) return std::unexpected(destination.error());
 
-  if (operation.operationKind != "event_xml") {
+  if (operation.operationKind != OperationKind::EventXml) {
     if (operation.sourceSize != operation.destinationSize) return false;
     auto source_bytes = read_bytes(*source);
     if (!source_bytes) return std::unexpected(source_bytes.error());

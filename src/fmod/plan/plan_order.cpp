@@ -6,28 +6,48 @@
 
 namespace tolvaric::fmod {
 
-int FileKindOrder::operator()(std::string_view operation_kind) const {
-  if (operation_kind == "event_xml") return 0;
-  if (operation_kind == "user_object") return 1;
-  if (operation_kind == "audiofile_metadata") return 2;
-  if (operation_kind == "cache_pdc") return 3;
-  if (operation_kind == "direct_asset") return 4;
-  if (operation_kind == "audio_table_file") return 5;
+int FileKindOrder::operator()(OperationKind operation_kind) const {
+  switch (operation_kind) {
+    case OperationKind::EventXml:
+      return 0;
+    case OperationKind::UserObject:
+      return 1;
+    case OperationKind::AudiofileMetadata:
+      return 2;
+    case OperationKind::CachePdc:
+      return 3;
+    case OperationKind::DirectAsset:
+      return 4;
+    case OperationKind::AudioTableFile:
+      return 5;
+  }
   return 6;
 }
 
-int IssueCodeOrder::operator()(std::string_view code) const {
-  if (code == "event_references_missing") return 0;
-  if (code == "automation_left_out") return 1;
-  if (code == "destination_conflict") return 2;
-  if (code == "donor_direct_incomplete") return 4;
+int IssueCodeOrder::operator()(SkipCode code) const {
+  switch (code) {
+    case SkipCode::EventReferencesMissing:
+      return 0;
+    case SkipCode::AutomationLeftOut:
+      return 1;
+    case SkipCode::DestinationConflict:
+      return 2;
+    case SkipCode::DonorDirectIncomplete:
+      return 4;
+    case SkipCode::DonorSourceAmbiguous:
+    case SkipCode::DonorSourceMissing:
+    case SkipCode::TargetKeyMissing:
+    case SkipCode::EventTransplantUnsafe:
+      break;
+  }
   return 3;
 }
 
-int LeftBehindOrder::operator()(std::string_view kind, std::string_view reason) const {
+int LeftBehindOrder::operator()(std::string_view kind, LeftBehindReason reason) const {
   if (kind == "Event") {
-    if (reason == "needs_missing") return 0;
-    if (reason == "kept_routing" || reason == "without_automation") return 1;
+    if (reason == LeftBehindReason::NeedsMissing) return 0;
+    if (reason == LeftBehindReason::KeptRouting || reason == LeftBehindReason::WithoutAutomation)
+      return 1;
     return 2;
   }
   if (kind == "AudioTable") return 4;

@@ -14,19 +14,19 @@ namespace tolvaric::fmod {
 
 // Rank of a plan operation's operationKind, for the order in which the apply writes files.
 struct FileKindOrder {
-  int operator()(std::string_view operation_kind) const;
+  int operator()(OperationKind operation_kind) const;
 };
 inline constexpr FileKindOrder FILE_KIND_ORDER{};
 
-// Rank of a skipped item's code; "donor_direct_incomplete" goes after every other code.
+// Rank of a skipped item's code; SkipCode::DonorDirectIncomplete goes after every other code.
 struct IssueCodeOrder {
-  int operator()(std::string_view code) const;
+  int operator()(SkipCode code) const;
 };
 inline constexpr IssueCodeOrder ISSUE_CODE_ORDER{};
 
 // Rank of a left-behind item by its kind and reason.
 struct LeftBehindOrder {
-  int operator()(std::string_view kind, std::string_view reason) const;
+  int operator()(std::string_view kind, LeftBehindReason reason) const;
 };
 inline constexpr LeftBehindOrder LEFT_BEHIND_ORDER{};
 

@@ -1,6 +1,7 @@
 #include "fmod/plan/plan_registry.h"
 
 #include "fmod/plan/plan_paths.h"
+#include "fmod/project_files/project_paths.h"
 
 #include <algorithm>
 
@@ -27,9 +28,9 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
   PlanOperation& existing = it.value();
   if (existing.sourceRelativePath != request.sourceRelativePath) {
     context.destinationConflicts += 1;
-    context.skipped.push_back(SkippedItem{
-        std::string(skip_code::DESTINATION_CONFLICT), request.eventPath, request.programmerKey,
-        std::string(DESTINATION_CONFLICT_REASON), request.targetSourceDirectory});
+    context.skipped.push_back(
+        SkippedItem{SkipCode::DestinationConflict, request.eventPath, request.programmerKey,
+                    std::string(DESTINATION_CONFLICT_REASON), request.targetSourceDirectory});
     return false;
   }
   if (!request.eventPath.empty() &&
@@ -64,21 +65,21 @@ void insert_new(PlanBuildContext& context, std::string key, const OperationReque
 }  // namespace
 
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
-    const fs::path& donor_root, std::string_view relative, std::string_view source_kind) {
+    const fs::path& donor_root, std::string_view relative, SourceKind source_kind) {
   return source_file_candidate(ProjectPathResolver(donor_root), relative, source_kind);
 }
 
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
-    const ProjectPathResolver& donor, std::string_view relative, std::string_view source_kind) {
+    const ProjectPathResolver& donor, std::string_view relative, SourceKind source_kind) {
   std::string normalized = normalize_relative_path(relative);
   auto size = donor.regular_file_size(normalized);
   if (!size) return std::unexpected(size.error());
   if (!*size) return std::optional<SourceCandidate>{};
-  return SourceCandidate{std::move(normalized), std::string(source_kind), **size};
+  return SourceCandidate{std::move(normalized), source_kind, **size};
 }
 
 OperationRequest new_operation_request(std::string destination, std::string_view event_path,
-                                       std::string_view operation_kind, std::string_view reason,
+                                       OperationKind operation_kind, std::string_view reason,
                                        const SourceCandidate& candidate) {
   OperationRequest request;
   request.destinationRelativePath = std::move(destination);
@@ -86,7 +87,7 @@ OperationRequest new_operation_request(std::string destination, std::string_view
   request.sourceRelativePath = candidate.sourceRelativePath;
   request.sourceKind = candidate.sourceKind;
   request.sourceSize = candidate.sourceSize;
-  request.operationKind = std::string(operation_kind);
+  request.operationKind = operation_kind;
   request.reason = std::string(reason);
   return request;
 }

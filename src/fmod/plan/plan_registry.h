@@ -3,8 +3,8 @@
 // destination, the first source of a destination wins, a later different source becomes a
 // "destination_conflict" skipped item. Also the probe of a donor source file.
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/ordered_map.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace tolvaric::fmod {
 // A donor file that exists as a regular file, with its size at planning time.
 struct SourceCandidate {
   std::string sourceRelativePath;
-  std::string sourceKind;
+  SourceKind sourceKind = SourceKind::DonorDirectAsset;
   std::uint64_t sourceSize = 0;
 };
 
@@ -34,9 +34,9 @@ struct OperationRequest {
   std::optional<std::string> targetBank;
   std::optional<std::string> targetBankId;
   std::optional<std::string> targetSourceDirectory;
-  std::string operationKind;
+  OperationKind operationKind = OperationKind::DirectAsset;
   std::string reason;
-  std::string sourceKind;
+  SourceKind sourceKind = SourceKind::DonorDirectAsset;
   std::uint64_t sourceSize = 0;
   std::optional<bool> eventXmlPatch;
 };
@@ -54,13 +54,12 @@ inline constexpr std::string_view DESTINATION_CONFLICT_REASON =
 // The donor file as a candidate: none when it is missing, unreadable or not a regular file
 // (links followed); the error of resolve_project_path when it lies outside the donor project.
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
-    const std::filesystem::path& donor_root, std::string_view relative,
-    std::string_view source_kind);
+    const std::filesystem::path& donor_root, std::string_view relative, SourceKind source_kind);
 std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
-    const ProjectPathResolver& donor, std::string_view relative, std::string_view source_kind);
+    const ProjectPathResolver& donor, std::string_view relative, SourceKind source_kind);
 
 OperationRequest new_operation_request(std::string destination, std::string_view event_path,
-                                       std::string_view operation_kind, std::string_view reason,
+                                       OperationKind operation_kind, std::string_view reason,
                                        const SourceCandidate& candidate);
 
 // true: added or merged (event path appended); false: refused as a conflict; error: the

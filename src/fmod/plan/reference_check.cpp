@@ -5,6 +5,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_progress.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/xml/well_formed.h"
 #include "fmod/xml/xml_readers.h"
 #include "support/unicode.h"

@@ -6,10 +6,10 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/progress.h"
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/project_files/project_paths.h"
 #include "support/ordered_map.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "fmod/plan/user_object_pass.h"
 
-#include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/object_references.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/user_objects/user_object_closure.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_readers.h"
@@ -69,12 +69,12 @@ bool can_replace_object_file(std::string_view kind, std::string_view old_text,
 }
 
 void user_object_entry(std::vector<LeftBehindItem>& left_behind, const ChangedObject& item,
-                       std::string_view old_text, std::string_view reason,
+                       std::string_view old_text, LeftBehindReason reason,
                        std::vector<std::string> detail, bool can_replace) {
   const std::vector<XmlObject> objects = parse_objects(old_text);
   std::string name = objects.empty() ? std::string() : read_property_value(objects[0].body, "name");
-  left_behind.push_back(LeftBehindItem{item.folder, std::move(name), item.relativePath,
-                                       std::string(reason), std::move(detail), can_replace});
+  left_behind.push_back(LeftBehindItem{item.folder, std::move(name), item.relativePath, reason,
+                                       std::move(detail), can_replace});
 }
 
 std::expected<UserObjectPlan, std::string> plan_user_objects(
@@ -94,7 +94,8 @@ std::expected<UserObjectPlan, std::string> plan_user_objects(
       const std::string id = object_id_from_relative_path(item.relativePath);
       if (known_ids.contains(id)) continue;
       if (!is_user_object_kind(item.folder)) {
-        user_object_entry(plan.leftBehind, item, **old_text, "not_written", {}, false);
+        user_object_entry(plan.leftBehind, item, **old_text, LeftBehindReason::NotWritten, {},
+                          false);
         continue;
       }
       if (leave_out_objects) continue;
@@ -105,7 +106,7 @@ std::expected<UserObjectPlan, std::string> plan_user_objects(
           plan.kept.insert(plan.kept.end(), closure.positions.begin(), closure.positions.end());
           break;
         case UserObjectClosure::Outcome::Missing:
-          user_object_entry(plan.leftBehind, item, **old_text, "needs_missing",
+          user_object_entry(plan.leftBehind, item, **old_text, LeftBehindReason::NeedsMissing,
                             std::move(closure.missing), false);
           break;
         case UserObjectClosure::Outcome::Failed:
@@ -122,7 +123,8 @@ std::expected<UserObjectPlan, std::string> plan_user_objects(
       plan.replacePaths.push_back(item.relativePath);
       continue;
     }
-    user_object_entry(plan.leftBehind, item, **old_text, "kept_new", {}, can_replace);
+    user_object_entry(plan.leftBehind, item, **old_text, LeftBehindReason::KeptNew, {},
+                      can_replace);
   }
   return plan;
 }

@@ -1,8 +1,65 @@
 #include "fmod/plan_records/plan_records.h"
+#include "support/enum_text.h"
 #include "support/json.h"
+
+#include <ostream>
 
 namespace tolvaric::fmod {
 namespace {
+
+constexpr EnumTextTable<OperationKind, 6> OPERATION_KIND_TEXTS{{
+    {OperationKind::EventXml, "event_xml"},
+    {OperationKind::UserObject, "user_object"},
+    {OperationKind::AudiofileMetadata, "audiofile_metadata"},
+    {OperationKind::CachePdc, "cache_pdc"},
+    {OperationKind::DirectAsset, "direct_asset"},
+    {OperationKind::AudioTableFile, "audio_table_file"},
+}};
+static_assert(enum_table_in_order(OPERATION_KIND_TEXTS));
+
+constexpr EnumTextTable<SourceKind, 12> SOURCE_KIND_TEXTS{{
+    {SourceKind::DonorEventXml, "donor_event_xml"},
+    {SourceKind::DonorAudiofileMetadata, "donor_audiofile_metadata"},
+    {SourceKind::DonorDirectAsset, "donor_direct_asset"},
+    {SourceKind::DonorCachePdc, "donor_cache_pdc"},
+    {SourceKind::DonorUserObject, "donor_user_object"},
+    {SourceKind::DonorBaseObject, "donor_base_object"},
+    {SourceKind::DonorNestedEvent, "donor_nested_event"},
+    {SourceKind::DonorReplacingObject, "donor_replacing_object"},
+    {SourceKind::DonorAudioTableSameSource, "donor_audio_table_same_source"},
+    {SourceKind::DonorAudioTableUniqueKey, "donor_audio_table_unique_key"},
+    {SourceKind::DonorAssetSameSourceBasename, "donor_asset_same_source_basename"},
+    {SourceKind::DonorAudioTableChanged, "donor_audio_table_changed"},
+}};
+static_assert(enum_table_in_order(SOURCE_KIND_TEXTS));
+
+constexpr EnumTextTable<SkipCode, 8> SKIP_CODE_TEXTS{{
+    {SkipCode::DestinationConflict, "destination_conflict"},
+    {SkipCode::DonorSourceAmbiguous, "donor_source_ambiguous"},
+    {SkipCode::DonorSourceMissing, "donor_source_missing"},
+    {SkipCode::TargetKeyMissing, "target_key_missing_from_audio_table"},
+    {SkipCode::DonorDirectIncomplete, "donor_direct_incomplete"},
+    {SkipCode::EventReferencesMissing, "event_references_missing"},
+    {SkipCode::AutomationLeftOut, "automation_left_out"},
+    {SkipCode::EventTransplantUnsafe, "event_transplant_unsafe"},
+}};
+static_assert(enum_table_in_order(SKIP_CODE_TEXTS));
+
+constexpr EnumTextTable<LeftBehindReason, 8> LEFT_BEHIND_REASON_TEXTS{{
+    {LeftBehindReason::NeedsMissing, "needs_missing"},
+    {LeftBehindReason::KeptRouting, "kept_routing"},
+    {LeftBehindReason::WithoutAutomation, "without_automation"},
+    {LeftBehindReason::Moved, "moved"},
+    {LeftBehindReason::KeptNew, "kept_new"},
+    {LeftBehindReason::NotWritten, "not_written"},
+    {LeftBehindReason::OtherFormat, "other_format"},
+    {LeftBehindReason::NoTable, "no_table"},
+}};
+static_assert(enum_table_in_order(LEFT_BEHIND_REASON_TEXTS));
+
+std::string text_of(auto value) {
+  return std::string(to_text(value));
+}
 
 void put_optional(Json& object, const char* key, const std::optional<std::string>& value) {
   if (value) object[key] = *value;
@@ -18,6 +75,81 @@ Json array_of(const std::vector<T>& items, F&& write) {
 
 }  // namespace
 
+std::string_view to_text(OperationKind kind) {
+  return enum_text(OPERATION_KIND_TEXTS, kind);
+}
+std::string_view to_text(SourceKind kind) {
+  return enum_text(SOURCE_KIND_TEXTS, kind);
+}
+std::string_view to_text(SkipCode code) {
+  return enum_text(SKIP_CODE_TEXTS, code);
+}
+std::string_view to_text(LeftBehindReason reason) {
+  return enum_text(LEFT_BEHIND_REASON_TEXTS, reason);
+}
+
+std::optional<OperationKind> parse_operation_kind(std::string_view text) {
+  return enum_from_text(OPERATION_KIND_TEXTS, text);
+}
+std::optional<SourceKind> parse_source_kind(std::string_view text) {
+  return enum_from_text(SOURCE_KIND_TEXTS, text);
+}
+std::optional<SkipCode> parse_skip_code(std::string_view text) {
+  return enum_from_text(SKIP_CODE_TEXTS, text);
+}
+std::optional<LeftBehindReason> parse_left_behind_reason(std::string_view text) {
+  return enum_from_text(LEFT_BEHIND_REASON_TEXTS, text);
+}
+
+std::ostream& operator<<(std::ostream& out, OperationKind kind) {
+  return out << to_text(kind);
+}
+std::ostream& operator<<(std::ostream& out, SourceKind kind) {
+  return out << to_text(kind);
+}
+std::ostream& operator<<(std::ostream& out, SkipCode code) {
+  return out << to_text(code);
+}
+std::ostream& operator<<(std::ostream& out, LeftBehindReason reason) {
+  return out << to_text(reason);
+}
+
+PlanSummary summarize_plan(const std::vector<PlanOperation>& operations, PlanSummary counted) {
+  PlanSummary& s = counted;
+  s.bytesToCopy = 0;
+  s.filesToReplace = 0;
+  s.cachePdcOperations = 0;
+  s.directAssetOperations = 0;
+  s.eventXmlOperations = 0;
+  s.metadataOperations = 0;
+  s.userObjectOperations = 0;
+  for (const PlanOperation& op : operations) {
+    s.bytesToCopy += op.sourceSize;
+    if (op.destinationExists) s.filesToReplace += 1;
+    switch (op.operationKind) {
+      case OperationKind::CachePdc:
+        s.cachePdcOperations += 1;
+        break;
+      case OperationKind::DirectAsset:
+        s.directAssetOperations += 1;
+        break;
+      case OperationKind::EventXml:
+        s.eventXmlOperations += 1;
+        break;
+      case OperationKind::AudiofileMetadata:
+        s.metadataOperations += 1;
+        break;
+      case OperationKind::UserObject:
+        s.userObjectOperations += 1;
+        break;
+      case OperationKind::AudioTableFile:
+        break;  // counted through the AudioTable stage's table targets
+    }
+  }
+  s.operations = operations.size();
+  return counted;
+}
+
 Json plan_operation_json(const PlanOperation& operation) {
   Json json = Json::object();
   json["id"] = operation.id;
@@ -26,10 +158,10 @@ Json plan_operation_json(const PlanOperation& operation) {
   json["destinationSize"] = operation.destinationSize;
   if (operation.eventXmlPatch) json["eventXmlPatch"] = *operation.eventXmlPatch;
   json["eventPaths"] = operation.eventPaths;
-  json["operationKind"] = operation.operationKind;
+  json["operationKind"] = text_of(operation.operationKind);
   put_optional(json, "programmerKey", operation.programmerKey);
   put_optional(json, "reason", operation.reason);
-  json["sourceKind"] = operation.sourceKind;
+  json["sourceKind"] = text_of(operation.sourceKind);
   json["sourceRelativePath"] = operation.sourceRelativePath;
   json["sourceSize"] = operation.sourceSize;
   put_optional(json, "targetAudioTableId", operation.targetAudioTableId);
@@ -41,7 +173,7 @@ Json plan_operation_json(const PlanOperation& operation) {
 
 Json skipped_item_json(const SkippedItem& item) {
   Json json = Json::object();
-  json["code"] = item.code;
+  json["code"] = text_of(item.code);
   json["eventPath"] = item.eventPath;
   put_optional(json, "programmerKey", item.programmerKey);
   json["reason"] = item.reason;
@@ -54,7 +186,7 @@ Json left_behind_item_json(const LeftBehindItem& item) {
   json["kind"] = item.kind;
   json["name"] = item.name;
   json["relativePath"] = item.relativePath;
-  json["reason"] = item.reason;
+  json["reason"] = text_of(item.reason);
   if (!item.detail.empty()) json["detail"] = item.detail;
   json["canReplace"] = item.canReplace;
   return json;
@@ -75,7 +207,7 @@ Json plan_summary_json(const PlanSummary& s) {
   json["onlyChanges"] = s.onlyChanges;
   json["operations"] = s.operations;
   json["programmerKeys"] = s.programmerKeys;
-  json["scope"] = s.scope;
+  json["scope"] = std::string(scope_name(s.scope));
   json["skippedAmbiguousSource"] = s.skippedAmbiguousSource;
   json["skippedDonorDirectIncomplete"] = s.skippedDonorDirectIncomplete;
   json["skippedEventReferencesMissing"] = s.skippedEventReferencesMissing;

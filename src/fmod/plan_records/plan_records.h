@@ -2,16 +2,89 @@
 // The records of a migration plan (operations, skipped items, left-behind items, summary, plan)
 // and their JSON forms: the compact reply sent to the page and the pretty manifest form share keys.
 
+#include "fmod/plan_records/migration_scope.h"
 #include "support/json_fwd.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvaric::fmod {
 
-// One file to copy (or, for "event_xml", to rewrite) from the donor project into the target.
+// What an operation does with its file. The declaration order is the order in which the apply
+// writes them (event files first, AudioTable audio last).
+enum class OperationKind {
+  EventXml,           // "event_xml": the donor's event file, rewritten for the target
+  UserObject,         // "user_object"
+  AudiofileMetadata,  // "audiofile_metadata"
+  CachePdc,           // "cache_pdc"
+  DirectAsset,        // "direct_asset"
+  AudioTableFile,     // "audio_table_file"
+};
+
+// Where in the donor project an operation's source was found.
+enum class SourceKind {
+  DonorEventXml,                 // "donor_event_xml"
+  DonorAudiofileMetadata,        // "donor_audiofile_metadata"
+  DonorDirectAsset,              // "donor_direct_asset"
+  DonorCachePdc,                 // "donor_cache_pdc"
+  DonorUserObject,               // "donor_user_object"
+  DonorBaseObject,               // "donor_base_object"
+  DonorNestedEvent,              // "donor_nested_event"
+  DonorReplacingObject,          // "donor_replacing_object"
+  DonorAudioTableSameSource,     // "donor_audio_table_same_source"
+  DonorAudioTableUniqueKey,      // "donor_audio_table_unique_key"
+  DonorAssetSameSourceBasename,  // "donor_asset_same_source_basename"
+  DonorAudioTableChanged,        // "donor_audio_table_changed"
+};
+
+// Why a skipped item is skipped.
+enum class SkipCode {
+  DestinationConflict,     // "destination_conflict"
+  DonorSourceAmbiguous,    // "donor_source_ambiguous"
+  DonorSourceMissing,      // "donor_source_missing"
+  TargetKeyMissing,        // "target_key_missing_from_audio_table"
+  DonorDirectIncomplete,   // "donor_direct_incomplete"
+  EventReferencesMissing,  // "event_references_missing"
+  AutomationLeftOut,       // "automation_left_out"
+  // The donor's event file is not well-formed XML (cut short, damaged): carrying it over would
+  // break the project.
+  EventTransplantUnsafe,  // "event_transplant_unsafe"
+};
+
+// Why a piece of the user's work is left behind.
+enum class LeftBehindReason {
+  NeedsMissing,       // "needs_missing": it points at objects the migrated project lacks
+  KeptRouting,        // "kept_routing": the event keeps the new project's routing
+  WithoutAutomation,  // "without_automation": migrated without automation the preset lost
+  Moved,              // "moved": the event's path differs between the projects
+  KeptNew,            // "kept_new": the new project's version of the object stays
+  NotWritten,         // "not_written": an object of a kind the plan never writes
+  OtherFormat,        // "other_format": the table's file has another audio format
+  NoTable,            // "no_table": no AudioTable of the target takes the key
+};
+
+// The exact texts of the JSON forms, and their strict readings (none for any other text).
+std::string_view to_text(OperationKind kind);
+std::string_view to_text(SourceKind kind);
+std::string_view to_text(SkipCode code);
+std::string_view to_text(LeftBehindReason reason);
+std::optional<OperationKind> parse_operation_kind(std::string_view text);
+std::optional<SourceKind> parse_source_kind(std::string_view text);
+std::optional<SkipCode> parse_skip_code(std::string_view text);
+std::optional<LeftBehindReason> parse_left_behind_reason(std::string_view text);
+
+// The texts, for test messages and logs.
+std::ostream& operator<<(std::ostream& out, OperationKind kind);
+std::ostream& operator<<(std::ostream& out, SourceKind kind);
+std::ostream& operator<<(std::ostream& out, SkipCode code);
+std::ostream& operator<<(std::ostream& out, LeftBehindReason reason);
+
+// One file to copy (or, for OperationKind::EventXml, to rewrite) from the donor project into the
+// target.
 struct PlanOperation {
   std::string id;  // "op-N" once the plan is finished, empty before
   bool destinationExists = false;
@@ -19,10 +92,10 @@ struct PlanOperation {
   std::uint64_t destinationSize = 0;
   std::optional<bool> eventXmlPatch;
   std::vector<std::string> eventPaths;
-  std::string operationKind;
+  OperationKind operationKind = OperationKind::DirectAsset;
   std::optional<std::string> programmerKey;
   std::optional<std::string> reason;
-  std::string sourceKind;
+  SourceKind sourceKind = SourceKind::DonorDirectAsset;
   std::string sourceRelativePath;
   std::uint64_t sourceSize = 0;
   std::optional<std::string> targetAudioTableId;
@@ -35,7 +108,7 @@ struct PlanOperation {
 
 // One thing the plan does not do, or does only in part.
 struct SkippedItem {
-  std::string code;
+  SkipCode code = SkipCode::DestinationConflict;
   std::string eventPath;
   std::optional<std::string> programmerKey;
   std::string reason;
@@ -46,10 +119,10 @@ struct SkippedItem {
 
 // One piece of the user's work that the migrated project will not carry as the user made it.
 struct LeftBehindItem {
-  std::string kind;
+  std::string kind;  // the object's metadata folder: "Event", "AudioTable", "Bus", ...
   std::string name;
   std::string relativePath;
-  std::string reason;
+  LeftBehindReason reason = LeftBehindReason::NeedsMissing;
   std::vector<std::string> detail;
   bool canReplace = false;
 
@@ -70,7 +143,7 @@ struct PlanSummary {
   bool onlyChanges = false;
   std::uint64_t operations = 0;
   std::uint64_t programmerKeys = 0;
-  std::string scope = "aggressive";
+  MigrationScope scope = MigrationScope::Aggressive;
   std::uint64_t skippedAmbiguousSource = 0;
   std::uint64_t skippedDonorDirectIncomplete = 0;
   std::uint64_t skippedEventReferencesMissing = 0;
@@ -88,6 +161,11 @@ struct PlanSummary {
 
   bool operator==(const PlanSummary&) const = default;
 };
+
+// The summary of a plan's final operations: bytesToCopy, filesToReplace, operations and the count
+// of each kind, over `counted`, which holds what the plan's stages counted (its other fields are
+// kept as they are).
+PlanSummary summarize_plan(const std::vector<PlanOperation>& operations, PlanSummary counted);
 
 struct MigrationPlan {
   std::string id;
@@ -108,29 +186,6 @@ struct MigrationPlan {
 
 // The number of operations and of ranked skipped items a plan keeps as samples.
 inline constexpr std::size_t PLAN_SAMPLE_LIMIT = 40;
-
-// Operation kinds, source kinds and skip codes the plan builder writes.
-namespace plan_kind {
-inline constexpr const char* EVENT_XML = "event_xml";
-inline constexpr const char* AUDIOFILE_METADATA = "audiofile_metadata";
-inline constexpr const char* DIRECT_ASSET = "direct_asset";
-inline constexpr const char* CACHE_PDC = "cache_pdc";
-inline constexpr const char* USER_OBJECT = "user_object";
-inline constexpr const char* AUDIO_TABLE_FILE = "audio_table_file";
-}  // namespace plan_kind
-
-namespace skip_code {
-inline constexpr const char* DESTINATION_CONFLICT = "destination_conflict";
-inline constexpr const char* DONOR_SOURCE_AMBIGUOUS = "donor_source_ambiguous";
-inline constexpr const char* DONOR_SOURCE_MISSING = "donor_source_missing";
-inline constexpr const char* TARGET_KEY_MISSING = "target_key_missing_from_audio_table";
-inline constexpr const char* DONOR_DIRECT_INCOMPLETE = "donor_direct_incomplete";
-inline constexpr const char* EVENT_REFERENCES_MISSING = "event_references_missing";
-inline constexpr const char* AUTOMATION_LEFT_OUT = "automation_left_out";
-// The donor's event file is not well-formed XML (cut short, damaged): carrying it over would
-// break the project.
-inline constexpr const char* EVENT_TRANSPLANT_UNSAFE = "event_transplant_unsafe";
-}  // namespace skip_code
 
 Json plan_operation_json(const PlanOperation& operation);
 Json skipped_item_json(const SkippedItem& item);

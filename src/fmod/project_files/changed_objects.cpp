@@ -25,13 +25,13 @@ bool is_untracked_metadata_folder(std::string_view name) {
 }
 
 std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
-    const std::filesystem::path& projectRoot, double timeMs, double spanMs,
+    const std::filesystem::path& project_root, double time_ms, double span_ms,
     const CancelFlag& cancel) {
   DateBaseline window;
-  window.timeMs = timeMs;
-  window.spanMs = spanMs;
+  window.timeMs = time_ms;
+  window.spanMs = span_ms;
   std::vector<ChangedObject> changed;
-  const std::filesystem::path metadata = projectRoot / "Metadata";
+  const std::filesystem::path metadata = project_root / "Metadata";
   auto listing = list_directory(metadata);
   if (!listing) return changed;
   for (const DirectoryEntry& entry : *listing) {

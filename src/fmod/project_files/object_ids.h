@@ -21,7 +21,7 @@ using ObjectIdSet = std::unordered_set<std::string>;
 
 // Every object id under <project>/Metadata: the stems of the ".xml" names in STEM_ID_FOLDERS,
 // the objects of every other ".xml" file of the other folders and of the top of Metadata.
-// A project without a readable Metadata folder gives an empty set. Fails with "FMOD_CANCELLED"
+// A project without a readable Metadata folder gives an empty set. Fails with CANCELLED_ERROR
 // when the flag is set before a top-level entry, or with the system's error text alone (no path)
 // when a folder cannot be listed or a file read; then nothing else is returned.
 std::expected<ObjectIdSet, std::string> collect_project_object_ids(

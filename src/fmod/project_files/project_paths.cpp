@@ -1,6 +1,11 @@
 #include "fmod/project_files/project_paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -21,38 +26,226 @@ std::optional<fs::path> object_metadata_file(const fs::path& folder, std::string
   return folder / name;
 }
 
+fs::path lexical_join(const fs::path& root, std::string_view relative) {
+  std::string rel(relative);
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  const fs::path joined = rel.empty() ? root : root / fs::path(rel);
+  fs::path out;
+  std::vector<fs::path> names;
+  bool absolute = false;
+  for (const fs::path& part : joined) {
+    const std::string& text = part.native();
+    if (text == "/") {
+      absolute = true;
+      names.clear();
+    } else if (text.empty() || text == ".") {
+      continue;
+    } else if (text == "..") {
+      // Above the file-system root nothing is left to remove; a relative path keeps the "..".
+      if (!names.empty() && names.back() != "..") {
+        names.pop_back();
+      } else if (!absolute) {
+        names.emplace_back("..");
+      }
+    } else {
+      names.push_back(part);
+    }
+  }
+  if (absolute) out = "/";
+  for (const fs::path& name : names)
+    out /= name;
+  return out;
+}
+
 namespace {
 
-bool starts_with_components(const fs::path& path, const fs::path& prefix) {
-  auto p = path.begin();
-  for (auto q = prefix.begin(); q != prefix.end(); ++q, ++p) {
-    if (q->empty()) continue;  // the empty last component of a trailing separator
-    if (p == path.end() || *p != *q) return false;
+std::vector<std::string> components_of(const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : lexical_join(path, ""))
+    parts.push_back(part.native());
+  return parts;
+}
+
+// What the kernel allows on one lookup before it reports a loop.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+// Where the path really lands, as the components of an absolute path, with every link along it
+// followed the way opening it would: a link's target is read even when it names nothing (a file
+// created through a dangling link appears at its target), and what does not exist is taken as
+// written. None when that place cannot be known: a loop of links, or a folder that cannot be
+// searched.
+std::optional<std::vector<std::string>> real_location(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return std::nullopt;
+  std::deque<std::string> pending;
+  for (const fs::path& part : absolute) {
+    if (part.native() != "/") pending.push_back(part.native());
   }
-  return true;
+  std::vector<std::string> landed;
+  int links_followed = 0;
+  while (!pending.empty()) {
+    std::string name = std::move(pending.front());
+    pending.pop_front();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      // landed holds no link, so its last name's parent is the real parent.
+      if (!landed.empty()) landed.pop_back();
+      continue;
+    }
+    std::string candidate;
+    for (const std::string& done : landed)
+      candidate.append("/").append(done);
+    candidate.append("/").append(name);
+    struct stat metadata {};
+    if (::lstat(candidate.c_str(), &metadata) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+      landed.push_back(std::move(name));
+      continue;
+    }
+    if (!S_ISLNK(metadata.st_mode)) {
+      landed.push_back(std::move(name));
+      continue;
+    }
+    if (++links_followed > MAX_LINKS_FOLLOWED) return std::nullopt;
+    const fs::path target = fs::read_symlink(candidate, error);
+    if (error) return std::nullopt;
+    if (target.is_absolute()) landed.clear();
+    std::vector<std::string> target_names;
+    for (const fs::path& part : target) {
+      if (part.native() != "/") target_names.push_back(part.native());
+    }
+    pending.insert(pending.begin(), target_names.begin(), target_names.end());
+  }
+  return landed;
 }
 
 }  // namespace
 
-std::optional<fs::path> path_inside_project(const fs::path& root, const fs::path& relative) {
-  if (relative.has_root_path()) return std::nullopt;
-  int depth = 0;
-  for (const auto& component : relative) {
-    if (component == "..") {
-      if (--depth < 0) return std::nullopt;
-    } else if (!component.empty() && component != ".") {
-      ++depth;
+bool path_starts_with(const fs::path& path, const fs::path& root) {
+  const std::vector<std::string> p = components_of(path);
+  const std::vector<std::string> r = components_of(root);
+  if (r.size() > p.size()) return false;
+  return std::equal(r.begin(), r.end(), p.begin());
+}
+
+std::expected<fs::path, std::string> resolve_project_path(const fs::path& root,
+                                                          std::string_view relative) {
+  return ProjectPathResolver(root).resolve(relative);
+}
+
+ProjectPathResolver::ProjectPathResolver(fs::path root) : root_(std::move(root)) {
+  for (const fs::path& part : lexical_join(root_, "")) {
+    if (part.native() == "/") {
+      root_absolute_ = true;
+    } else {
+      root_names_.push_back(part.native());
     }
   }
-  fs::path joined = root / relative;
-  // The part of the path that exists is resolved through its links; the rest was checked above.
-  std::error_code error;
-  const fs::path real_root = fs::weakly_canonical(root, error);
-  if (error) return std::nullopt;
-  const fs::path real_path = fs::weakly_canonical(joined, error);
-  if (error) return std::nullopt;
-  if (!starts_with_components(real_path, real_root)) return std::nullopt;
-  return joined;
+}
+
+bool ProjectPathResolver::known_real_folder(std::string_view path) const {
+  std::shared_lock read(lock_);
+  return real_folders_.contains(path);
+}
+
+void ProjectPathResolver::remember_real_folder(std::string path) const {
+  std::unique_lock write(lock_);
+  real_folders_.insert(std::move(path));
+}
+
+std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
+    std::string_view relative) const {
+  auto refuse = [&] {
+    return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
+  };
+  if (relative.starts_with('/') || relative.starts_with('\\')) return refuse();
+  // The root's components were resolved once; the relative names join them as plain texts.
+  std::vector<std::string_view> names(root_names_.begin(), root_names_.end());
+  std::string_view rest = relative;
+  while (!rest.empty()) {
+    const std::size_t separator = rest.find_first_of("/\\");
+    const std::string_view name = rest.substr(0, separator);
+    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (names.size() == root_names_.size()) return refuse();
+      names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  std::string joined = root_absolute_ ? "/" : "";
+  std::vector<std::size_t> ends;
+  ends.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += names[i];
+    ends.push_back(joined.size());
+  }
+
+  // Only a link below the root can lead elsewhere; the links of the root's own path move both
+  // sides alike. The full resolution runs only when such a link is met. A folder is remembered
+  // only after every folder above it proved real, so a remembered parent vouches for them all.
+  Walk walk;
+  std::size_t first = root_names_.size();
+  if (names.size() >= first + 2 && known_real_folder(joined.substr(0, ends[names.size() - 2]))) {
+    first = names.size() - 1;
+  }
+  for (std::size_t i = first; i < names.size(); ++i) {
+    const std::string walked = joined.substr(0, ends[i]);
+    struct stat metadata {};
+    if (::lstat(walked.c_str(), &metadata) != 0) {
+      // Below a name that does not exist (or is no folder) no link can lie; any other failure
+      // leaves unknown whether one does.
+      if (errno == ENOENT || errno == ENOTDIR) break;
+      return refuse();
+    }
+    if (S_ISLNK(metadata.st_mode)) {
+      walk.throughLink = true;
+      break;
+    }
+    if (i + 1 == names.size()) {
+      walk.leafIsRegular = S_ISREG(metadata.st_mode);
+      walk.leafSize = static_cast<std::uint64_t>(metadata.st_size);
+      walk.leafReached = true;
+    } else if (S_ISDIR(metadata.st_mode)) {
+      remember_real_folder(walked);
+    }
+  }
+  walk.joined = fs::path(std::move(joined));
+  if (walk.throughLink) {
+    const auto real_root = real_location(root_);
+    const auto real_path = real_location(walk.joined);
+    if (!real_root || !real_path || real_root->size() > real_path->size() ||
+        !std::equal(real_root->begin(), real_root->end(), real_path->begin())) {
+      return refuse();
+    }
+  }
+  return walk;
+}
+
+std::expected<fs::path, std::string> ProjectPathResolver::resolve(std::string_view relative) const {
+  auto walked = walk(relative);
+  if (!walked) return std::unexpected(walked.error());
+  return std::move(walked->joined);
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
+    std::string_view relative) const {
+  auto walked = walk(relative);
+  if (!walked) return std::unexpected(walked.error());
+  if (walked->leafReached) {
+    // The leaf itself is no link, so its lstat is what a stat would give.
+    if (!walked->leafIsRegular) return std::optional<std::uint64_t>{};
+    return std::optional<std::uint64_t>{walked->leafSize};
+  }
+  if (!walked->throughLink) return std::optional<std::uint64_t>{};
+  struct stat metadata {};
+  if (::stat(walked->joined.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
+    return std::optional<std::uint64_t>{};
+  }
+  return std::optional<std::uint64_t>{static_cast<std::uint64_t>(metadata.st_size)};
 }
 
 }  // namespace tolvaric::fmod

@@ -1,12 +1,23 @@
 #pragma once
-// Turning texts read from a modder's metadata (object ids, asset paths) into paths of files
-// inside the project, without ever letting such a text lead outside it.
+// Turning texts read from a modder's metadata or a plan (object ids, asset and file paths) into
+// paths of files inside the project, without ever letting such a text lead outside it. This is
+// the one place that decides whether a path stays inside its project; every stage asks it.
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <shared_mutex>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace tolvaric::fmod {
+
+// The message of a path that would leave its project; the offending relative text follows it.
+inline constexpr std::string_view PATH_OUTSIDE_PROJECT = "Caminho fora do projeto bloqueado: ";
 
 // Whether an id taken from metadata may become (part of) a file name: not empty, not ".", and
 // without "/", "\", ":", NUL or "..". Ids of FMOD Studio projects are GUIDs in braces; anything
@@ -18,11 +29,70 @@ bool is_safe_object_file_stem(std::string_view id);
 std::optional<std::filesystem::path> object_metadata_file(const std::filesystem::path& folder,
                                                           std::string_view id);
 
-// root joined with relative when the result stays inside root: the relative path is not
-// absolute, its ".." never climbs above root, and its real path (links resolved as far as the
-// path exists) still lies inside the real root, compared component by component and exactly.
-// None otherwise. The existence of the file itself is not tested.
-std::optional<std::filesystem::path> path_inside_project(const std::filesystem::path& root,
-                                                         const std::filesystem::path& relative);
+// The root joined with the relative text ("\" read as a separator), "." and ".." resolved
+// lexically; a ".." never climbs above the file-system root. Never touches the disk.
+std::filesystem::path lexical_join(const std::filesystem::path& root, std::string_view relative);
+
+// Whether root's components (after lexical resolution) lead path's components, compared exactly:
+// file names are case-sensitive here, so a case-folded test would let a sibling folder pass.
+bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& root);
+
+// The relative text joined inside root ("\" read as a separator, "." and ".." resolved), or
+// "Caminho fora do projeto bloqueado: " + the text as passed when it would not stay inside:
+// - the text is rooted (starts with "/" or "\"): metadata paths are relative, and callers that
+//   read a leading separator as "the project's top" strip it themselves;
+// - a ".." climbs above root at any point, even if later names lead back in;
+// - a symbolic link on the way lands outside the real root, dangling links included (a new file
+//   written there would be created at the link's target);
+// - where the path lands cannot be known: a loop of links, or a folder that cannot be searched.
+// "" and "." give root itself. The existence of the file itself is not tested.
+std::expected<std::filesystem::path, std::string> resolve_project_path(
+    const std::filesystem::path& root, std::string_view relative);
+
+// resolve_project_path for the many paths of one stage under one root: a folder below the root
+// once seen to be a real folder (no link) is not looked at again, so a file costs one lstat
+// instead of one per path component. Made for one stage's run, which takes the project not to
+// change meanwhile. Safe to share between worker threads.
+class ProjectPathResolver {
+ public:
+  explicit ProjectPathResolver(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // What resolve_project_path gives for this root.
+  std::expected<std::filesystem::path, std::string> resolve(std::string_view relative) const;
+
+  // The size of the regular file there (links followed), none for anything else or an
+  // unreadable path; the refusal of resolve for a path outside the root.
+  std::expected<std::optional<std::uint64_t>, std::string> regular_file_size(
+      std::string_view relative) const;
+
+ private:
+  struct Walk {
+    std::filesystem::path joined;
+    bool throughLink = false;
+    // The leaf's own lstat, when the walk reached it and it is no link.
+    bool leafReached = false;
+    bool leafIsRegular = false;
+    std::uint64_t leafSize = 0;
+  };
+  std::expected<Walk, std::string> walk(std::string_view relative) const;
+  bool known_real_folder(std::string_view path) const;
+  void remember_real_folder(std::string path) const;
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  std::filesystem::path root_;
+  // The root's components after lexical resolution, and whether it starts at "/".
+  std::vector<std::string> root_names_;
+  bool root_absolute_ = false;
+  mutable std::shared_mutex lock_;
+  mutable std::unordered_set<std::string, TextHash, std::equal_to<>> real_folders_;
+};
 
 }  // namespace tolvaric::fmod

@@ -33,7 +33,7 @@ std::expected<void, std::string> walk_copy_tree(const std::filesystem::path& sou
 // Copies the whole source folder into destination, which the copy creates and which must not
 // exist yet (its parent must). Everything is listed before anything is created, so an unreadable
 // source creates nothing. The first problem in file order is the one message returned
-// ("FMOD_CANCELLED" after a cancel request); whatever was copied until then stays in place.
+// (CANCELLED_ERROR after a cancel request); whatever was copied until then stays in place.
 std::expected<void, std::string> copy_project_tree(const std::filesystem::path& source,
                                                    const std::filesystem::path& destination,
                                                    const CancelFlag& cancel,

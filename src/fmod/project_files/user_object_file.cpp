@@ -25,7 +25,7 @@ std::optional<std::string> existing_asset_path(const fs::path& project,
     std::string relative = to_forward_slashes(value);
     relative.erase(0, relative.find_first_not_of('/'));
     relative.insert(0, "Assets/");
-    const auto inside = path_inside_project(project, fs::path(relative));
+    const auto inside = resolve_project_path(project, relative);
     if (!inside || !file_metadata(*inside)) return std::nullopt;
     return relative;
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fmod/mod/cancellation.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/studio_check/check_output.h"
 #include "fmod/studio_check/check_script.h"
@@ -162,17 +163,17 @@ void read_child_pipe(int fd, std::shared_ptr<StudioOutput> output) {
   ::close(fd);
 }
 
-std::expected<StudioCheck, std::string> run_studio_check(const fs::path& projectDir,
-                                                         const std::vector<std::string>& eventIds) {
+std::expected<StudioCheck, std::string> run_studio_check(
+    const fs::path& project_dir, const std::vector<std::string>& event_ids) {
   if (studio_check_running()) return std::unexpected(std::string(STUDIO_CHECK_BUSY));
 
-  StudioLookup lookup = find_fmod_studio(projectDir);
+  StudioLookup lookup = find_fmod_studio(project_dir);
   if (!lookup.exePath) {
     return std::unexpected("FMOD Studio " + lookup.wanted + " nao encontrado.");
   }
   const fs::path& tool = *lookup.exePath;
 
-  auto project_file = find_project_file(projectDir);
+  auto project_file = find_project_file(project_dir);
   if (!project_file) return std::unexpected(project_file.error());
 
   auto folder = create_check_folder();
@@ -180,7 +181,7 @@ std::expected<StudioCheck, std::string> run_studio_check(const fs::path& project
   TempFolderGuard remove_folder(*folder);
 
   fs::path script = *folder / CHECK_SCRIPT_NAME;
-  if (auto written = write_new_file(script, render_check_script(eventIds)); !written) {
+  if (auto written = write_new_file(script, render_check_script(event_ids)); !written) {
     return std::unexpected(written.error());
   }
 
@@ -244,7 +245,7 @@ std::expected<StudioCheck, std::string> run_studio_check(const fs::path& project
   stdout_reader.join();
   stderr_reader.join();
 
-  if (cancelled) return std::unexpected(std::string(STUDIO_CHECK_CANCELLED));
+  if (cancelled) return std::unexpected(cancelled_error());
 
   std::string bytes;
   {

@@ -27,7 +27,6 @@ inline constexpr std::chrono::milliseconds STUDIO_POLL_INTERVAL{200};
 inline constexpr std::string_view STUDIO_CHECK_BUSY =
     "Ja existe uma verificacao no FMOD Studio em andamento.";
 inline constexpr std::string_view STUDIO_NO_PROJECT_FILE = "A pasta nao tem um arquivo .fspro.";
-inline constexpr std::string_view STUDIO_CHECK_CANCELLED = "FMOD_CANCELLED";
 
 // The tool's standard output and standard error joined in arrival order, at most
 // STUDIO_OUTPUT_LIMIT bytes (the latest ones), shared by the run and its reader threads.
@@ -36,10 +35,10 @@ struct StudioOutput {
   std::string bytes;
 };
 
-// Verifies the copy in projectDir for the given event ids (GUIDs in braces). Blocks for the whole
+// Verifies the copy in project_dir for the given event ids (GUIDs in braces). Blocks for the whole
 // check, however long FMOD Studio takes.
-std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& projectDir,
-                                                         const std::vector<std::string>& eventIds);
+std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& project_dir,
+                                                         const std::vector<std::string>& event_ids);
 
 // Whether a check process is running now.
 bool studio_check_running();

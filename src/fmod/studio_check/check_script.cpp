@@ -162,19 +162,19 @@ std::string_view check_script_template() {
   return SCRIPT;
 }
 
-std::string check_ids_literal(const std::vector<std::string>& eventIds) {
+std::string check_ids_literal(const std::vector<std::string>& event_ids) {
   // Invalid UTF-8 in an id becomes U+FFFD: that id then simply does not resolve, where dropping
   // the whole list would report a check of nothing as a clean result.
-  std::string literal = to_compact_json(Json(eventIds));
+  std::string literal = to_compact_json(Json(event_ids));
   replace_all(literal, "\xE2\x80\xA8", "\\u2028");
   replace_all(literal, "\xE2\x80\xA9", "\\u2029");
   return literal;
 }
 
-std::string render_check_script(const std::vector<std::string>& eventIds) {
+std::string render_check_script(const std::vector<std::string>& event_ids) {
   // One pass over the template: text that was inserted is never searched for placeholders again,
   // so an id that happens to contain "__MARKER__" stays as it is.
-  std::string ids = check_ids_literal(eventIds);
+  std::string ids = check_ids_literal(event_ids);
   std::string_view rest = SCRIPT;
   std::string out;
   out.reserve(rest.size() + ids.size());

@@ -18,10 +18,10 @@ std::string_view check_script_template();
 
 // The event ids as a compact JSON array of strings that is also a valid ES5 literal:
 // U+2028 and U+2029, which older engines reject inside string literals, are written escaped.
-std::string check_ids_literal(const std::vector<std::string>& eventIds);
+std::string check_ids_literal(const std::vector<std::string>& event_ids);
 
 // The script ready to run: the ids literal in place of "__IDS__" and CHECK_MARKER in place of
 // "__MARKER__".
-std::string render_check_script(const std::vector<std::string>& eventIds);
+std::string render_check_script(const std::vector<std::string>& event_ids);
 
 }  // namespace tolvaric::fmod

@@ -80,9 +80,9 @@ std::optional<std::string> version_in_readme_text(std::string_view text) {
   return std::nullopt;
 }
 
-std::string readme_wanted_version(const fs::path& projectDir) {
+std::string readme_wanted_version(const fs::path& project_dir) {
   for (std::string_view name : README_FILE_NAMES) {
-    std::optional<std::string> bytes = read_bytes(projectDir / name);
+    std::optional<std::string> bytes = read_bytes(project_dir / name);
     if (!bytes) continue;
     std::optional<std::string> version = version_in_readme_text(decode_utf8_lossy(*bytes));
     // A counting line without a version gives up on this file only; the next name is tried.
@@ -101,9 +101,9 @@ std::vector<fs::path> studio_install_roots() {
   return roots;
 }
 
-std::optional<std::string> tool_folder_version(std::string_view folderName) {
+std::optional<std::string> tool_folder_version(std::string_view folder_name) {
   std::string version;
-  re2::StringPiece input(folderName.data(), folderName.size());
+  re2::StringPiece input(folder_name.data(), folder_name.size());
   if (!RE2::FullMatch(input, tool_folder_pattern(), &version)) return std::nullopt;
   return version;
 }
@@ -169,9 +169,9 @@ std::optional<StudioInstall> choose_studio_install(const std::vector<StudioInsta
   return same_line.front();
 }
 
-StudioLookup find_fmod_studio(const fs::path& projectDir) {
+StudioLookup find_fmod_studio(const fs::path& project_dir) {
   StudioLookup lookup;
-  lookup.wanted = readme_wanted_version(projectDir);
+  lookup.wanted = readme_wanted_version(project_dir);
   if (std::optional<StudioInstall> chosen =
           choose_studio_install(list_studio_installs(studio_install_roots()), lookup.wanted)) {
     lookup.exePath = std::move(chosen->exePath);

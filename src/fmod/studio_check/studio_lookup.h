@@ -49,10 +49,10 @@ struct StudioInfo {
 };
 
 // The whole lookup for a project folder.
-StudioLookup find_fmod_studio(const std::filesystem::path& projectDir);
+StudioLookup find_fmod_studio(const std::filesystem::path& project_dir);
 
 // The version the project's Readme names, or "" when none does.
-std::string readme_wanted_version(const std::filesystem::path& projectDir);
+std::string readme_wanted_version(const std::filesystem::path& project_dir);
 
 // The version a Readme's text names: the first line whose lower-cased text holds
 // README_VERSION_KEY decides, and its first VERSION_REGEX match (as written) is the answer.
@@ -67,7 +67,7 @@ std::vector<std::filesystem::path> studio_install_roots();
 std::vector<StudioInstall> list_studio_installs(const std::vector<std::filesystem::path>& roots);
 
 // The version a folder name carries when it names an installation ("FMOD Studio X.Y.Z", any case).
-std::optional<std::string> tool_folder_version(std::string_view folderName);
+std::optional<std::string> tool_folder_version(std::string_view folder_name);
 
 // The exact version first, else the highest patch of the same major and minor version.
 std::optional<StudioInstall> choose_studio_install(const std::vector<StudioInstall>& installs,

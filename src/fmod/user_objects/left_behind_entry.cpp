@@ -2,9 +2,9 @@
 
 namespace tolvaric::fmod {
 
-LeftBehindItem left_behind_event_entry(const EventRecord& event, std::string_view status,
+LeftBehindItem left_behind_event_entry(const EventRecord& event, LeftBehindReason reason,
                                        const std::vector<std::string>& texts) {
-  return LeftBehindItem{"Event", event.path, event.file, std::string(status), texts, false};
+  return LeftBehindItem{"Event", event.path, event.file, reason, texts, false};
 }
 
 }  // namespace tolvaric::fmod

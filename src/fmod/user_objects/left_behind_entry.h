@@ -10,9 +10,9 @@
 
 namespace tolvaric::fmod {
 
-// kind "Event", name the event path, relativePath the event's file, the status as reason, the
+// kind "Event", name the event path, relativePath the event's file, the given reason, the
 // texts as detail, canReplace false.
-LeftBehindItem left_behind_event_entry(const EventRecord& event, std::string_view status,
+LeftBehindItem left_behind_event_entry(const EventRecord& event, LeftBehindReason reason,
                                        const std::vector<std::string>& texts);
 
 }  // namespace tolvaric::fmod

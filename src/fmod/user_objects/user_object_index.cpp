@@ -24,11 +24,11 @@ std::optional<fs::path> user_object_file_path(const fs::path& root, std::string_
   if (!is_safe_object_file_stem(id)) return std::nullopt;
   const auto relative = object_metadata_file(fs::path("Metadata") / std::string(kind), id);
   if (!relative) return std::nullopt;
-  const auto inside = path_inside_project(root, *relative);
+  const auto inside = resolve_project_path(root, relative->native());
   if (!inside) return std::nullopt;
   std::error_code error;
   if (!fs::is_regular_file(*inside, error)) return std::nullopt;
-  return inside;
+  return *inside;
 }
 
 std::expected<std::optional<std::size_t>, std::string> find_user_object_file(UserObjectIndex& index,

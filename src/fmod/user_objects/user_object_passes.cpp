@@ -30,7 +30,7 @@ std::vector<std::string> sorted_once(std::set<std::string> texts) {
 
 // The target's file of a donor event: a regular file, reached without leaving the target.
 bool target_has_regular_file(const fs::path& target_root, std::string_view relative) {
-  const auto inside = path_inside_project(target_root, fs::path(std::string(relative)));
+  const auto inside = resolve_project_path(target_root, relative);
   std::error_code error;
   return inside && fs::is_regular_file(*inside, error);
 }
@@ -108,7 +108,7 @@ namespace {
 std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
                                                       const EventRecord& event) {
   if (index.byId.contains(event.id)) return {};
-  const auto file = path_inside_project(index.root, std::filesystem::path(event.file));
+  const auto file = resolve_project_path(index.root, event.file);
   if (!file) return {};
   auto read = read_user_object_file(index.root, "Event", *file, index.baseline);
   if (!read) return std::unexpected(std::move(read.error()));
@@ -129,7 +129,7 @@ std::expected<void, std::string> collect_created_event_objects(
     const EventRecord& event = donor.events.at(path);
     if (present_ids.contains(event.id)) {
       if (target_has_regular_file(target_root, event.file))
-        results.leftBehind.push_back(left_behind_event_entry(event, "moved", {}));
+        results.leftBehind.push_back(left_behind_event_entry(event, LeftBehindReason::Moved, {}));
       continue;
     }
     if (auto indexed = index_own_event_file(index, event); !indexed) return indexed;
@@ -172,8 +172,8 @@ std::expected<void, std::string> collect_donor_routing(
       case UserObjectClosure::Outcome::Failed:
         return std::unexpected(std::move(closure.error));
       case UserObjectClosure::Outcome::Missing:
-        results.leftBehind.push_back(
-            left_behind_event_entry(donor.events.at(path), "kept_routing", closure.missing));
+        results.leftBehind.push_back(left_behind_event_entry(
+            donor.events.at(path), LeftBehindReason::KeptRouting, closure.missing));
         break;
       case UserObjectClosure::Outcome::Collected: {
         results.donorRoutingEvents.push_back(path);

@@ -72,7 +72,7 @@ std::expected<void, std::string> leave_out_present_automators(
     const std::filesystem::path& target_root, UserObjectPassResults& results);
 
 // One closure per event of the map, in byte order of the paths: a collected event leaves the map
-// with its positions in userObjectsByEvent; a missing one stays. "FMOD_CANCELLED" is checked at
+// with its positions in userObjectsByEvent; a missing one stays. CANCELLED_ERROR is checked at
 // the start of each event; a failed walk ends the pass with its error.
 std::expected<void, std::string> collect_transplanted_event_objects(
     UserObjectIndex& index, MissingReferenceMap& missing_references, ObjectIdSet& present_ids,

@@ -15,6 +15,20 @@ bool is_well_formed_xml(std::string_view text) {
 
   xmlParserCtxtPtr context = xmlNewParserCtxt();
   if (context == nullptr) return false;
+  // Only the verdict is wanted: the parser checks well-formedness itself, so the document's
+  // elements and text need not become a tree (most of the time of a whole-file check). The
+  // document and its type declaration still do, so that declared entities are judged as before.
+  xmlSAXHandler* sax = context->sax;
+  sax->startElementNs = nullptr;
+  sax->endElementNs = nullptr;
+  sax->startElement = nullptr;
+  sax->endElement = nullptr;
+  sax->characters = nullptr;
+  sax->ignorableWhitespace = nullptr;
+  sax->cdataBlock = nullptr;
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
   constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlDocPtr document = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()),
                                          nullptr, nullptr, options);

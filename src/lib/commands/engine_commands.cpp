@@ -55,9 +55,9 @@ void fmod_analyze_project(const CommandCall& call, ReplyChannel reply) {
   JobContext context = make_job_context(call.layer, label, path);
   EngineJob job{
       call.command, [context, path, label](TolvaricState& state) {
-        auto inventory =
-            fmod::read_project_inventory(path, label, job_progress_callback(context), false,
-                                         label == "donor", state.cancellation.cancel);
+        auto inventory = fmod::read_project_inventory(path, label, job_progress_callback(context),
+                                                      {.collectDates = label == "donor"},
+                                                      state.cancellation.cancel);
         if (!inventory) return failure_envelope(ANALYZE_FALLBACK, inventory.error());
         auto shared = std::make_shared<const fmod::ProjectInventory>(std::move(*inventory));
         {
@@ -133,7 +133,7 @@ void fmod_create_plan(const CommandCall& call, ReplyChannel reply) {
 // The request the apply receives; the plan id stays with the command.
 fmod::ApplyRequest apply_request(const ApplyPayload& payload) {
   fmod::ApplyRequest request;
-  request.applyMode = payload.applyMode == std::optional<std::string>("direct") ? "direct" : "copy";
+  request.applyMode = fmod::parse_apply_mode(payload.applyMode.value_or(""));
   request.donorProjectPath = trimmed(payload.donorProjectPath.value_or(""));
   request.outputRootPath = trimmed(payload.outputRootPath.value_or(""));
   request.targetProjectPath = trimmed(payload.targetProjectPath.value_or(""));
@@ -175,13 +175,13 @@ void fmod_apply_migration(const CommandCall& call, ReplyChannel reply) {
         if (!result) return failure_envelope(APPLY_FALLBACK, result.error());
         {
           std::lock_guard guard(state.migratedCopyLock);
-          if (result->applyMode == "copy") {
+          if (result->applyMode == fmod::ApplyMode::Copy) {
             state.migratedCopy = MigratedCopy{result->appliedProjectPath, result->manifestPath};
           } else {
             state.migratedCopy.reset();
           }
         }
-        if (result->applyMode != "copy")
+        if (result->applyMode != fmod::ApplyMode::Copy)
           forget_changed_project(state, result->appliedProjectPath, request.targetProjectPath);
         return success_envelope<fmod::ApplyResult>(
             "result", result, APPLY_FALLBACK,

@@ -39,8 +39,8 @@ TEST_P(DatedRealProjects, TheBaselineFindsExactlyTheEdits) {
   }
 
   CancelFlag cancel{false};
-  auto inventory = read_project_inventory(project.root.string(), "donor", ProgressCallback{}, false,
-                                          true, cancel);
+  auto inventory = read_project_inventory(project.root.string(), "donor", ProgressCallback{},
+                                          {.collectDates = true}, cancel);
   ASSERT_TRUE(inventory.has_value()) << inventory.error();
   ASSERT_TRUE(inventory->baseline.has_value());
   EXPECT_EQ(inventory->baseline->timeMs, static_cast<double>(testing::DATED_BASE_TIME_MS));

@@ -156,5 +156,27 @@ TEST(InventoryJson, PayloadTextIsCompact) {
                 R"("baseline":null,"events":{}})");
 }
 
+// The reply is written as text without the tree; it must be the tree's own dump byte for byte,
+// whatever the texts hold and whichever optional parts are present.
+TEST(InventoryJson, PayloadTextIsTheDumpOfTheTree) {
+  ProjectInventory inv = small_inventory();
+  EventRecord odd = inv.events["Voice"];
+  odd.id = "quote\" back\\ tab\t nl\n cr\r ff\f bs\b bell\x07 esc\x1b del\x7f";
+  odd.name = "caf\xc3\xa9 \xe5\xa3\xb0 \xf0\x9f\x8e\xb5";
+  odd.folder = "ill\xff formed\xc3";
+  odd.file = "surrogate \xed\xa0\x80 overlong \xc0\xaf";
+  odd.changedSinceBaseline = true;
+  odd.classCounts["ProgrammerSound"] = 18446744073709551615ull;
+  odd.directAudioAssets = {DirectAudioAsset{false, "", "{y}"}};
+  inv.events["\x01odd/\xc3\xa9v\xe9nt"] = odd;
+  inv.events["Weapons/Shot"].changedSinceBaseline = false;
+  inv.readmeFmodVersion = std::string("2.02.\x00\x1f", 7);
+  EXPECT_EQ(inventory_payload_json(inv), to_compact_json(Json(inventory_json_view(inv))));
+
+  inv.baseline = DateBaseline{};
+  inv.userChanges = UserChanges{};
+  EXPECT_EQ(inventory_payload_json(inv), to_compact_json(Json(inventory_json_view(inv))));
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

@@ -7,15 +7,13 @@
 namespace tolvaric::fmod {
 namespace {
 
-using mini::object;
-using mini::property;
-using mini::relationship;
+using mini::Object;
 
 TEST(ReadEventFile, FileWithoutEventObjectYieldsNothing) {
   testing::TempDir dir;
   const auto file = dir / "Metadata/Event/x.xml";
-  testing::write_file(file, mini::document(object("EventFolder", "{f}", property("name", "x")) +
-                                           object("event", "{lower}", "")));
+  testing::write_file(file, mini::document({Object{"EventFolder", "{f}"}.prop("name", "x"),
+                                            Object{"event", "{lower}"}}));
   CancelFlag cancel{false};
   auto result = read_event_file(file, dir.path(), cancel);
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -29,10 +27,8 @@ TEST(ReadEventFile, ReadsTheFirstEventAndCountsEveryObject) {
                     {"{folder-a}", "{folder-b}"},
                     {"{bank1}", "{bank2}"},
                     {{"{a1}", "{a2}"}, {"{a1}"}},
-                    {"key_one", "", "key_two"},
-                    ""};
-  e.extraObjects =
-      object("Event", "{e2}", property("name", "Second") + relationship("folder", {"{other}"}));
+                    {"key_one", "", "key_two"}};
+  e.extraObjects = {Object{"Event", "{e2}"}.prop("name", "Second").rel("folder", "{other}")};
   mini::write_event(dir.path(), e);
   testing::set_mtime_ms(dir / "Metadata/Event/{e1}.xml", 1700000000123);
   CancelFlag cancel{false};
@@ -57,7 +53,7 @@ TEST(ReadEventFile, ReadsTheFirstEventAndCountsEveryObject) {
 
 TEST(ReadEventFile, EventWithoutFolderHasNoFolderId) {
   testing::TempDir dir;
-  mini::write_event(dir.path(), mini::EventFile{"{e}", "", {}, {}, {}, {}, ""});
+  mini::write_event(dir.path(), mini::EventFile{"{e}", "", {}, {}, {}, {}});
   CancelFlag cancel{false};
   auto result = read_event_file(dir / "Metadata/Event/{e}.xml", dir.path(), cancel);
   ASSERT_TRUE(result.has_value() && result->has_value());
@@ -99,11 +95,11 @@ TEST(ReadAudioFileAsset, Table) {
   mini::write_audio_file(dir.path(), "{ok}", "Sfx\\Boom.WAV");
   mini::write_audio_file(dir.path(), "{missing-asset}", "Sfx/none.wav");
   mini::write_audio_file(dir.path(), "{empty}", "");
-  testing::write_file(folder / "{no-object}.xml", mini::document(object("Event", "{x}", "")));
+  testing::write_file(folder / "{no-object}.xml", mini::document({Object{"Event", "{x}"}}));
   // Reachable only by leaving the folder: an id like this must never be joined into a path.
   mini::write_audio_file(dir.path(), "{outside}", "Sfx/Boom.wav");
   testing::write_file(dir / "Metadata/AudioFile/sub/{deep}.xml",
-                      mini::document(object("AudioFile", "{deep}", property("assetPath", "x"))));
+                      mini::document({Object{"AudioFile", "{deep}"}.prop("assetPath", "x")}));
   const AssetKeySet keys{"sfx/boom.wav"};
   CancelFlag cancel{false};
   struct Case {
@@ -139,7 +135,7 @@ TEST(ReadChangedAudioFile, ReusesKnownEntriesAndReadsTheRest) {
   testing::TempDir dir;
   const auto folder = dir / "Metadata/AudioFile";
   mini::write_audio_file(dir.path(), "{read}", "a/B.wav");
-  testing::write_file(folder / "{no-object}.xml", mini::document(""));
+  testing::write_file(folder / "{no-object}.xml", mini::document({}));
   const AudioFileAssetMap known{{"{known}", AudioFileAssetEntry{true, "Known.wav"}}};
   const AssetKeySet keys{"a/b.wav"};
   CancelFlag cancel{false};

@@ -10,28 +10,24 @@
 namespace tolvaric::fmod {
 namespace {
 
-using mini::object;
-using mini::property;
+using mini::Object;
 
 // One small project that has a bit of everything the reader counts.
 void write_small_project(const std::filesystem::path& root) {
   mini::write_folder(root, "MasterEventFolder", "{root}", "Master");
   mini::write_folder(root, "EventFolder", "{weapons}", "Weapons", "{root}");
   mini::write_event(
-      root, {"{e1}", "Shot", {"{weapons}"}, {"{bank1}"}, {{"{af1}", "{af2}"}, {"{af1}"}}, {}, ""},
-      "a");
-  mini::write_event(root, {"{e2}", "Voice", {"{root}"}, {"{nobank}"}, {}, {"line_01", ""}, ""},
-                    "b");
-  mini::write_event(root, {"{e3}", "Lost", {"{nowhere}"}, {}, {{"{af3}", "{af4}"}}, {}, ""}, "c");
-  mini::write_event(root, {"{dup}", "First", {"{weapons}"}, {}, {}, {}, ""}, "d1");
-  mini::write_event(root, {"{dup}", "Second", {"{root}"}, {}, {}, {}, ""}, "d2");
-  testing::write_file(root / "Metadata/Event/z.xml",
-                      mini::document(object("MultiSound", "{m}", "")));
-  mini::write_bank(root, "{bank1}.xml",
-                   mini::audio_table("{table}", "Audio/VO") +
-                       object("Bank", "{bank1}", property("name", "Main")));
-  mini::write_bank(root, "NoBank.XML", "");
-  mini::write_bank(root, "other.xml", mini::audio_table("{table2}", ""));
+      root, {"{e1}", "Shot", {"{weapons}"}, {"{bank1}"}, {{"{af1}", "{af2}"}, {"{af1}"}}, {}}, "a");
+  mini::write_event(root, {"{e2}", "Voice", {"{root}"}, {"{nobank}"}, {}, {"line_01", ""}}, "b");
+  mini::write_event(root, {"{e3}", "Lost", {"{nowhere}"}, {}, {{"{af3}", "{af4}"}}, {}}, "c");
+  mini::write_event(root, {"{dup}", "First", {"{weapons}"}, {}, {}, {}}, "d1");
+  mini::write_event(root, {"{dup}", "Second", {"{root}"}, {}, {}, {}}, "d2");
+  testing::write_file(root / "Metadata/Event/z.xml", mini::document({Object{"MultiSound", "{m}"}}));
+  mini::write_bank(
+      root, "{bank1}.xml",
+      {mini::audio_table("{table}", "Audio/VO"), Object{"Bank", "{bank1}"}.prop("name", "Main")});
+  mini::write_bank(root, "NoBank.XML", {});
+  mini::write_bank(root, "other.xml", {mini::audio_table("{table2}", "")});
   mini::write_audio_file(root, "{af1}", "Sfx\\A.wav");
   mini::write_audio_file(root, "{af2}", "Sfx/missing.wav");
   testing::write_file(root / "Assets/Sfx/a.wav", "RIFF");
@@ -85,8 +81,8 @@ TEST(ProjectReader, SmallProjectFullRead) {
   write_small_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv = read_project_inventory(" " + dir.path().string() + "/ ", "target", rec.callback, false,
-                                    false, cancel);
+  auto inv =
+      read_project_inventory(" " + dir.path().string() + "/ ", "target", rec.callback, {}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
 
   expect_records(rec.records,
@@ -179,12 +175,11 @@ TEST(ProjectReader, BankIdsOfFilesWithoutBankObject) {
   testing::TempDir dir;
   write_small_project(dir.path());
   CancelFlag cancel{false};
-  auto inv = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   // Only a lower-case ".xml" ending is cut from the file name.
-  mini::write_event(dir.path(),
-                    {"{e9}", "Banked", {}, {"NoBank.XML", "other", "{bank1}"}, {}, {}, ""});
-  inv = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  mini::write_event(dir.path(), {"{e9}", "Banked", {}, {"NoBank.XML", "other", "{bank1}"}, {}, {}});
+  inv = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   ASSERT_TRUE(inv.has_value());
   EXPECT_EQ(inv->events.at("Banked").bankNames,
             (std::vector<std::string>{"NoBank.XML", "other", "Main"}));
@@ -195,8 +190,8 @@ TEST(ProjectReader, LightModeReadsOnlyFoldersAndEvents) {
   write_small_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv =
-      read_project_inventory(dir.path().string(), "output", rec.callback, true, true, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "output", rec.callback,
+                                    {.light = true, .collectDates = true}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
   expect_records(rec.records,
                  {
@@ -234,8 +229,8 @@ TEST(ProjectReader, EmptyProjectSendsFirstRecordsOnly) {
   mini::make_project(dir.path());
   Recorder rec;
   CancelFlag cancel{false};
-  auto inv =
-      read_project_inventory(dir.path().string(), "donor", rec.callback, false, true, cancel);
+  auto inv = read_project_inventory(dir.path().string(), "donor", rec.callback,
+                                    {.collectDates = true}, cancel);
   ASSERT_TRUE(inv.has_value()) << inv.error();
   expect_records(rec.records,
                  {
@@ -260,10 +255,10 @@ TEST(ProjectReader, EmptyProjectSendsFirstRecordsOnly) {
 TEST(ProjectReader, FolderErrorsComeFromValidation) {
   testing::TempDir dir;
   CancelFlag cancel{false};
-  auto blank = read_project_inventory("   ", "t", nullptr, false, false, cancel);
+  auto blank = read_project_inventory("   ", "t", nullptr, {}, cancel);
   EXPECT_EQ(blank.error(), "Pasta do projeto FMOD nao encontrada.");
   std::filesystem::create_directories(dir / "Metadata/Bank");
-  auto notProject = read_project_inventory(dir.path().string(), "t", nullptr, false, false, cancel);
+  auto notProject = read_project_inventory(dir.path().string(), "t", nullptr, {}, cancel);
   EXPECT_EQ(notProject.error(),
             "A pasta selecionada nao parece ser um projeto FMOD valido: Metadata/Event nao foi "
             "encontrado.");
@@ -282,8 +277,8 @@ TEST(ProjectReader, CancelDuringAStageEndsWithoutInventory) {
     rec.onRecord = [&](const Progress& p) {
       if (p.stageKey == stage && p.current == 0) cancel = true;
     };
-    auto inv =
-        read_project_inventory(dir.path().string(), "donor", rec.callback, false, true, cancel);
+    auto inv = read_project_inventory(dir.path().string(), "donor", rec.callback,
+                                      {.collectDates = true}, cancel);
     ASSERT_FALSE(inv.has_value());
     EXPECT_EQ(inv.error(), "FMOD_CANCELLED");
     // Nothing was reported after the cancelled stage.

@@ -76,7 +76,8 @@ TEST_P(RealProjects, InventoryMatchesTheFiles) {
   CancelFlag cancel{false};
   std::atomic<int> records{0};
   ProgressCallback callback = [&](Progress) { ++records; };
-  auto inventory = read_project_inventory(root.string(), "donor", callback, false, true, cancel);
+  auto inventory =
+      read_project_inventory(root.string(), "donor", callback, {.collectDates = true}, cancel);
   ASSERT_TRUE(inventory.has_value()) << inventory.error();
   const ProjectSummary& s = inventory->summary;
 

@@ -42,8 +42,8 @@ TEST_P(ScenarioAnalysis, DonorBaselineAndUserChangesAreTheGeneratorsEdits) {
   ASSERT_TRUE(pair.has_value()) << pair.error();
 
   CancelFlag cancel{false};
-  auto donor =
-      read_project_inventory(pair->donor.root.string(), "donor", nullptr, false, true, cancel);
+  auto donor = read_project_inventory(pair->donor.root.string(), "donor", nullptr,
+                                      {.collectDates = true}, cancel);
   ASSERT_TRUE(donor.has_value()) << donor.error();
 
   ASSERT_TRUE(donor->baseline.has_value());
@@ -110,8 +110,7 @@ TEST(ScenarioAnalysisCounts, BothProjectsMatchTheirIntent) {
   CancelFlag cancel{false};
   for (const fixturegen::ProjectIntent* intent : {&pair->target, &pair->donor}) {
     SCOPED_TRACE(intent->root.string());
-    auto inv =
-        read_project_inventory(intent->root.string(), "target", nullptr, false, false, cancel);
+    auto inv = read_project_inventory(intent->root.string(), "target", nullptr, {}, cancel);
     ASSERT_TRUE(inv.has_value()) << inv.error();
     const ProjectSummary& s = inv->summary;
     EXPECT_EQ(event_paths(*inv), intent->event_paths);

@@ -75,7 +75,7 @@ struct Fixture {
   CancelFlag cancel{false};
 
   void write(const std::string& relative, double time) {
-    testing::write_file(dir / relative, mini::document(""));
+    testing::write_file(dir / relative, mini::document({}));
     testing::set_mtime_ms(dir / relative, static_cast<std::int64_t>(time));
   }
 

@@ -85,7 +85,7 @@ class ScenarioApply : public ::testing::Test {
 
   ApplyRequest request(const std::string& mode) const {
     ApplyRequest r;
-    r.applyMode = mode;
+    r.applyMode = parse_apply_mode(mode);
     r.targetProjectPath = target_.string();
     r.donorProjectPath = donor_.string();
     r.outputRootPath = (dir_ / "out").string();
@@ -133,7 +133,7 @@ TEST_F(ScenarioApply, CopyApplyWritesAStampedCopyAndItsManifestAndTouchesNeither
   EXPECT_TRUE(std::regex_match(copy.filename().string(),
                                std::regex("kwelb-fmod-migration-" + STAMP_PATTERN)))
       << copy;
-  EXPECT_EQ(result->applyMode, "copy");
+  EXPECT_EQ(result->applyMode, ApplyMode::Copy);
   EXPECT_EQ(result->manifestPath, (copy / "kwelb-fmod-migration-manifest.json").string());
   EXPECT_FALSE(apply_result_json(*result).contains("backupRootPath"));
 
@@ -214,7 +214,7 @@ TEST_F(ScenarioApply, DirectApplyBacksUpWhatItOverwritesAndWritesAStampedManifes
 
   const auto result = apply_migration(request("direct"), nullptr, log_.callback(), job_);
   ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(result->applyMode, "direct");
+  EXPECT_EQ(result->applyMode, ApplyMode::Direct);
   EXPECT_EQ(result->appliedProjectPath, target_.string());
   ASSERT_TRUE(result->backupRootPath.has_value());
   const fs::path backups = *result->backupRootPath;
@@ -291,9 +291,10 @@ TEST_F(ScenarioApply, DirectApplyFailingAfterItsCommitLeavesTheProjectAsItWas) {
 
 TEST_F(ScenarioApply, CachedPlanIsReusedUntilAPlannedSourceGrowsByOneByte) {
   CancelFlag cancel{false};
-  auto target = read_project_inventory(target_.string(), "target", nullptr, false, false, cancel);
+  auto target = read_project_inventory(target_.string(), "target", nullptr, {}, cancel);
   ASSERT_TRUE(target.has_value()) << target.error();
-  auto donor = read_project_inventory(donor_.string(), "donor", nullptr, false, true, cancel);
+  auto donor =
+      read_project_inventory(donor_.string(), "donor", nullptr, {.collectDates = true}, cancel);
   ASSERT_TRUE(donor.has_value()) << donor.error();
   auto plan = build_migration_plan(*target, *donor, std::nullopt, "changes", nullptr, cancel);
   ASSERT_TRUE(plan.has_value()) << plan.error();

@@ -72,7 +72,7 @@ namespace {
 
 std::shared_ptr<const ProjectInventory> read_inventory(const fs::path& root, const char* label) {
   CancelFlag cancel{false};
-  auto inventory = read_project_inventory(root.string(), label, {}, false, false, cancel);
+  auto inventory = read_project_inventory(root.string(), label, {}, {}, cancel);
   EXPECT_TRUE(inventory.has_value()) << inventory.error();
   if (!inventory) return std::make_shared<ProjectInventory>();
   return std::make_shared<const ProjectInventory>(std::move(*inventory));
@@ -122,12 +122,12 @@ SmallPair make_small_pair(const fs::path& folder) {
   return pair;
 }
 
-PlanOperation planned(const SmallPair& pair, std::string kind, std::string source,
+PlanOperation planned(const SmallPair& pair, OperationKind kind, std::string source,
                       std::string destination, std::vector<std::string> event_paths,
                       std::optional<bool> patch) {
   PlanOperation operation;
-  operation.operationKind = std::move(kind);
-  operation.sourceKind = "test";
+  operation.operationKind = kind;
+  operation.sourceKind = SourceKind::DonorDirectAsset;
   std::error_code error;
   const fs::path source_path = pair.donor / source;
   if (fs::is_regular_file(source_path, error)) operation.sourceSize = fs::file_size(source_path);

@@ -53,7 +53,7 @@ std::string event_file(const std::string& id);
 std::string audio_file_file(const std::string& id);
 
 // An operation with its sizes and destinationExists read from the two projects as a plan would.
-PlanOperation planned(const SmallPair& pair, std::string kind, std::string source,
+PlanOperation planned(const SmallPair& pair, OperationKind kind, std::string source,
                       std::string destination, std::vector<std::string> event_paths = {},
                       std::optional<bool> patch = std::nullopt);
 

@@ -29,17 +29,18 @@ class ApplyMigration : public SmallPairTest {
   std::shared_ptr<MigrationPlan> make_plan(const std::string& scope) const {
     const std::string shot = event_file(pair_.shot_id);
     const std::string audio = audio_file_file(pair_.mod_audio_id);
-    auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true),
-                                planned(pair_, "audiofile_metadata", audio, audio),
-                                planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav",
-                                        "Assets/sfx/shot_mod.wav")});
-    plan->summary.scope = scope;
+    auto plan =
+        plan_of(pair_, {planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, true),
+                        planned(pair_, OperationKind::AudiofileMetadata, audio, audio),
+                        planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot_mod.wav",
+                                "Assets/sfx/shot_mod.wav")});
+    plan->summary.scope = parse_scope(scope);
     return plan;
   }
 
   ApplyRequest request(const std::string& mode = "copy") const {
     ApplyRequest r;
-    r.applyMode = mode;
+    r.applyMode = parse_apply_mode(mode);
     r.targetProjectPath = pair_.target.string();
     r.donorProjectPath = pair_.donor.string();
     r.outputRootPath = (dir_ / "out").string();
@@ -113,7 +114,7 @@ TEST_F(ApplyMigration, RequestsRefusedBeforeAnythingIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode + "|" + c.target + "|" + c.donor + "|" + c.output);
     ApplyRequest r;
-    r.applyMode = c.mode;
+    r.applyMode = parse_apply_mode(c.mode);
     r.targetProjectPath = c.target;
     r.donorProjectPath = c.donor;
     r.outputRootPath = c.output;
@@ -152,7 +153,7 @@ TEST_F(ApplyMigration, AFolderReachedThroughALinkIsTheFolderItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode + "|" + c.target + "|" + c.donor + "|" + c.output);
     ApplyRequest r;
-    r.applyMode = c.mode;
+    r.applyMode = parse_apply_mode(c.mode);
     r.targetProjectPath = c.target;
     r.donorProjectPath = c.donor;
     r.outputRootPath = c.output;
@@ -398,7 +399,7 @@ TEST_F(ApplyMigration, DirectApplyRefusesCancelsAfterItsCommitAndIgnoresTheOutpu
   EXPECT_FALSE(answers.empty());
   EXPECT_FALSE(job_.cancel);
   EXPECT_FALSE(fs::exists(pair_.target / "inside"));
-  EXPECT_EQ(result->applyMode, "direct");
+  EXPECT_EQ(result->applyMode, ApplyMode::Direct);
   EXPECT_THAT(result->manifestPath,
               StartsWith((pair_.target / "kwelb-fmod-migration-manifest-").string()));
   EXPECT_TRUE(reused_analysis(*result));

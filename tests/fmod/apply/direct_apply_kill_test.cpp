@@ -83,7 +83,7 @@ class DirectApplyKill : public ::testing::Test {
 
   static ApplyRequest direct_request(const fs::path& target) {
     ApplyRequest request;
-    request.applyMode = "direct";
+    request.applyMode = ApplyMode::Direct;
     request.targetProjectPath = target.string();
     request.donorProjectPath = donor_.string();
     request.scope = "aggressive";

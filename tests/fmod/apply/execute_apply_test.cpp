@@ -32,7 +32,7 @@ class ExecuteApply : public SmallPairTest {
     c.donorInventory = pair_.donor_inventory;
     c.progress = log_.callback();
     c.stamp = STAMP;
-    c.applyMode = direct ? "direct" : "copy";
+    c.applyMode = direct ? ApplyMode::Direct : ApplyMode::Copy;
     if (direct) {
       c.appliedRoot = pair_.target;
       c.backupRoot = backup_root_for(pair_.target, STAMP);
@@ -48,10 +48,11 @@ class ExecuteApply : public SmallPairTest {
     const std::string shot = event_file(pair_.shot_id);
     const std::string mine = event_file(pair_.mine_id);
     const std::string audio = audio_file_file(pair_.mod_audio_id);
-    return {planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav"),
-            planned(pair_, "audiofile_metadata", audio, audio),
-            planned(pair_, "user_object", mine, mine),
-            planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true)};
+    return {planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot_mod.wav",
+                    "Assets/sfx/shot_mod.wav"),
+            planned(pair_, OperationKind::AudiofileMetadata, audio, audio),
+            planned(pair_, OperationKind::UserObject, mine, mine),
+            planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, true)};
   }
 
   static std::vector<std::string> written_destinations(const ApplyResult& result) {
@@ -69,7 +70,7 @@ TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntou
   std::vector<PlanOperation> operations = user_work();
   for (const char* name : {"B", "_x", "a"}) {
     const std::string path = std::string("Assets/extra/") + name + ".wav";
-    operations.push_back(planned(pair_, "direct_asset", path, path));
+    operations.push_back(planned(pair_, OperationKind::DirectAsset, path, path));
   }
   const ApplyContext c = context(plan_of(pair_, operations), false);
   ApplyTrace trace;
@@ -80,7 +81,7 @@ TEST_F(ExecuteApply, CopyModeWritesInKindThenNameOrderAndLeavesBothProjectsUntou
   EXPECT_EQ(tree_snapshot(pair_.target), target_before);
   EXPECT_EQ(tree_snapshot(pair_.donor), donor_before);
   EXPECT_EQ(result->appliedProjectPath, c.appliedRoot.string());
-  EXPECT_EQ(result->applyMode, "copy");
+  EXPECT_EQ(result->applyMode, ApplyMode::Copy);
   EXPECT_EQ(result->backupRootPath, std::nullopt);
   EXPECT_EQ(result->manifestPath, (c.appliedRoot / "kwelb-fmod-migration-manifest.json").string());
   EXPECT_FALSE(apply_result_json(*result).contains("backupRootPath"));
@@ -123,9 +124,10 @@ TEST_F(ExecuteApply, ValidationSkipsRoutingOfTransplantedEventsOnly) {
   const std::string shot = event_file(pair_.shot_id);
   const std::string mine = event_file(pair_.mine_id);
   const std::string audio = audio_file_file(pair_.mod_audio_id);
-  auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true),
-                              planned(pair_, "audiofile_metadata", audio, audio),
-                              planned(pair_, "user_object", mine, mine)});
+  auto plan =
+      plan_of(pair_, {planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, true),
+                      planned(pair_, OperationKind::AudiofileMetadata, audio, audio),
+                      planned(pair_, OperationKind::UserObject, mine, mine)});
   plan->donorRoutingEvents = {"Sfx/Shot"};
   const ApplyContext c = context(plan, false);
   const auto result = execute_apply(c);
@@ -152,8 +154,9 @@ TEST_F(ExecuteApply, ValidationListsATransplantedEventWhoseAudioFileWasNotBrough
   for (const bool with_audio_file : {false, true}) {
     SCOPED_TRACE(with_audio_file);
     std::vector<PlanOperation> operations = {
-        planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, false)};
-    if (with_audio_file) operations.push_back(planned(pair_, "audiofile_metadata", audio, audio));
+        planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, false)};
+    if (with_audio_file)
+      operations.push_back(planned(pair_, OperationKind::AudiofileMetadata, audio, audio));
     ApplyContext c = context(plan_of(pair_, operations), false);
     c.appliedRoot += with_audio_file ? "-with" : "-without";
     const auto result = execute_apply(c);
@@ -173,7 +176,7 @@ TEST_F(ExecuteApply, ValidationListsEventsTheOutputLostOrGained) {
   // and Mine appears, not as a user event since the plan did not bring it as one.
   const std::string mine = event_file(pair_.mine_id);
   const std::string step = event_file(pair_.step_id);
-  auto plan = plan_of(pair_, {planned(pair_, "direct_asset", mine, step)});
+  auto plan = plan_of(pair_, {planned(pair_, OperationKind::DirectAsset, mine, step)});
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
   const MigrationValidation& v = result->validation;
@@ -193,8 +196,9 @@ TEST_F(ExecuteApply, IdenticalDestinationsAreCountedNotWritten) {
   const std::string theme = event_file(pair_.theme_id);
   // An event copied as it is and a plain copy, both of files the copy already holds.
   auto plan = plan_of(
-      pair_, {planned(pair_, "event_xml", theme, theme, {"Music/Theme"}),
-              planned(pair_, "direct_asset", "Assets/sfx/shot.wav", "Assets/sfx/shot.wav")});
+      pair_,
+      {planned(pair_, OperationKind::EventXml, theme, theme, {"Music/Theme"}),
+       planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot.wav", "Assets/sfx/shot.wav")});
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_THAT(written_destinations(*result), IsEmpty());
@@ -205,8 +209,8 @@ TEST_F(ExecuteApply, IdenticalDestinationsAreCountedNotWritten) {
 
 TEST_F(ExecuteApply, PlainCopyPlannedOverNothingIsWrittenEvenWhenIdentical) {
   // The plan saw no destination; an identical file that appeared since is overwritten anyway.
-  PlanOperation operation =
-      planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav");
+  PlanOperation operation = planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot_mod.wav",
+                                    "Assets/sfx/shot_mod.wav");
   ASSERT_FALSE(operation.destinationExists);
   write_file(pair_.target / "Assets/sfx/shot_mod.wav",
              read_file(pair_.donor / "Assets/sfx/shot_mod.wav"));
@@ -220,7 +224,8 @@ TEST_F(ExecuteApply, EventWithoutTargetRecordOrDestinationGetsTheDonorText) {
   // A patched event whose path the new project does not know, going to a file that does not
   // exist: the donor text is written as it is.
   const std::string mine = event_file(pair_.mine_id);
-  auto plan = plan_of(pair_, {planned(pair_, "event_xml", mine, mine, {"Sfx/Mine"}, true)});
+  auto plan =
+      plan_of(pair_, {planned(pair_, OperationKind::EventXml, mine, mine, {"Sfx/Mine"}, true)});
   const ApplyContext c = context(plan, false);
   const auto result = execute_apply(c);
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -233,10 +238,10 @@ TEST_F(ExecuteApply, EventWithoutTargetRecordOrDestinationGetsTheDonorText) {
 
 TEST_F(ExecuteApply, VanishedSourceIsPassedOverAndListedByTheValidation) {
   const std::string step = event_file(pair_.step_id);
-  auto plan = plan_of(
-      pair_,
-      {planned(pair_, "event_xml", "Metadata/Event/{gone}.xml", step, {"Sfx/Step"}, true),
-       planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav", "Assets/sfx/shot_mod.wav")});
+  auto plan = plan_of(pair_, {planned(pair_, OperationKind::EventXml, "Metadata/Event/{gone}.xml",
+                                      step, {"Sfx/Step"}, true),
+                              planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot_mod.wav",
+                                      "Assets/sfx/shot_mod.wav")});
   const auto result = execute_apply(context(plan, false));
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_THAT(written_destinations(*result), ElementsAre("Assets/sfx/shot_mod.wav"));
@@ -278,7 +283,7 @@ TEST_F(ExecuteApply, DirectModeBacksUpOverwrittenFilesAndCommitsTheJob) {
 }
 
 TEST_F(ExecuteApply, DirectModeAfterNothingToBackUpStillNamesTheBackupRoot) {
-  auto plan = plan_of(pair_, {planned(pair_, "direct_asset", "Assets/sfx/shot_mod.wav",
+  auto plan = plan_of(pair_, {planned(pair_, OperationKind::DirectAsset, "Assets/sfx/shot_mod.wav",
                                       "Assets/sfx/shot_mod.wav")});
   const auto result = execute_apply(context(plan, true));
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -302,9 +307,10 @@ TEST_F(ExecuteApply, DirectModeFailureAfterTheCommitRestoresTheProject) {
   write_file(pair_.target / "Assets/zz/blocked.wav/inner.txt", "in the way");
   write_file(pair_.donor / "Assets/zz/blocked.wav", "new audio");
   std::vector<PlanOperation> operations = user_work();
-  operations.push_back(planned(pair_, "direct_asset", "Assets/extra/a.wav", "Assets/newdir/a.wav"));
   operations.push_back(
-      planned(pair_, "audio_table_file", "Assets/zz/blocked.wav", "Assets/zz/blocked.wav"));
+      planned(pair_, OperationKind::DirectAsset, "Assets/extra/a.wav", "Assets/newdir/a.wav"));
+  operations.push_back(planned(pair_, OperationKind::AudioTableFile, "Assets/zz/blocked.wav",
+                               "Assets/zz/blocked.wav"));
   const auto before = tree_snapshot(pair_.target);
 
   const auto result = execute_apply(context(plan_of(pair_, operations), true));
@@ -338,7 +344,7 @@ TEST_F(ExecuteApply, PathsLeavingAProjectAreRefused) {
         Case{"Assets/extra/a.wav", "Assets/../../x.wav", "Assets/../../x.wav"}}) {
     SCOPED_TRACE(c.source);
     PlanOperation operation;
-    operation.operationKind = "direct_asset";
+    operation.operationKind = OperationKind::DirectAsset;
     operation.sourceRelativePath = c.source;
     operation.destinationRelativePath = c.destination;
     JobCancellation job;
@@ -378,9 +384,10 @@ TEST_F(ExecuteApply, BackupsAreNotTakenThroughALinkThatLeavesTheProject) {
 }
 
 TEST_F(ExecuteApply, ProgressRecordsOfASmallCopyApply) {
-  auto plan =
-      plan_of(pair_, {planned(pair_, "direct_asset", "Assets/extra/a.wav", "Assets/extra/a.wav"),
-                      planned(pair_, "direct_asset", "Assets/extra/B.wav", "Assets/extra/B.wav")});
+  auto plan = plan_of(
+      pair_,
+      {planned(pair_, OperationKind::DirectAsset, "Assets/extra/a.wav", "Assets/extra/a.wav"),
+       planned(pair_, OperationKind::DirectAsset, "Assets/extra/B.wav", "Assets/extra/B.wav")});
   const ApplyContext c = context(plan, false);
   ASSERT_TRUE(execute_apply(c).has_value());
   const std::string applied = c.appliedRoot.string();

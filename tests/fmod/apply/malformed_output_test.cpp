@@ -46,7 +46,7 @@ class MalformedWritten : public SmallPairTest {
     c.donorInventory = pair_.donor_inventory;
     c.progress = log_.callback();
     c.stamp = stamp;
-    c.applyMode = "copy";
+    c.applyMode = ApplyMode::Copy;
     fs::create_directories(dir_ / "out");
     c.appliedRoot = dir_ / "out" / (std::string(MIGRATION_OUTPUT_PREFIX) + stamp);
     return c;
@@ -62,8 +62,9 @@ TEST_F(MalformedWritten, ValidationReportsEveryDamagedMetadataFile) {
   cut_file(pair_.donor / audio, read_file(pair_.donor / audio).size() - 4);
   for (const bool patch : {true, false}) {
     SCOPED_TRACE(patch ? "rewritten" : "copied as it is");
-    auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, patch),
-                                planned(pair_, "audiofile_metadata", audio, audio)});
+    auto plan =
+        plan_of(pair_, {planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, patch),
+                        planned(pair_, OperationKind::AudiofileMetadata, audio, audio)});
     const ApplyContext c =
         copy_context(plan, patch ? "2025-03-07T14-05-09-123Z" : "2025-03-07T14-05-10-123Z");
 
@@ -83,8 +84,9 @@ TEST_F(MalformedWritten, ValidationReportsEveryDamagedMetadataFile) {
 TEST_F(MalformedWritten, WholeFilesAreNotReported) {
   const std::string shot = event_file(pair_.shot_id);
   const std::string mine = event_file(pair_.mine_id);
-  auto plan = plan_of(pair_, {planned(pair_, "event_xml", shot, shot, {"Sfx/Shot"}, true),
-                              planned(pair_, "user_object", mine, mine)});
+  auto plan =
+      plan_of(pair_, {planned(pair_, OperationKind::EventXml, shot, shot, {"Sfx/Shot"}, true),
+                      planned(pair_, OperationKind::UserObject, mine, mine)});
   const ApplyContext c = copy_context(plan, "2025-03-07T14-05-09-123Z");
   const auto result = execute_apply(c);
   ASSERT_TRUE(result.has_value()) << result.error();
@@ -114,7 +116,7 @@ TEST(MalformedDonorApply, CutUserEventIsLeftOutOfADirectApply) {
   const std::string target_before = read_file(pair->target.root / target_file);
 
   ApplyRequest request;
-  request.applyMode = "direct";
+  request.applyMode = ApplyMode::Direct;
   request.targetProjectPath = pair->target.root.string();
   request.donorProjectPath = pair->donor.root.string();
   request.scope = "changes";

@@ -27,7 +27,7 @@ MigrationManifest sample_manifest(bool direct) {
   MigrationManifest manifest;
   manifest.createdAt = "2025-03-07T14:05:09.456Z";
   manifest.appliedProjectPath = "/out/kwelb-fmod-migration-2025-03-07T14-05-09-123Z";
-  manifest.applyMode = direct ? "direct" : "copy";
+  manifest.applyMode = direct ? ApplyMode::Direct : ApplyMode::Copy;
   if (direct)
     manifest.backupRootPath = "/new/kwelb-fmod-migration-backups/2025-03-07T14-05-09-123Z";
   manifest.copiedFiles.push_back(
@@ -95,14 +95,15 @@ TEST(ManifestWriter, PrettyTextWithTwoSpaceIndentAndNoFinalNewline) {
 TEST(ApplyResultJson, KeysInOrderAndBackupRootOnlyWhenPresent) {
   ApplyResult result;
   result.appliedProjectPath = "/out/copy";
-  result.applyMode = "copy";
+  result.applyMode = ApplyMode::Copy;
   result.manifestPath = "/out/copy/kwelb-fmod-migration-manifest.json";
   PlanOperation operation;
   operation.id = "op-1";
-  operation.operationKind = "event_xml";
+  operation.operationKind = OperationKind::EventXml;
   operation.eventXmlPatch = false;
   result.operationSamples.push_back(operation);
-  result.leftBehind.push_back({"Event", "e", "Metadata/Event/{E}.xml", "needs_missing", {}, false});
+  result.leftBehind.push_back(
+      {"Event", "e", "Metadata/Event/{E}.xml", LeftBehindReason::NeedsMissing, {}, false});
   Json json = apply_result_json(result);
   EXPECT_EQ(keys_of(json), (std::vector<std::string>{"appliedProjectPath", "applyMode",
                                                      "manifestPath", "operationSamples",
@@ -110,7 +111,7 @@ TEST(ApplyResultJson, KeysInOrderAndBackupRootOnlyWhenPresent) {
   EXPECT_EQ(json["operationSamples"][0]["eventXmlPatch"], false);
   EXPECT_FALSE(json["leftBehind"][0].contains("detail"));
 
-  result.applyMode = "direct";
+  result.applyMode = ApplyMode::Direct;
   result.backupRootPath = "/new/kwelb-fmod-migration-backups/stamp";
   json = apply_result_json(result);
   EXPECT_EQ(keys_of(json)[2], "backupRootPath");

@@ -48,7 +48,8 @@ class NonUtf8Apply : public ::testing::Test {
     target_ = pair->target.root;
     donor_ = pair->donor.root;
     CancelFlag cancel{false};
-    const auto donor = read_project_inventory(donor_.native(), "donor", {}, false, true, cancel);
+    const auto donor =
+        read_project_inventory(donor_.native(), "donor", {}, {.collectDates = true}, cancel);
     ASSERT_TRUE(donor.has_value()) << donor.error();
     for (const char* event : {EDITED, CREATED}) {
       ASSERT_TRUE(donor->events.contains(event)) << event;
@@ -69,7 +70,8 @@ class NonUtf8Apply : public ::testing::Test {
 
 TEST_F(NonUtf8Apply, EventFilesAndFoldersNamedWithALatin1ByteAreMigrated) {
   CancelFlag cancel{false};
-  const auto donor = read_project_inventory(donor_.native(), "donor", {}, false, true, cancel);
+  const auto donor =
+      read_project_inventory(donor_.native(), "donor", {}, {.collectDates = true}, cancel);
   ASSERT_TRUE(donor.has_value()) << donor.error();
   // The inventory keeps the bytes for file access; its JSON shows the replaced text.
   EXPECT_EQ(donor->projectPath, donor_.native());
@@ -83,7 +85,7 @@ TEST_F(NonUtf8Apply, EventFilesAndFoldersNamedWithALatin1ByteAreMigrated) {
     const fs::path target = dir_ / (std::string("novo") + LATIN1_E + "-" + mode);
     fs::copy(target_, target, fs::copy_options::recursive);
     ApplyRequest request;
-    request.applyMode = mode;
+    request.applyMode = parse_apply_mode(mode);
     request.targetProjectPath = target.native();
     request.donorProjectPath = donor_.native();
     request.outputRootPath = (dir_ / (std::string("out") + LATIN1_E)).native();

@@ -17,6 +17,18 @@ TEST(Cancellation, ErrorTextIsExact) {
   EXPECT_EQ(CANCELLED_ERROR, "FMOD_CANCELLED");
 }
 
+TEST(Cancellation, TheCancelledErrorIsRecognisedExactly) {
+  EXPECT_EQ(cancelled_error(), "FMOD_CANCELLED");
+  EXPECT_TRUE(is_cancelled_error(cancelled_error()));
+  CancelFlag set{true};
+  EXPECT_TRUE(is_cancelled_error(check_cancelled(set).error()));
+  // A message that merely mentions the word, or differs in case or spacing, is a failure.
+  for (const char* other :
+       {"", "fmod_cancelled", "FMOD_CANCELLED ", "Metadata/x.xml: FMOD_CANCELLED", "CANCELLED"}) {
+    EXPECT_FALSE(is_cancelled_error(other)) << other;
+  }
+}
+
 TEST(Cancellation, FreshBlockIsRunningAndUncommitted) {
   JobCancellation job;
   EXPECT_FALSE(job.cancel.load());

@@ -1,6 +1,7 @@
 #include "fmod/mod/pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -118,6 +120,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolThreadCount,
 TEST(ParallelMap, WorkerCountsOfTheCallers) {
   EXPECT_EQ(DEFAULT_POOL_WORKERS, 16u);
   EXPECT_EQ(COPY_POOL_WORKERS, 8u);
+}
+
+struct WorkerLimitCase {
+  std::size_t requested;
+  std::size_t processors;
+  std::size_t expected;
+};
+
+class PoolWorkerLimit : public ::testing::TestWithParam<WorkerLimitCase> {};
+
+TEST_P(PoolWorkerLimit, NeverMoreWorkersThanProcessorsNorFewerThanOne) {
+  const WorkerLimitCase c = GetParam();
+  EXPECT_EQ(pool_workers(c.requested, c.processors), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolWorkerLimit,
+                         ::testing::Values(WorkerLimitCase{16, 8, 8}, WorkerLimitCase{16, 1, 1},
+                                           WorkerLimitCase{8, 64, 8}, WorkerLimitCase{0, 8, 1},
+                                           WorkerLimitCase{16, 0, 1}));
+
+// Restricts the calling thread (and the threads it starts) to one processor while alive.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    CPU_ZERO(&saved_);
+    if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &saved_)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      restricted_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+      return;
+    }
+  }
+  ~OneProcessor() {
+    if (restricted_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  bool restricted() const { return restricted_; }
+
+ private:
+  cpu_set_t saved_;
+  bool restricted_ = false;
+};
+
+TEST(ParallelMap, StartsNoMoreWorkersThanTheProcessorsItMayRunOn) {
+  std::vector<int> items(200);
+  std::iota(items.begin(), items.end(), 0);
+  std::mutex lock;
+  std::set<std::thread::id> workers;
+  {
+    const OneProcessor one;
+    ASSERT_TRUE(one.restricted());
+    EXPECT_EQ(processor_count(), 1u);
+    const std::vector<int> results =
+        parallel_map(items, DEFAULT_POOL_WORKERS, {}, [&](const int& item) {
+          std::lock_guard guard(lock);
+          workers.insert(std::this_thread::get_id());
+          return item + 1;
+        });
+    ASSERT_EQ(results.size(), items.size());
+    EXPECT_EQ(results.back(), 200);
+  }
+  EXPECT_EQ(workers.size(), 1u);
+  EXPECT_GE(processor_count(), 1u);
 }
 
 TEST(ParallelMap, EmptyListNeverCallsTheOperationOrTheProgress) {

@@ -192,9 +192,9 @@ TEST(AudioTableKeyStage, SearchesAndSkipCodes) {
     ASSERT_TRUE(plan.has_value()) << c.name << ": " << plan.error();
     std::vector<std::array<std::string, 4>> operations;
     for (const auto& op : plan->operations) {
-      operations.push_back({op.destinationRelativePath, op.sourceRelativePath, op.sourceKind,
-                            op.reason.value_or("")});
-      EXPECT_EQ(op.operationKind, "audio_table_file") << c.name;
+      operations.push_back({op.destinationRelativePath, op.sourceRelativePath,
+                            std::string(to_text(op.sourceKind)), op.reason.value_or("")});
+      EXPECT_EQ(op.operationKind, OperationKind::AudioTableFile) << c.name;
       EXPECT_EQ(op.eventPaths, Texts{"Vo/Line"}) << c.name;
       EXPECT_TRUE(op.programmerKey.has_value()) << c.name;
       EXPECT_TRUE(op.targetAudioTableId && op.targetBank && op.targetBankId &&
@@ -203,8 +203,8 @@ TEST(AudioTableKeyStage, SearchesAndSkipCodes) {
     }
     std::vector<std::array<std::string, 3>> skipped;
     for (const auto& item : plan->skippedSamples) {
-      skipped.push_back(
-          {item.code, item.programmerKey.value_or(""), item.targetSourceDirectory.value_or("")});
+      skipped.push_back({std::string(to_text(item.code)), item.programmerKey.value_or(""),
+                         item.targetSourceDirectory.value_or("")});
     }
     EXPECT_EQ(operations, c.expected.operations) << c.name;
     EXPECT_EQ(skipped, c.expected.skipped) << c.name;
@@ -212,7 +212,7 @@ TEST(AudioTableKeyStage, SearchesAndSkipCodes) {
     EXPECT_EQ(s.programmerKeys, c.expected.programmerKeys) << c.name;
     EXPECT_EQ(s.tableTargets, c.expected.tableTargets) << c.name;
     EXPECT_EQ(s.eventsConsidered, 1u) << c.name;
-    EXPECT_EQ(s.scope, "audio_table") << c.name;
+    EXPECT_EQ(s.scope, MigrationScope::AudioTable) << c.name;
     EXPECT_EQ(s.skippedMissingTargetKey + s.skippedMissingDonorSource + s.skippedAmbiguousSource,
               c.expected.skipped.size())
         << c.name;
@@ -243,13 +243,13 @@ TEST(AudioTableKeyStage, AKeyStageFileWinsItsDestinationOverALaterEventFile) {
   for (const auto& op : plan->operations) {
     if (op.destinationRelativePath != "Assets/VO/hello.wav") continue;
     found = true;
-    EXPECT_EQ(op.operationKind, "audio_table_file");
+    EXPECT_EQ(op.operationKind, OperationKind::AudioTableFile);
     EXPECT_EQ(op.sourceRelativePath, "Assets/VO/ru/hello.wav");
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(plan->summary.destinationConflicts, 1u);
   ASSERT_EQ(plan->skippedSamples.size(), 1u);
-  EXPECT_EQ(plan->skippedSamples[0].code, "destination_conflict");
+  EXPECT_EQ(plan->skippedSamples[0].code, SkipCode::DestinationConflict);
   EXPECT_EQ(plan->skippedSamples[0].eventPath, "Vo/Line");
 }
 

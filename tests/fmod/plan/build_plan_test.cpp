@@ -73,8 +73,8 @@ TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache
     EXPECT_EQ(plan->operations[i].id, "op-" + std::to_string(i + 1));
   }
   const PlanOperation& event = op_at(*plan, "Metadata/Event/{tshot}.xml");
-  EXPECT_EQ(event.operationKind, "event_xml");
-  EXPECT_EQ(event.sourceKind, "donor_event_xml");
+  EXPECT_EQ(event.operationKind, OperationKind::EventXml);
+  EXPECT_EQ(event.sourceKind, SourceKind::DonorEventXml);
   EXPECT_EQ(event.sourceRelativePath, "Metadata/Event/{shot}.xml");
   EXPECT_EQ(event.eventXmlPatch, true);
   EXPECT_TRUE(event.destinationExists);
@@ -82,8 +82,8 @@ TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache
   // Shared files serve both events, in transplant-list order (candidates sorted by bytes).
   EXPECT_EQ(op_at(*plan, "Metadata/AudioFile/{af1}.xml").eventPaths,
             (Texts{"Sfx/Other", "Sfx/Shot"}));
-  EXPECT_EQ(op_at(*plan, "Assets/sfx/shot.wav").sourceKind, "donor_direct_asset");
-  EXPECT_EQ(op_at(*plan, ".cache/{pdc1}.pdc").operationKind, "cache_pdc");
+  EXPECT_EQ(op_at(*plan, "Assets/sfx/shot.wav").sourceKind, SourceKind::DonorDirectAsset);
+  EXPECT_EQ(op_at(*plan, ".cache/{pdc1}.pdc").operationKind, OperationKind::CachePdc);
   EXPECT_EQ(op_at(*plan, ".cache/{pdc1}.pdc").eventXmlPatch, std::nullopt);
 
   const PlanSummary& s = plan->summary;
@@ -99,7 +99,7 @@ TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache
   EXPECT_EQ(s.bytesToCopy, bytes);
   EXPECT_EQ(s.selectedCommonEvents, 2u);
   EXPECT_EQ(s.eventsConsidered, 2u);
-  EXPECT_EQ(s.scope, "aggressive");
+  EXPECT_EQ(s.scope, MigrationScope::Aggressive);
   EXPECT_EQ(s.eventSelectionMode, "all");
   EXPECT_FALSE(s.eventSelectionActive);
   // Each donor event has two references served only by a cache file, the target's none.
@@ -108,7 +108,7 @@ TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache
   EXPECT_EQ(s.skippedUnchanged, 0u);
   ASSERT_EQ(plan->skippedSamples.size(), 2u);
   EXPECT_EQ(plan->skippedSamples[0],
-            (SkippedItem{"donor_direct_incomplete", "Sfx/Other", std::nullopt,
+            (SkippedItem{SkipCode::DonorDirectIncomplete, "Sfx/Other", std::nullopt,
                          "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e "
                          "transplantado e copia o que existir.",
                          std::nullopt}));
@@ -175,14 +175,14 @@ TEST(BuildMigrationPlan, MissingReferencesSkipTheEventWhole) {
   for (const auto& c : cases) {
     if (!c.skipped) continue;
     const SkippedItem& item = plan->skippedSamples[seen];
-    EXPECT_EQ(item.code, "event_references_missing");
+    EXPECT_EQ(item.code, SkipCode::EventReferencesMissing);
     EXPECT_EQ(item.eventPath, c.path);
     EXPECT_EQ(item.reason,
               std::string("O evento antigo aponta para objetos que nao existem no projeto novo (") +
                   c.descriptions + ").");
     const LeftBehindItem& left = plan->leftBehind[seen];
     EXPECT_EQ(left.kind, "Event");
-    EXPECT_EQ(left.reason, "needs_missing");
+    EXPECT_EQ(left.reason, LeftBehindReason::NeedsMissing);
     EXPECT_EQ(left.name, c.path);
     EXPECT_EQ(left.relativePath, std::string("Metadata/Event/{") + c.path[0] + "}.xml");
     EXPECT_FALSE(left.canReplace);

@@ -91,7 +91,7 @@ TEST(ChangedFiles, AudioFilesAndAudioTableFilesOfTheUsersChanges) {
     EXPECT_EQ(destinations, c.destinations) << c.name;
     Texts left;
     for (const auto& item : plan->leftBehind) {
-      left.push_back(item.name + ":" + item.reason);
+      left.push_back(item.name + ":" + std::string(to_text(item.reason)));
       EXPECT_EQ(item.kind, "AudioTable");
     }
     EXPECT_EQ(left, c.left_behind) << c.name;
@@ -111,7 +111,7 @@ TEST(ChangedFiles, OperationFieldsOfChangedFiles) {
       "Fala (arquivo de AudioTable) adicionada ou trocada por voce depois da versao base.";
   for (const auto& op : plan->operations) {
     if (op.destinationRelativePath == "vo/hello.wav") {
-      EXPECT_EQ(op.sourceKind, "donor_audio_table_changed");
+      EXPECT_EQ(op.sourceKind, SourceKind::DonorAudioTableChanged);
       EXPECT_EQ(op.sourceRelativePath, "Assets/VO/hello.wav");
       EXPECT_EQ(op.programmerKey, "hello");
       EXPECT_EQ(op.targetAudioTableId, "{table-vo}");
@@ -125,8 +125,8 @@ TEST(ChangedFiles, OperationFieldsOfChangedFiles) {
     } else {
       EXPECT_EQ(op.reason, "Audio adicionado ou alterado por voce depois da versao base.");
       EXPECT_EQ(op.operationKind, op.destinationRelativePath.starts_with("Assets/")
-                                      ? "direct_asset"
-                                      : "audiofile_metadata");
+                                      ? OperationKind::DirectAsset
+                                      : OperationKind::AudiofileMetadata);
     }
   }
 }
@@ -149,7 +149,7 @@ TEST(ChangedFiles, AnUnchangedTableFileOfAKnownKeyIsNotPlanned) {
                                    "changes", ProgressCallback{}, cancel);
   ASSERT_TRUE(plan.has_value()) << plan.error();
   for (const auto& op : plan->operations)
-    EXPECT_NE(op.operationKind, "audio_table_file");
+    EXPECT_NE(op.operationKind, OperationKind::AudioTableFile);
   EXPECT_TRUE(plan->skippedSamples.empty());
   EXPECT_EQ(plan->summary.programmerKeys, 1u);
   EXPECT_EQ(plan->summary.tableTargets, 1u);

@@ -45,8 +45,9 @@ PlannedPair plan_generated_pair(const fs::path& folder, const std::string& inden
   planned.target = pair->target.root;
   planned.donor = pair->donor.root;
   const CancelFlag cancel;
-  auto target = read_project_inventory(planned.target.string(), "target", {}, false, false, cancel);
-  auto donor = read_project_inventory(planned.donor.string(), "donor", {}, false, true, cancel);
+  auto target = read_project_inventory(planned.target.string(), "target", {}, {}, cancel);
+  auto donor =
+      read_project_inventory(planned.donor.string(), "donor", {}, {.collectDates = true}, cancel);
   EXPECT_TRUE(target.has_value()) << target.error();
   EXPECT_TRUE(donor.has_value()) << donor.error();
   auto plan = build_migration_plan(*target, *donor, std::nullopt, "aggressive", {}, cancel);
@@ -83,7 +84,7 @@ TEST(IndentedProjects, PlanRewritesNoByteIdenticalEventFile) {
     const std::set<std::string> identical(planned.identical_event_files.begin(),
                                           planned.identical_event_files.end());
     for (const PlanOperation& op : planned.plan.operations) {
-      if (op.operationKind != plan_kind::EVENT_XML) continue;
+      if (op.operationKind != OperationKind::EventXml) continue;
       EXPECT_FALSE(identical.contains(op.destinationRelativePath))
           << op.destinationRelativePath << " is byte-identical and still planned";
     }

@@ -78,7 +78,7 @@ TEST(MalformedDonorEvent, IsSkippedAsAnUnsafeTransplant) {
       EXPECT_EQ(plan->summary.eventXmlOperations, 1u);
       EXPECT_EQ(plan->summary.skippedTotal, 1u);
       ASSERT_EQ(plan->skippedSamples.size(), 1u);
-      EXPECT_EQ(plan->skippedSamples[0].code, "event_transplant_unsafe");
+      EXPECT_EQ(plan->skippedSamples[0].code, SkipCode::EventTransplantUnsafe);
       EXPECT_EQ(plan->skippedSamples[0].eventPath, "Sfx/Shot");
       EXPECT_FALSE(plan->skippedSamples[0].reason.empty());
     }

@@ -3,6 +3,7 @@
 // files a test needs written on disk.
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/paths.h"
 #include "fmod/plan_records/plan_records.h"
@@ -37,44 +38,30 @@ struct XmlObject {
   std::vector<std::pair<std::string, std::string>> relationships;  // (name, destination)
 };
 
-inline std::string object_xml(const XmlObject& object) {
-  std::string text = "\t<object class=\"" + object.cls + "\" id=\"" + object.id + "\">\n";
-  for (const auto& [name, destination] : object.relationships) {
-    text += "\t\t<relationship name=\"" + name + "\">\n\t\t\t<destination>" + destination +
-            "</destination>\n\t\t</relationship>\n";
-  }
-  return text + "\t</object>\n";
+inline fixturegen::XmlObject rendered_object(const XmlObject& object) {
+  fixturegen::XmlObject rendered{object.cls, object.id};
+  for (const auto& [name, destination] : object.relationships)
+    rendered.rel(name, destination);
+  return rendered;
 }
 
 // An event file: the Event (folder, banks, mixer input), its MixerInput (output bus) and extras.
 inline std::string event_xml(const std::string& id, const std::string& name, const std::string& bus,
                              const std::vector<XmlObject>& extra = {}) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
-      "serializationModel=\"Studio.02.02.00\">\n";
-  text += "\t<object class=\"Event\" id=\"" + id +
-          "\">\n\t\t<property name=\"name\">\n\t\t\t<value>" + name + "</value>\n\t\t</property>\n";
-  text +=
-      "\t\t<relationship "
-      "name=\"folder\">\n\t\t\t<destination>{folder}</destination>\n\t\t</relationship>\n";
-  text += "\t\t<relationship name=\"mixerInput\">\n\t\t\t<destination>" + id +
-          "-mi</destination>\n\t\t</relationship>\n";
-  text +=
-      "\t\t<relationship "
-      "name=\"banks\">\n\t\t\t<destination>{bank}</destination>\n\t\t</relationship>\n";
-  text += "\t</object>\n";
-  std::vector<std::pair<std::string, std::string>> routing;
-  if (!bus.empty()) routing.push_back({"output", bus});
-  text += object_xml({"MixerInput", id + "-mi", routing});
+  std::vector<fixturegen::XmlObject> objects{
+      fixturegen::XmlObject{"Event", id}
+          .prop("name", name)
+          .rel("folder", "{folder}")
+          .rel("mixerInput", id + "-mi")
+          .rel("banks", "{bank}"),
+      fixturegen::XmlObject{"MixerInput", id + "-mi"}.rel("output", bus)};
   for (const XmlObject& object : extra)
-    text += object_xml(object);
-  return text + "</objects>\n";
+    objects.push_back(rendered_object(object));
+  return fixturegen::render_objects(objects, "Studio.02.02.00");
 }
 
 inline std::string object_file_xml(const std::string& cls, const std::string& id) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
-         "serializationModel=\"Studio.02.02.00\">\n" +
-         object_xml({cls, id, {}}) + "</objects>\n";
+  return fixturegen::render_objects({fixturegen::XmlObject{cls, id}}, "Studio.02.02.00");
 }
 
 struct Project {

@@ -11,10 +11,10 @@
 namespace tolvaric::fmod {
 namespace {
 
-PlanOperation op(std::string destination, std::string kind = "direct_asset") {
+PlanOperation op(std::string destination, OperationKind kind = OperationKind::DirectAsset) {
   PlanOperation operation;
   operation.destinationRelativePath = std::move(destination);
-  operation.operationKind = std::move(kind);
+  operation.operationKind = kind;
   return operation;
 }
 
@@ -26,7 +26,7 @@ std::vector<std::string> destinations(const std::vector<PlanOperation>& operatio
 }
 
 TEST(PlanOrder, OperationsFollowTheNameOrderAndAreNumbered) {
-  std::vector<PlanOperation> operations = {op("Metadata/Event/{e}.xml", "event_xml"),
+  std::vector<PlanOperation> operations = {op("Metadata/Event/{e}.xml", OperationKind::EventXml),
                                            op("Assets/b.wav"),
                                            op("Assets/a.wav"),
                                            op("Assets/B.wav"),
@@ -56,35 +56,32 @@ TEST(PlanOrder, SamplesAreTheFirstOperations) {
 
 TEST(PlanOrder, SkippedItemsRankByCodeAndKeepTheirOrder) {
   std::vector<SkippedItem> items;
-  const char* codes[] = {"donor_direct_incomplete",
-                         "x",
-                         "destination_conflict",
-                         "event_references_missing",
-                         "y",
-                         "automation_left_out",
-                         "destination_conflict",
-                         "donor_source_missing"};
+  const SkipCode codes[] = {SkipCode::DonorDirectIncomplete, SkipCode::DonorSourceAmbiguous,
+                            SkipCode::DestinationConflict,   SkipCode::EventReferencesMissing,
+                            SkipCode::EventTransplantUnsafe, SkipCode::AutomationLeftOut,
+                            SkipCode::DestinationConflict,   SkipCode::DonorSourceMissing};
   int n = 0;
-  for (const char* code : codes)
+  for (SkipCode code : codes)
     items.push_back({code, std::to_string(n++), {}, "", {}});
   sort_skipped_items(items);
   std::vector<std::string> order;
   for (const auto& item : items)
-    order.push_back(item.code + "#" + item.eventPath);
-  EXPECT_EQ(order, (std::vector<std::string>{"event_references_missing#3", "automation_left_out#5",
-                                             "destination_conflict#2", "destination_conflict#6",
-                                             "x#1", "y#4", "donor_source_missing#7",
-                                             "donor_direct_incomplete#0"}));
+    order.push_back(std::string(to_text(item.code)) + "#" + item.eventPath);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"event_references_missing#3", "automation_left_out#5",
+                                      "destination_conflict#2", "destination_conflict#6",
+                                      "donor_source_ambiguous#1", "event_transplant_unsafe#4",
+                                      "donor_source_missing#7", "donor_direct_incomplete#0"}));
 }
 
 TEST(PlanOrder, LeftBehindItemsRankByKindAndReason) {
   std::vector<LeftBehindItem> items = {
-      {"AudioTable", "k", "", "no_table", {}, false},
-      {"Bank", "b", "", "kept_new", {}, false},
-      {"Event", "e1", "", "moved", {}, false},
-      {"Event", "e2", "", "kept_routing", {}, false},
-      {"Event", "e3", "", "without_automation", {}, false},
-      {"Event", "e4", "", "needs_missing", {}, false},
+      {"AudioTable", "k", "", LeftBehindReason::NoTable, {}, false},
+      {"Bank", "b", "", LeftBehindReason::KeptNew, {}, false},
+      {"Event", "e1", "", LeftBehindReason::Moved, {}, false},
+      {"Event", "e2", "", LeftBehindReason::KeptRouting, {}, false},
+      {"Event", "e3", "", LeftBehindReason::WithoutAutomation, {}, false},
+      {"Event", "e4", "", LeftBehindReason::NeedsMissing, {}, false},
   };
   sort_left_behind_items(items);
   std::vector<std::string> names;
@@ -94,75 +91,75 @@ TEST(PlanOrder, LeftBehindItemsRankByKindAndReason) {
 }
 
 TEST(PlanOrder, ApplyWritesByKindThenName) {
-  const std::vector<PlanOperation> operations = {op("Assets/Z.wav", "audio_table_file"),
-                                                 op("b.xml", "event_xml"),
-                                                 op("c.pdc", "cache_pdc"),
-                                                 op("x", "copy"),
-                                                 op("a.xml", "event_xml"),
-                                                 op("B.xml", "Event_Xml")};
+  const std::vector<PlanOperation> operations = {op("Assets/Z.wav", OperationKind::AudioTableFile),
+                                                 op("b.xml", OperationKind::EventXml),
+                                                 op("c.pdc", OperationKind::CachePdc),
+                                                 op("x", OperationKind::DirectAsset),
+                                                 op("a.xml", OperationKind::EventXml),
+                                                 op("B.xml", OperationKind::UserObject)};
   std::vector<std::string> order;
   for (const PlanOperation* operation : apply_operation_order(operations)) {
     order.push_back(operation->destinationRelativePath);
   }
   EXPECT_EQ(order,
-            (std::vector<std::string>{"a.xml", "b.xml", "c.pdc", "Assets/Z.wav", "B.xml", "x"}));
+            (std::vector<std::string>{"a.xml", "b.xml", "B.xml", "c.pdc", "x", "Assets/Z.wav"}));
 }
 
 TEST(RankTables, FileKindOrder) {
-  EXPECT_EQ(FILE_KIND_ORDER("event_xml"), 0);
-  EXPECT_EQ(FILE_KIND_ORDER("user_object"), 1);
-  EXPECT_EQ(FILE_KIND_ORDER("audiofile_metadata"), 2);
-  EXPECT_EQ(FILE_KIND_ORDER("cache_pdc"), 3);
-  EXPECT_EQ(FILE_KIND_ORDER("direct_asset"), 4);
-  EXPECT_EQ(FILE_KIND_ORDER("audio_table_file"), 5);
-  EXPECT_EQ(FILE_KIND_ORDER("copy"), 6);
-  EXPECT_EQ(FILE_KIND_ORDER("Event_XML"), 6);  // exact, case-sensitive
-  EXPECT_EQ(FILE_KIND_ORDER(""), 6);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::EventXml), 0);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::UserObject), 1);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::AudiofileMetadata), 2);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::CachePdc), 3);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::DirectAsset), 4);
+  EXPECT_EQ(FILE_KIND_ORDER(OperationKind::AudioTableFile), 5);
+  // Only the exact texts name a kind: anything else never becomes an operation.
+  EXPECT_EQ(parse_operation_kind("copy"), std::nullopt);
+  EXPECT_EQ(parse_operation_kind("Event_XML"), std::nullopt);
+  EXPECT_EQ(parse_operation_kind(""), std::nullopt);
 }
 
 TEST(RankTables, SkippedItemsByCode) {
-  std::vector<std::string> codes{"x", "donor_direct_incomplete", "event_references_missing", "y"};
-  std::ranges::stable_sort(codes, [](const std::string& a, const std::string& b) {
-    return ISSUE_CODE_ORDER(a) < ISSUE_CODE_ORDER(b);
-  });
-  EXPECT_EQ(codes, (std::vector<std::string>{"event_references_missing", "x", "y",
-                                             "donor_direct_incomplete"}));
-  EXPECT_EQ(ISSUE_CODE_ORDER("automation_left_out"), 1);
-  EXPECT_EQ(ISSUE_CODE_ORDER("destination_conflict"), 2);
+  std::vector<SkipCode> codes{SkipCode::TargetKeyMissing, SkipCode::DonorDirectIncomplete,
+                              SkipCode::EventReferencesMissing, SkipCode::DonorSourceAmbiguous};
+  std::ranges::stable_sort(
+      codes, [](SkipCode a, SkipCode b) { return ISSUE_CODE_ORDER(a) < ISSUE_CODE_ORDER(b); });
+  EXPECT_EQ(codes, (std::vector<SkipCode>{
+                       SkipCode::EventReferencesMissing, SkipCode::TargetKeyMissing,
+                       SkipCode::DonorSourceAmbiguous, SkipCode::DonorDirectIncomplete}));
+  EXPECT_EQ(ISSUE_CODE_ORDER(SkipCode::AutomationLeftOut), 1);
+  EXPECT_EQ(ISSUE_CODE_ORDER(SkipCode::DestinationConflict), 2);
 }
 
 TEST(RankTables, LeftBehindItems) {
   struct Item {
     std::string kind;
-    std::string reason;
+    LeftBehindReason reason;
   };
-  std::vector<Item> items{{"AudioTable", "a"},
-                          {"Bank", "b"},
-                          {"Event", "kept_routing"},
-                          {"Event", "other"},
-                          {"Event", "without_automation"},
-                          {"Event", "needs_missing"}};
+  std::vector<Item> items{
+      {"AudioTable", LeftBehindReason::NoTable},      {"Bank", LeftBehindReason::KeptNew},
+      {"Event", LeftBehindReason::KeptRouting},       {"Event", LeftBehindReason::Moved},
+      {"Event", LeftBehindReason::WithoutAutomation}, {"Event", LeftBehindReason::NeedsMissing}};
   std::ranges::stable_sort(items, [](const Item& a, const Item& b) {
     return LEFT_BEHIND_ORDER(a.kind, a.reason) < LEFT_BEHIND_ORDER(b.kind, b.reason);
   });
   std::vector<std::string> order;
   for (const Item& i : items)
-    order.push_back(i.kind + ":" + i.reason);
+    order.push_back(i.kind + ":" + std::string(to_text(i.reason)));
   EXPECT_EQ(order, (std::vector<std::string>{"Event:needs_missing", "Event:kept_routing",
-                                             "Event:without_automation", "Event:other", "Bank:b",
-                                             "AudioTable:a"}));
+                                             "Event:without_automation", "Event:moved",
+                                             "Bank:kept_new", "AudioTable:no_table"}));
 }
 
 TEST(RankTables, ApplyOrderIsKindThenDestinationName) {
   struct Operation {
-    std::string kind;
+    OperationKind kind;
     std::string destination;
   };
-  std::vector<Operation> operations{{"audio_table_file", "Assets/t.wav"},
-                                    {"event_xml", "Metadata/Event/b.xml"},
-                                    {"cache_pdc", ".cache/x.pdc"},
-                                    {"copy", "z"},
-                                    {"event_xml", "Metadata/Event/A.xml"}};
+  std::vector<Operation> operations{{OperationKind::AudioTableFile, "Assets/t.wav"},
+                                    {OperationKind::EventXml, "Metadata/Event/b.xml"},
+                                    {OperationKind::CachePdc, ".cache/x.pdc"},
+                                    {OperationKind::DirectAsset, "z"},
+                                    {OperationKind::EventXml, "Metadata/Event/A.xml"}};
   std::ranges::stable_sort(operations, [](const Operation& a, const Operation& b) {
     const int ra = FILE_KIND_ORDER(a.kind);
     const int rb = FILE_KIND_ORDER(b.kind);
@@ -171,10 +168,11 @@ TEST(RankTables, ApplyOrderIsKindThenDestinationName) {
   });
   std::vector<std::string> order;
   for (const Operation& o : operations)
-    order.push_back(o.kind + " " + o.destination);
-  EXPECT_EQ(order, (std::vector<std::string>{
-                       "event_xml Metadata/Event/A.xml", "event_xml Metadata/Event/b.xml",
-                       "cache_pdc .cache/x.pdc", "audio_table_file Assets/t.wav", "copy z"}));
+    order.push_back(std::string(to_text(o.kind)) + " " + o.destination);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"event_xml Metadata/Event/A.xml",
+                                      "event_xml Metadata/Event/b.xml", "cache_pdc .cache/x.pdc",
+                                      "direct_asset z", "audio_table_file Assets/t.wav"}));
 }
 
 }  // namespace

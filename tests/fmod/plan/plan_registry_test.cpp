@@ -15,8 +15,8 @@ OperationRequest request(std::string destination, std::string source, std::strin
   r.destinationRelativePath = std::move(destination);
   r.sourceRelativePath = std::move(source);
   r.eventPath = std::move(event_path);
-  r.operationKind = "direct_asset";
-  r.sourceKind = "donor_direct_asset";
+  r.operationKind = OperationKind::DirectAsset;
+  r.sourceKind = SourceKind::DonorDirectAsset;
   r.reason = "why";
   r.sourceSize = 3;
   return r;
@@ -28,23 +28,23 @@ TEST(SourceFileCandidate, ProbesOnlyRegularFilesInsideTheDonor) {
   fs::create_directories(dir / "Assets/folder.wav");
   fs::create_symlink(dir / "Assets/a.wav", dir / "Assets/link.wav");
 
-  auto found = source_file_candidate(dir.path(), "\\Assets\\a.wav", "donor_direct_asset");
+  auto found = source_file_candidate(dir.path(), "\\Assets\\a.wav", SourceKind::DonorDirectAsset);
   ASSERT_TRUE(found.has_value());
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->sourceRelativePath, "Assets/a.wav");
-  EXPECT_EQ((*found)->sourceKind, "donor_direct_asset");
+  EXPECT_EQ((*found)->sourceKind, SourceKind::DonorDirectAsset);
   EXPECT_EQ((*found)->sourceSize, 4u);
 
-  auto linked = source_file_candidate(dir.path(), "Assets/link.wav", "k");
+  auto linked = source_file_candidate(dir.path(), "Assets/link.wav", SourceKind::DonorDirectAsset);
   ASSERT_TRUE(linked && *linked);
   EXPECT_EQ((*linked)->sourceSize, 4u);
 
   for (const char* none : {"Assets/missing.wav", "Assets/folder.wav"}) {
-    auto result = source_file_candidate(dir.path(), none, "k");
+    auto result = source_file_candidate(dir.path(), none, SourceKind::DonorDirectAsset);
     ASSERT_TRUE(result.has_value()) << none;
     EXPECT_FALSE(result->has_value()) << none;
   }
-  auto outside = source_file_candidate(dir.path(), "/../x.wav", "k");
+  auto outside = source_file_candidate(dir.path(), "/../x.wav", SourceKind::DonorDirectAsset);
   ASSERT_FALSE(outside.has_value());
   EXPECT_EQ(outside.error(), "Caminho fora do projeto bloqueado: ../x.wav");
 }
@@ -78,7 +78,7 @@ TEST(AddPlanOperation, RefusesASecondSourceAsAConflict) {
   EXPECT_EQ(context.destinationConflicts, 1u);
   ASSERT_EQ(context.skipped.size(), 1u);
   EXPECT_EQ(context.skipped[0],
-            (SkippedItem{"destination_conflict", "P2", "k2",
+            (SkippedItem{SkipCode::DestinationConflict, "P2", "k2",
                          "O mesmo destino ja recebeu outra fonte neste plano.", "Assets/VO"}));
   const PlanOperation& kept = context.operations.begin()->second;
   EXPECT_EQ(kept.sourceRelativePath, "Assets/a.wav");
@@ -94,7 +94,7 @@ TEST(AddPlanOperation, ProbesTheDestinationAndKeepsInsertionOrder) {
   context.targetRoot = dir.path();
   OperationRequest event = request("Metadata/Event/{e}.xml", "Metadata/Event/{e}.xml", "");
   event.eventXmlPatch = true;
-  event.operationKind = "event_xml";
+  event.operationKind = OperationKind::EventXml;
   event.programmerKey = "pk";
   event.targetBank = "bank";
   for (const auto& r :
@@ -115,7 +115,7 @@ TEST(AddPlanOperation, ProbesTheDestinationAndKeepsInsertionOrder) {
   EXPECT_EQ(folder.destinationSize, 0u);
   const PlanOperation& xml = context.operations.at("Metadata/Event/{e}.xml");
   EXPECT_EQ(xml.eventXmlPatch, true);
-  EXPECT_EQ(xml.operationKind, "event_xml");
+  EXPECT_EQ(xml.operationKind, OperationKind::EventXml);
   EXPECT_EQ(xml.programmerKey, "pk");
   EXPECT_EQ(xml.targetBank, "bank");
   EXPECT_EQ(xml.reason, "why");

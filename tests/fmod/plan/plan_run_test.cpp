@@ -220,12 +220,12 @@ TEST(PlanRuns, EveryFieldOfTheSummary) {
   changes.selectedCommonEvents = 7;
   changes.eventSelectionActive = true;
   changes.eventSelectionMode = "event_folders";
-  changes.scope = "changes";
+  changes.scope = MigrationScope::Changes;
   changes.onlyChanges = true;
   // Only the AudioTable stage runs: the common events are selected, none is an AudioTable
   // candidate.
   PlanSummary audio_table;
-  audio_table.scope = "audio_table";
+  audio_table.scope = MigrationScope::AudioTable;
   audio_table.selectedCommonEvents = 8;
   const Case cases[] = {
       {"aggressive", std::nullopt, std::nullopt, aggressive},

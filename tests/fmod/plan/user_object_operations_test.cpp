@@ -37,7 +37,8 @@ struct Expected {
 std::vector<Expected> summary(const std::vector<OperationRequest>& requests) {
   std::vector<Expected> out;
   for (const auto& r : requests)
-    out.push_back({r.destinationRelativePath, r.operationKind, r.sourceKind, r.reason});
+    out.push_back({r.destinationRelativePath, std::string(to_text(r.operationKind)),
+                   std::string(to_text(r.sourceKind)), r.reason});
   return out;
 }
 

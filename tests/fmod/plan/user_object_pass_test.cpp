@@ -5,6 +5,7 @@
 #include "fmod/plan/user_object_pass.h"
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 #include "fmod/plan/donor_object_scan.h"
 #include "plan_fixture.h"
 
@@ -29,22 +30,15 @@ struct Obj {
 };
 
 std::string objects_xml(const std::vector<Obj>& objects) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
-      "serializationModel=\"Studio.02.02.00\">\n";
+  std::vector<fixturegen::XmlObject> rendered;
   for (const Obj& o : objects) {
-    text += "\t<object class=\"" + o.cls + "\" id=\"" + o.id + "\">\n";
-    if (!o.name.empty()) {
-      text +=
-          "\t\t<property name=\"name\">\n\t\t\t<value>" + o.name + "</value>\n\t\t</property>\n";
-    }
-    for (const auto& [relationship, destination] : o.refs) {
-      text += "\t\t<relationship name=\"" + relationship + "\">\n\t\t\t<destination>" +
-              destination + "</destination>\n\t\t</relationship>\n";
-    }
-    text += "\t</object>\n";
+    fixturegen::XmlObject object{o.cls, o.id};
+    if (!o.name.empty()) object.prop("name", o.name);
+    for (const auto& [relationship, destination] : o.refs)
+      object.rel(relationship, destination);
+    rendered.push_back(std::move(object));
   }
-  return text + "</objects>\n";
+  return fixturegen::render_objects(rendered, "Studio.02.02.00");
 }
 
 TEST(UserObjectPass, WhenTheUsersVersionMayReplaceTheNewOne) {
@@ -185,10 +179,25 @@ TEST(UserObjectPass, WhatEachChangedFileBecomes) {
   ASSERT_TRUE(plan.has_value()) << plan.error();
   EXPECT_EQ(plan->leftBehind,
             (std::vector<LeftBehindItem>{
-                {"Group", "Send", "Metadata/Group/{send}.xml", "needs_missing", {"output"}, false},
-                {"Return", "Ret", "Metadata/Return/{ret}.xml", "needs_missing", {"Return"}, false},
-                {"Snapshot", "Duck", "Metadata/Snapshot/{duck}.xml", "not_written", {}, false},
-                {"VCA", "", "Metadata/VCA/{vca}.xml", "kept_new", {}, true},
+                {"Group",
+                 "Send",
+                 "Metadata/Group/{send}.xml",
+                 LeftBehindReason::NeedsMissing,
+                 {"output"},
+                 false},
+                {"Return",
+                 "Ret",
+                 "Metadata/Return/{ret}.xml",
+                 LeftBehindReason::NeedsMissing,
+                 {"Return"},
+                 false},
+                {"Snapshot",
+                 "Duck",
+                 "Metadata/Snapshot/{duck}.xml",
+                 LeftBehindReason::NotWritten,
+                 {},
+                 false},
+                {"VCA", "", "Metadata/VCA/{vca}.xml", LeftBehindReason::KeptNew, {}, true},
             }));
   EXPECT_TRUE(plan->kept.empty());
   EXPECT_FALSE(p.known.contains("{send}"));

@@ -162,10 +162,9 @@ std::unique_ptr<Scenario> make_scenario(const fs::path& root) {
                     parameter_proxy("{0d2a7f55-0000-4000-8000-00000000a003}", s->engineInner));
 
   CancelFlag cancel{false};
-  auto target =
-      read_project_inventory(s->pair.target.root.string(), "target", {}, false, false, cancel);
-  auto donor =
-      read_project_inventory(s->pair.donor.root.string(), "donor", {}, false, true, cancel);
+  auto target = read_project_inventory(s->pair.target.root.string(), "target", {}, {}, cancel);
+  auto donor = read_project_inventory(s->pair.donor.root.string(), "donor", {},
+                                      {.collectDates = true}, cancel);
   if (!target) throw std::runtime_error(target.error());
   if (!donor) throw std::runtime_error(donor.error());
   s->target = std::move(*target);
@@ -219,38 +218,55 @@ TEST_F(UserObjectPlan, ObjectFilesTheUserChangedAreBroughtKeptOrReported) {
   const MigrationPlan p = plan();
   // Pass order is the byte order of the changed files; rank 3 keeps it.
   std::vector<LeftBehindItem> expected = {
-      {"Group", "Music", group_file(s().music), "kept_new", {}, false},
-      {"Group", "SFX", group_file(s().sfx), "kept_new", {}, true},
-      {"Group", "User Send", group_file(s().userSend), "needs_missing", {"output"}, false},
-      {"Group", "User Wet", group_file(s().userWet), "needs_missing", {"output"}, false},
+      {"Group", "Music", group_file(s().music), LeftBehindReason::KeptNew, {}, false},
+      {"Group", "SFX", group_file(s().sfx), LeftBehindReason::KeptNew, {}, true},
+      {"Group",
+       "User Send",
+       group_file(s().userSend),
+       LeftBehindReason::NeedsMissing,
+       {"output"},
+       false},
+      {"Group",
+       "User Wet",
+       group_file(s().userWet),
+       LeftBehindReason::NeedsMissing,
+       {"output"},
+       false},
   };
   std::sort(expected.begin(), expected.end(),
             [](const auto& a, const auto& b) { return a.relativePath < b.relativePath; });
   EXPECT_EQ(left_of_kind(p, "Group"), expected);
-  EXPECT_EQ(
-      left_of_kind(p, "Snapshot"),
-      (std::vector<LeftBehindItem>{
-          {"Snapshot", "Pause", "Metadata/Snapshot/" + s().pause + ".xml", "kept_new", {}, false},
-          {"Snapshot",
-           "User Duck",
-           "Metadata/Snapshot/" + s().userDuck + ".xml",
-           "not_written",
-           {},
-           false},
-      }));
+  EXPECT_EQ(left_of_kind(p, "Snapshot"), (std::vector<LeftBehindItem>{
+                                             {"Snapshot",
+                                              "Pause",
+                                              "Metadata/Snapshot/" + s().pause + ".xml",
+                                              LeftBehindReason::KeptNew,
+                                              {},
+                                              false},
+                                             {"Snapshot",
+                                              "User Duck",
+                                              "Metadata/Snapshot/" + s().userDuck + ".xml",
+                                              LeftBehindReason::NotWritten,
+                                              {},
+                                              false},
+                                         }));
   EXPECT_EQ(left_of_kind(p, "VCA"),
-            (std::vector<LeftBehindItem>{
-                {"VCA", "SFX VCA", "Metadata/VCA/" + s().sfxVca + ".xml", "kept_new", {}, true}}));
+            (std::vector<LeftBehindItem>{{"VCA",
+                                          "SFX VCA",
+                                          "Metadata/VCA/" + s().sfxVca + ".xml",
+                                          LeftBehindReason::KeptNew,
+                                          {},
+                                          true}}));
   // A top-level file is its own kind, and never replaceable.
   EXPECT_EQ(left_of_kind(p, "Mixer.xml"),
             (std::vector<LeftBehindItem>{
-                {"Mixer.xml", "", "Metadata/Mixer.xml", "kept_new", {}, false}}));
+                {"Mixer.xml", "", "Metadata/Mixer.xml", LeftBehindReason::KeptNew, {}, false}}));
 
   // The user's VCA, used by nothing, still comes along; the buses that cannot come do not.
   const PlanOperation* vca = operation_at(p, "Metadata/VCA/" + s().userVca + ".xml");
   ASSERT_NE(vca, nullptr);
-  EXPECT_EQ(vca->operationKind, "user_object");
-  EXPECT_EQ(vca->sourceKind, "donor_user_object");
+  EXPECT_EQ(vca->operationKind, OperationKind::UserObject);
+  EXPECT_EQ(vca->sourceKind, SourceKind::DonorUserObject);
   EXPECT_EQ(vca->reason, std::string(UNUSED_USER_OBJECT_REASON));
   EXPECT_TRUE(vca->eventPaths.empty());
   EXPECT_FALSE(vca->destinationExists);
@@ -259,7 +275,7 @@ TEST_F(UserObjectPlan, ObjectFilesTheUserChangedAreBroughtKeptOrReported) {
   }
   // Kept new means untouched: no operation writes over those files.
   for (const LeftBehindItem& item : p.leftBehind) {
-    if (item.reason == "kept_new") {
+    if (item.reason == LeftBehindReason::KeptNew) {
       EXPECT_EQ(operation_at(p, item.relativePath), nullptr) << item.relativePath;
     }
   }
@@ -293,8 +309,8 @@ TEST_F(UserObjectPlan, AReplaceRequestIsHonouredOnlyWhereTheUsersVersionCanStand
     const PlanOperation* op = operation_at(p, path);
     if (c.replaced) {
       ASSERT_NE(op, nullptr);
-      EXPECT_EQ(op->operationKind, "user_object");
-      EXPECT_EQ(op->sourceKind, "donor_replacing_object");
+      EXPECT_EQ(op->operationKind, OperationKind::UserObject);
+      EXPECT_EQ(op->sourceKind, SourceKind::DonorReplacingObject);
       EXPECT_EQ(op->sourceRelativePath, path);
       EXPECT_TRUE(op->destinationExists);
       EXPECT_EQ(op->reason,
@@ -316,13 +332,15 @@ TEST_F(UserObjectPlan, LeaveOutsDropOnlyWhatTheyName) {
   EXPECT_EQ(operation_at(without_objects, "Metadata/VCA/" + s().userVca + ".xml"), nullptr);
   EXPECT_EQ(operation_at(without_objects, "Metadata/Bank/" + s().modVoBank + ".xml"), nullptr);
   for (const LeftBehindItem& item : without_objects.leftBehind) {
-    EXPECT_FALSE(item.kind == "Group" && item.reason == "needs_missing") << item.relativePath;
+    EXPECT_FALSE(item.kind == "Group" && item.reason == LeftBehindReason::NeedsMissing)
+        << item.relativePath;
   }
   // ...while the files the new project has, and those no pass may write, are still reported.
   auto reported = [](const MigrationPlan& p, std::string_view reason) {
     std::vector<std::string> paths;
     for (const LeftBehindItem& item : p.leftBehind) {
-      if (item.reason == reason && item.kind != "Event") paths.push_back(item.relativePath);
+      if (to_text(item.reason) == reason && item.kind != "Event")
+        paths.push_back(item.relativePath);
     }
     return paths;
   };
@@ -336,9 +354,10 @@ TEST_F(UserObjectPlan, LeaveOutsDropOnlyWhatTheyName) {
   const MigrationPlan without_audio = plan(audio);
   std::size_t dropped = 0;
   for (const PlanOperation& op : full.operations) {
-    const bool changed_audio = op.eventPaths.empty() && (op.operationKind == "audiofile_metadata" ||
-                                                         op.operationKind == "direct_asset" ||
-                                                         op.operationKind == "audio_table_file");
+    const bool changed_audio =
+        op.eventPaths.empty() && (op.operationKind == OperationKind::AudiofileMetadata ||
+                                  op.operationKind == OperationKind::DirectAsset ||
+                                  op.operationKind == OperationKind::AudioTableFile);
     if (changed_audio) {
       ++dropped;
       EXPECT_EQ(operation_at(without_audio, op.destinationRelativePath), nullptr)
@@ -359,10 +378,11 @@ TEST_F(UserObjectPlan, ChangedAudioTableLines) {
     std::vector<LeftBehindItem> tables;
     bool bankBrought;
   };
-  const LeftBehindItem other_format{"AudioTable",   "radio_01", "Assets/VO/radio/radio_01.wav",
-                                    "other_format", {},         false};
-  const LeftBehindItem no_table{"AudioTable", "hello", "Assets/ModVO/hello.wav",
-                                "no_table",   {},      false};
+  const LeftBehindItem other_format{
+      "AudioTable", "radio_01", "Assets/VO/radio/radio_01.wav", LeftBehindReason::OtherFormat,
+      {},           false};
+  const LeftBehindItem no_table{
+      "AudioTable", "hello", "Assets/ModVO/hello.wav", LeftBehindReason::NoTable, {}, false};
   const Case cases[] = {
       {"the plan brings the user's bank", {}, {other_format}, true},
       // Lines come in byte order of their files.
@@ -380,8 +400,8 @@ TEST_F(UserObjectPlan, ChangedAudioTableLines) {
     EXPECT_EQ(operation_at(p, "Metadata/Bank/" + s().modVoBank + ".xml") != nullptr, c.bankBrought);
     ASSERT_EQ(hello != nullptr, c.bankBrought);
     if (hello) {
-      EXPECT_EQ(hello->operationKind, "audio_table_file");
-      EXPECT_EQ(hello->sourceKind, "donor_audio_table_changed");
+      EXPECT_EQ(hello->operationKind, OperationKind::AudioTableFile);
+      EXPECT_EQ(hello->sourceKind, SourceKind::DonorAudioTableChanged);
       EXPECT_EQ(hello->reason, std::string(REASON_CHANGED_TABLE_LINE));
       EXPECT_FALSE(hello->programmerKey.has_value());
       EXPECT_FALSE(hello->targetAudioTableId.has_value());
@@ -406,8 +426,8 @@ TEST_F(UserObjectPlan, ACreatedEventInANewFolderComesWithWhatItUses) {
       kinds.push_back(
           op.destinationRelativePath.substr(0, op.destinationRelativePath.find('/', 9)));
       EXPECT_FALSE(op.destinationExists) << op.destinationRelativePath;
-      if (op.operationKind == "user_object") {
-        EXPECT_EQ(op.sourceKind, "donor_user_object") << op.destinationRelativePath;
+      if (op.operationKind == OperationKind::UserObject) {
+        EXPECT_EQ(op.sourceKind, SourceKind::DonorUserObject) << op.destinationRelativePath;
         EXPECT_EQ(op.reason, std::string(CREATED_EVENT_OBJECT_REASON));
       }
     }
@@ -428,9 +448,9 @@ TEST_F(UserObjectPlan, TheLeftBehindListIsOrderedByKindAndReason) {
   std::vector<std::pair<std::string, std::string>> order;
   for (const LeftBehindItem& item : p.leftBehind) {
     if (item.kind == "Event") {
-      order.push_back({item.name, item.reason});
+      order.push_back({item.name, std::string(to_text(item.reason))});
     } else {
-      order.push_back({item.kind, item.reason});
+      order.push_back({item.kind, std::string(to_text(item.reason))});
     }
   }
   const std::vector<std::pair<std::string, std::string>> expected = {

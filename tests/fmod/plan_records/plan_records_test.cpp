@@ -10,8 +10,8 @@ TEST(PlanRecordsJson, OperationLeavesOutAbsentOptionalsAndKeepsFalseFlags) {
   PlanOperation bare;
   bare.id = "op-1";
   bare.destinationRelativePath = "Assets/a.wav";
-  bare.operationKind = "direct_asset";
-  bare.sourceKind = "donor_direct_asset";
+  bare.operationKind = OperationKind::DirectAsset;
+  bare.sourceKind = SourceKind::DonorDirectAsset;
   bare.sourceRelativePath = "Assets/a.wav";
   bare.sourceSize = 12;
   EXPECT_EQ(
@@ -44,11 +44,12 @@ TEST(PlanRecordsJson, OperationLeavesOutAbsentOptionalsAndKeepsFalseFlags) {
 }
 
 TEST(PlanRecordsJson, SkippedAndLeftBehindItems) {
-  SkippedItem skipped{"donor_source_missing", "e/1", "key", "why", std::nullopt};
+  SkippedItem skipped{SkipCode::DonorSourceMissing, "e/1", "key", "why", std::nullopt};
   EXPECT_EQ(
       to_compact_json(skipped_item_json(skipped)),
       R"({"code":"donor_source_missing","eventPath":"e/1","programmerKey":"key","reason":"why"})");
-  LeftBehindItem item{"Event", "e/1", "Metadata/Event/{1}.xml", "needs_missing", {}, false};
+  LeftBehindItem item{"Event", "e/1", "Metadata/Event/{1}.xml", LeftBehindReason::NeedsMissing,
+                      {},      false};
   EXPECT_EQ(to_compact_json(left_behind_item_json(item)),
             R"({"kind":"Event","name":"e/1","relativePath":"Metadata/Event/{1}.xml",)"
             R"("reason":"needs_missing","canReplace":false})");
@@ -60,11 +61,124 @@ TEST(PlanRecordsJson, SkippedAndLeftBehindItems) {
             "  \"detail\": [\n    \"bus\"\n  ],\n  \"canReplace\": true\n}");
 }
 
+// Every code with the exact text the page and the manifest know it by; each text reads back as
+// its code, and near misses read as nothing.
+TEST(PlanRecordTexts, EveryCodeHasItsTextAndReadsBack) {
+  const std::vector<std::pair<OperationKind, std::string_view>> operation_kinds{
+      {OperationKind::EventXml, "event_xml"},
+      {OperationKind::UserObject, "user_object"},
+      {OperationKind::AudiofileMetadata, "audiofile_metadata"},
+      {OperationKind::CachePdc, "cache_pdc"},
+      {OperationKind::DirectAsset, "direct_asset"},
+      {OperationKind::AudioTableFile, "audio_table_file"}};
+  for (const auto& [kind, text] : operation_kinds) {
+    EXPECT_EQ(to_text(kind), text);
+    EXPECT_EQ(parse_operation_kind(text), kind) << text;
+  }
+  const std::vector<std::pair<SourceKind, std::string_view>> source_kinds{
+      {SourceKind::DonorEventXml, "donor_event_xml"},
+      {SourceKind::DonorAudiofileMetadata, "donor_audiofile_metadata"},
+      {SourceKind::DonorDirectAsset, "donor_direct_asset"},
+      {SourceKind::DonorCachePdc, "donor_cache_pdc"},
+      {SourceKind::DonorUserObject, "donor_user_object"},
+      {SourceKind::DonorBaseObject, "donor_base_object"},
+      {SourceKind::DonorNestedEvent, "donor_nested_event"},
+      {SourceKind::DonorReplacingObject, "donor_replacing_object"},
+      {SourceKind::DonorAudioTableSameSource, "donor_audio_table_same_source"},
+      {SourceKind::DonorAudioTableUniqueKey, "donor_audio_table_unique_key"},
+      {SourceKind::DonorAssetSameSourceBasename, "donor_asset_same_source_basename"},
+      {SourceKind::DonorAudioTableChanged, "donor_audio_table_changed"}};
+  for (const auto& [kind, text] : source_kinds) {
+    EXPECT_EQ(to_text(kind), text);
+    EXPECT_EQ(parse_source_kind(text), kind) << text;
+  }
+  const std::vector<std::pair<SkipCode, std::string_view>> skip_codes{
+      {SkipCode::DestinationConflict, "destination_conflict"},
+      {SkipCode::DonorSourceAmbiguous, "donor_source_ambiguous"},
+      {SkipCode::DonorSourceMissing, "donor_source_missing"},
+      {SkipCode::TargetKeyMissing, "target_key_missing_from_audio_table"},
+      {SkipCode::DonorDirectIncomplete, "donor_direct_incomplete"},
+      {SkipCode::EventReferencesMissing, "event_references_missing"},
+      {SkipCode::AutomationLeftOut, "automation_left_out"},
+      {SkipCode::EventTransplantUnsafe, "event_transplant_unsafe"}};
+  for (const auto& [code, text] : skip_codes) {
+    EXPECT_EQ(to_text(code), text);
+    EXPECT_EQ(parse_skip_code(text), code) << text;
+  }
+  const std::vector<std::pair<LeftBehindReason, std::string_view>> reasons{
+      {LeftBehindReason::NeedsMissing, "needs_missing"},
+      {LeftBehindReason::KeptRouting, "kept_routing"},
+      {LeftBehindReason::WithoutAutomation, "without_automation"},
+      {LeftBehindReason::Moved, "moved"},
+      {LeftBehindReason::KeptNew, "kept_new"},
+      {LeftBehindReason::NotWritten, "not_written"},
+      {LeftBehindReason::OtherFormat, "other_format"},
+      {LeftBehindReason::NoTable, "no_table"}};
+  for (const auto& [reason, text] : reasons) {
+    EXPECT_EQ(to_text(reason), text);
+    EXPECT_EQ(parse_left_behind_reason(text), reason) << text;
+  }
+
+  for (std::string_view near_miss : {"", "Event_Xml", "event_xml ", "donor_", "moved\n"}) {
+    EXPECT_EQ(parse_operation_kind(near_miss), std::nullopt) << near_miss;
+    EXPECT_EQ(parse_source_kind(near_miss), std::nullopt) << near_miss;
+    EXPECT_EQ(parse_skip_code(near_miss), std::nullopt) << near_miss;
+    EXPECT_EQ(parse_left_behind_reason(near_miss), std::nullopt) << near_miss;
+  }
+  // The kind of one set is no code of another.
+  EXPECT_EQ(parse_source_kind("event_xml"), std::nullopt);
+  EXPECT_EQ(parse_operation_kind("donor_event_xml"), std::nullopt);
+}
+
+TEST(SummarizePlan, CountsTheOperationsAndKeepsWhatTheStagesCounted) {
+  struct Op {
+    OperationKind kind;
+    std::uint64_t size;
+    bool replaces;
+  };
+  const std::vector<Op> ops{
+      {OperationKind::EventXml, 10, true},    {OperationKind::EventXml, 1, false},
+      {OperationKind::UserObject, 2, false},  {OperationKind::AudiofileMetadata, 3, true},
+      {OperationKind::CachePdc, 4, false},    {OperationKind::DirectAsset, 5, true},
+      {OperationKind::DirectAsset, 6, false}, {OperationKind::AudioTableFile, 7, true}};
+  std::vector<PlanOperation> operations;
+  for (const Op& op : ops) {
+    PlanOperation operation;
+    operation.operationKind = op.kind;
+    operation.sourceSize = op.size;
+    operation.destinationExists = op.replaces;
+    operations.push_back(operation);
+  }
+  PlanSummary counted;
+  counted.tableTargets = 3;
+  counted.skippedTotal = 2;
+  counted.scope = MigrationScope::Changes;
+  // Stale figures in the counted summary never leak into the result.
+  counted.bytesToCopy = 999;
+  counted.eventXmlOperations = 999;
+
+  const PlanSummary s = summarize_plan(operations, counted);
+  EXPECT_EQ(s.operations, 8u);
+  EXPECT_EQ(s.bytesToCopy, 38u);
+  EXPECT_EQ(s.filesToReplace, 4u);
+  EXPECT_EQ(s.eventXmlOperations, 2u);
+  EXPECT_EQ(s.userObjectOperations, 1u);
+  EXPECT_EQ(s.metadataOperations, 1u);
+  EXPECT_EQ(s.cachePdcOperations, 1u);
+  EXPECT_EQ(s.directAssetOperations, 2u);
+  EXPECT_EQ(s.tableTargets, 3u);
+  EXPECT_EQ(s.skippedTotal, 2u);
+  EXPECT_EQ(s.scope, MigrationScope::Changes);
+
+  const PlanSummary none = summarize_plan({}, PlanSummary{});
+  EXPECT_EQ(none, PlanSummary{});
+}
+
 TEST(PlanRecordsJson, SummaryWritesAllFieldsInOrder) {
   PlanSummary summary;
   summary.bytesToCopy = 1;
   summary.leftBehind = 28;
-  summary.scope = "changes";
+  summary.scope = MigrationScope::Changes;
   const Json json = plan_summary_json(summary);
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it)
@@ -113,7 +227,8 @@ TEST(PlanRecordsJson, ReplyCarriesEveryOperationAndTheWholeLeftBehindList) {
   op.id = "op-1";
   plan.operations = {op, op};
   plan.operationSamples = {op};
-  plan.leftBehind = {LeftBehindItem{"AudioTable", "k", "Assets/k.wav", "no_table", {}, false}};
+  plan.leftBehind = {
+      LeftBehindItem{"AudioTable", "k", "Assets/k.wav", LeftBehindReason::NoTable, {}, false}};
   plan.nestedObjectIds = {"{n}"};
   const Json reply = plan_reply_json(plan);
   std::vector<std::string> keys;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -16,11 +17,10 @@ using testing::TempDir;
 using ::testing::UnorderedElementsAre;
 
 std::string objects_file(std::initializer_list<std::pair<const char*, const char*>> objects) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects>\n";
-  for (const auto& [cls, id] : objects) {
-    text += std::string("\t<object class=\"") + cls + "\" id=\"" + id + "\">\n\t</object>\n";
-  }
-  return text + "</objects>\n";
+  std::vector<fixturegen::XmlObject> rendered;
+  for (const auto& [cls, id] : objects)
+    rendered.push_back(fixturegen::XmlObject{cls, id});
+  return fixturegen::render_objects(rendered, "Studio.02.02.00");
 }
 
 TEST(CollectProjectObjectIds, ProjectWithoutMetadataGivesAnEmptySet) {

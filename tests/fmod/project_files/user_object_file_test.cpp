@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -18,14 +19,10 @@ const DateBaseline kBaseline{
     .timeMs = static_cast<double>(kBase), .share = 0.9, .sampleSize = 600, .spanMs = 10'000.0};
 
 std::string audio_file_xml(const std::string& asset_path) {
-  return "<?xml version=\"1.0\"?>\n<objects>\n"
-         "\t<object class=\"AudioFile\" id=\"{af}\">\n"
-         "\t\t<property name=\"assetPath\">\n\t\t\t<value>" +
-         asset_path +
-         "</value>\n\t\t</property>\n"
-         "\t\t<relationship name=\"masterAssetFolder\">\n"
-         "\t\t\t<destination>{root}</destination>\n\t\t</relationship>\n"
-         "\t</object>\n</objects>\n";
+  return fixturegen::render_objects({fixturegen::XmlObject{"AudioFile", "{af}"}
+                                         .prop("assetPath", asset_path)
+                                         .rel("masterAssetFolder", "{root}")},
+                                    "Studio.02.02.00");
 }
 
 TEST(ReadUserObjectFile, ReadsTheRecordOfAFile) {

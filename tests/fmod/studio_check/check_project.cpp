@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fixturegen/xml_writer.h"
 #include "fmod/studio_check/check_run.h"
 
 namespace tolvaric::testing {
@@ -10,28 +11,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string object_xml(const std::string& cls, const std::string& id, const std::string& body) {
-  if (body.empty()) return "\t<object class=\"" + cls + "\" id=\"" + id + "\" />\n";
-  return "\t<object class=\"" + cls + "\" id=\"" + id + "\">\n" + body + "\t</object>\n";
-}
+using fixturegen::XmlObject;
 
-std::string property_xml(const std::string& name, const std::string& value) {
-  return "\t\t<property name=\"" + name + "\">\n\t\t\t<value>" + value +
-         "</value>\n\t\t</property>\n";
-}
-
-std::string relationship_xml(const std::string& name, const std::vector<std::string>& ids) {
-  if (ids.empty()) return "";
-  std::string out = "\t\t<relationship name=\"" + name + "\">\n";
-  for (const std::string& id : ids)
-    out += "\t\t\t<destination>" + id + "</destination>\n";
-  return out + "\t\t</relationship>\n";
-}
-
-std::string file_xml(const std::string& objects) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<objects serializationModel=\"Studio.02.02.00\">\n" +
-         objects + "</objects>\n";
+std::string file_xml(const std::vector<XmlObject>& objects) {
+  return fixturegen::render_objects(objects, "Studio.02.02.00");
 }
 
 }  // namespace
@@ -39,7 +22,7 @@ std::string file_xml(const std::string& objects) {
 CheckProject::CheckProject(fs::path dir, const std::string& version,
                            const std::string& projectFileName)
     : dir_(std::move(dir)) {
-  write_file(dir_ / projectFileName, file_xml(object_xml("Project", new_id(), "")));
+  write_file(dir_ / projectFileName, file_xml({XmlObject{"Project", new_id()}}));
   fs::create_directories(dir_ / "Assets");
   fs::create_directories(dir_ / "Metadata");
   if (!version.empty()) {
@@ -57,7 +40,7 @@ std::string CheckProject::new_id() {
 std::string CheckProject::audio_file(const std::string& assetPath, bool assetExists) {
   std::string id = new_id();
   write_file(dir_ / "Metadata" / "AudioFile" / (id + ".xml"),
-             file_xml(object_xml("AudioFile", id, property_xml("assetPath", assetPath))));
+             file_xml({XmlObject{"AudioFile", id}.prop("assetPath", assetPath)}));
   if (assetExists) write_file(dir_ / "Assets" / assetPath, "");
   return id;
 }
@@ -65,20 +48,19 @@ std::string CheckProject::audio_file(const std::string& assetPath, bool assetExi
 std::string CheckProject::bus(const std::string& name) {
   std::string id = new_id();
   write_file(dir_ / "Metadata" / "Group" / (id + ".xml"),
-             file_xml(object_xml("MixerGroup", id, property_xml("name", name))));
+             file_xml({XmlObject{"MixerGroup", id}.prop("name", name)}));
   return id;
 }
 
 std::string CheckProject::Event::single(const std::string& audioFileId) {
   std::string id = project_.new_id();
-  objects_ += object_xml("SingleSound", id,
-                         audioFileId.empty() ? "" : relationship_xml("audioFile", {audioFileId}));
+  objects_.push_back(XmlObject{"SingleSound", id}.rel("audioFile", audioFileId));
   return id;
 }
 
 std::string CheckProject::Event::multi(const std::vector<std::string>& sounds) {
   std::string id = project_.new_id();
-  objects_ += object_xml("MultiSound", id, relationship_xml("sounds", sounds));
+  objects_.push_back(XmlObject{"MultiSound", id}.rel("sounds", sounds));
   return id;
 }
 
@@ -87,18 +69,20 @@ std::string CheckProject::Event::write() {
   std::string timeline_id = project_.new_id();
   std::string master_id = project_.new_id();
   std::vector<std::string> track_ids;
-  std::string tracks;
+  std::vector<XmlObject> tracks;
   for (const auto& modules : tracks_) {
     track_ids.push_back(project_.new_id());
-    tracks += object_xml("GroupTrack", track_ids.back(), relationship_xml("modules", modules));
+    tracks.push_back(XmlObject{"GroupTrack", track_ids.back()}.rel("modules", modules));
   }
-  std::string event_body =
-      property_xml("name", name_) + relationship_xml("masterTrack", {master_id}) +
-      relationship_xml("groupTracks", track_ids) + relationship_xml("timeline", {timeline_id});
-  std::string objects =
-      object_xml("Event", id, event_body) +
-      object_xml("MasterTrack", master_id, relationship_xml("modules", master_)) + tracks +
-      object_xml("Timeline", timeline_id, relationship_xml("modules", timeline_)) + objects_;
+  std::vector<XmlObject> objects{XmlObject{"Event", id}
+                                     .prop("name", name_)
+                                     .rel("masterTrack", master_id)
+                                     .rel("groupTracks", track_ids)
+                                     .rel("timeline", timeline_id),
+                                 XmlObject{"MasterTrack", master_id}.rel("modules", master_)};
+  objects.insert(objects.end(), tracks.begin(), tracks.end());
+  objects.push_back(XmlObject{"Timeline", timeline_id}.rel("modules", timeline_));
+  objects.insert(objects.end(), objects_.begin(), objects_.end());
   write_file(project_.dir() / "Metadata" / "Event" / (id + ".xml"), file_xml(objects));
   return id;
 }

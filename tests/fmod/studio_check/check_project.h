@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 
 namespace tolvaric::testing {
 
@@ -44,7 +45,7 @@ class CheckProject {
     Event(CheckProject& project, std::string name) : project_(project), name_(std::move(name)) {}
     CheckProject& project_;
     std::string name_;
-    std::string objects_;
+    std::vector<fixturegen::XmlObject> objects_;
     std::vector<std::string> timeline_;
     std::vector<std::string> master_;
     std::vector<std::vector<std::string>> tracks_;

@@ -7,23 +7,20 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 
 namespace tolvaric::fmod::user_object_test {
 
 using Refs = std::vector<std::pair<std::string, std::string>>;
 
-// One object with an optional name and relationships to other objects.
+// A file of one object with an optional name and relationships to other objects.
 inline std::string object_xml(const std::string& class_name, const std::string& id,
                               const std::string& name, const Refs& refs) {
-  std::string text = "<?xml version=\"1.0\"?>\n<objects serializationModel=\"Studio.02.02.00\">\n";
-  text += "\t<object class=\"" + class_name + "\" id=\"" + id + "\">\n";
-  if (!name.empty())
-    text += "\t\t<property name=\"name\">\n\t\t\t<value>" + name + "</value>\n\t\t</property>\n";
+  fixturegen::XmlObject object{class_name, id};
+  if (!name.empty()) object.prop("name", name);
   for (const auto& [relationship, destination] : refs)
-    text += "\t\t<relationship name=\"" + relationship + "\">\n\t\t\t<destination>" + destination +
-            "</destination>\n\t\t</relationship>\n";
-  text += "\t</object>\n</objects>\n";
-  return text;
+    object.rel(relationship, destination);
+  return fixturegen::render_objects({object}, "Studio.02.02.00");
 }
 
 // Writes root/Metadata/<kind>/<stem>.xml and returns its path.

@@ -210,7 +210,7 @@ TEST(UserObjectPasses, CreatedEvents) {
        },
        {},
        {},
-       {{"Event", "Mods/Boom", "Metadata/Event/{boom}.xml", "moved", {}, false}}},
+       {{"Event", "Mods/Boom", "Metadata/Event/{boom}.xml", LeftBehindReason::Moved, {}, false}}},
       {"an id present without the target's file: nothing at all",
        [](Passes& p) {
          p.donor_event("Mods/Boom", "{boom}", true);
@@ -299,7 +299,12 @@ TEST(UserObjectPasses, DonorRouting) {
        },
        false,
        {},
-       {{"Event", "Wind", "Metadata/Event/{wind}.xml", "kept_routing", {"output", "vca"}, false}}},
+       {{"Event",
+         "Wind",
+         "Metadata/Event/{wind}.xml",
+         LeftBehindReason::KeptRouting,
+         {"output", "vca"},
+         false}}},
   };
   for (const auto& c : cases) {
     Passes p;

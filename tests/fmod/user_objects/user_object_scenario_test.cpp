@@ -112,11 +112,10 @@ struct Chain {
 std::expected<Chain, std::string> run_chain(const fs::path& pair, bool keep_baseline = true) {
   Chain chain;
   const CancelFlag cancel{false};
-  auto target =
-      read_project_inventory(path_to_string(pair / "target"), "target", {}, false, false, cancel);
+  auto target = read_project_inventory(path_to_string(pair / "target"), "target", {}, {}, cancel);
   if (!target) return std::unexpected(target.error());
-  auto donor =
-      read_project_inventory(path_to_string(pair / "donor"), "donor", {}, false, true, cancel);
+  auto donor = read_project_inventory(path_to_string(pair / "donor"), "donor", {},
+                                      {.collectDates = true}, cancel);
   if (!donor) return std::unexpected(donor.error());
   chain.target = std::move(*target);
   chain.donor = std::move(*donor);
@@ -264,7 +263,7 @@ TEST_F(UserObjectScenario, BaseObjectsTheGameDroppedAndANestedEventAreBrought) {
   ASSERT_TRUE(cave.has_value()) << cave.error();
   ASSERT_FALSE(cave->empty());
   EXPECT_EQ(cave->front().destinationRelativePath, object("base_effect_preset_removed_by_game"));
-  EXPECT_EQ(cave->front().sourceKind, "donor_base_object");
+  EXPECT_EQ(cave->front().sourceKind, SourceKind::DonorBaseObject);
   EXPECT_EQ(cave->front().reason, BASE_OBJECT_REASON);
   auto nested = plan_user_object_operations(chain_->index->files, by_event.at("Ambience/Forest"),
                                             donor_root(), "Ambience/Forest",
@@ -272,8 +271,8 @@ TEST_F(UserObjectScenario, BaseObjectsTheGameDroppedAndANestedEventAreBrought) {
   ASSERT_TRUE(nested.has_value()) << nested.error();
   ASSERT_FALSE(nested->empty());
   EXPECT_EQ(nested->front().destinationRelativePath, birds);
-  EXPECT_EQ(nested->front().sourceKind, "donor_nested_event");
-  EXPECT_EQ(nested->front().operationKind, "user_object");
+  EXPECT_EQ(nested->front().sourceKind, SourceKind::DonorNestedEvent);
+  EXPECT_EQ(nested->front().operationKind, OperationKind::UserObject);
 }
 
 TEST_F(UserObjectScenario, TheUsersBusIsBroughtOnceAndRoutesEveryEventOnIt) {
@@ -309,7 +308,7 @@ TEST_F(UserObjectScenario, RoutingToAnUnchangedDroppedBusOrAnIncompleteUserBusKe
   EXPECT_EQ(*stinger, (LeftBehindItem{"Event",
                                       "Music/Stinger",
                                       chain_->donor.events.at("Music/Stinger").file,
-                                      "kept_routing",
+                                      LeftBehindReason::KeptRouting,
                                       {"output"},
                                       false}));
   EXPECT_FALSE(chain_->present.contains(defs_->user_wet));
@@ -326,7 +325,8 @@ TEST_F(UserObjectScenario, AnEventTheGameKeepsUnderAnotherIdIsNeitherBroughtNorC
   const auto& laser = chain_->donor.events.at("Weapons/Guns/Laser");
   EXPECT_NE(
       std::find(results.leftBehind.begin(), results.leftBehind.end(),
-                LeftBehindItem{"Event", "Weapons/Guns/Laser", laser.file, "moved", {}, false}),
+                LeftBehindItem{
+                    "Event", "Weapons/Guns/Laser", laser.file, LeftBehindReason::Moved, {}, false}),
       results.leftBehind.end());
   // River plays the user's "UI/Hover", whose path the game holds under another id.
   EXPECT_TRUE(
@@ -342,11 +342,18 @@ TEST_F(UserObjectScenario, TheLeftBehindEntriesAreTheMovedEventAndTheKeptRouting
   // Nothing for Wind, whose unchanged bus the game dropped, nor for the created event the plan
   // brings whole.
   const auto file = [](const char* path) { return chain_->donor.events.at(path).file; };
-  EXPECT_EQ(
-      chain_->results.leftBehind,
-      (std::vector<LeftBehindItem>{
-          {"Event", "Weapons/Guns/Laser", file("Weapons/Guns/Laser"), "moved", {}, false},
-          {"Event", "Music/Stinger", file("Music/Stinger"), "kept_routing", {"output"}, false}}));
+  EXPECT_EQ(chain_->results.leftBehind, (std::vector<LeftBehindItem>{{"Event",
+                                                                      "Weapons/Guns/Laser",
+                                                                      file("Weapons/Guns/Laser"),
+                                                                      LeftBehindReason::Moved,
+                                                                      {},
+                                                                      false},
+                                                                     {"Event",
+                                                                      "Music/Stinger",
+                                                                      file("Music/Stinger"),
+                                                                      LeftBehindReason::KeptRouting,
+                                                                      {"output"},
+                                                                      false}}));
   EXPECT_TRUE(chain_->results.createdEventsMissing.empty());
 }
 

@@ -37,6 +37,15 @@ TEST(WellFormedXml, TellsWholeDocumentsFromDamagedOnes) {
       {"text only", "not xml", false},
       {"an undefined entity", "<objects>&nothing;</objects>", false},
       {"a NUL byte inside", std::string("<objects>\0</objects>", 20), false},
+      {"comments, instructions and character data",
+       "<objects><!-- a --><?pi x?><![CDATA[<raw & text>]]>&#233;&lt;</objects>", true},
+      {"an attribute given twice", "<objects a=\"1\" a=\"2\"/>", false},
+      {"an unquoted attribute", "<objects a=1/>", false},
+      {"an entity declared inside", "<!DOCTYPE o [<!ENTITY e \"x\">]><o>&e;</o>", true},
+      {"an entity that opens a tag", "<!DOCTYPE o [<!ENTITY e \"<a>\">]><o>&e;</o>", false},
+      {"an entity that refers to itself", "<!DOCTYPE o [<!ENTITY e \"&e;\">]><o>&e;</o>", false},
+      {"text after the root", "<objects/>text", false},
+      {"an unbound prefix", "<p:objects/>", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -2,11 +2,12 @@
 // its first view through the bridge and the window appears with it.
 //   PROGRAM=build/tolvaric node --test real-page.test.mjs
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
 import {mkdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {Driver, freshDataHome, mainWindow, removeDataHome, sleep, waitFor, withSession} from './driver.mjs';
+import {Driver, freshDataHome, mainWindow, removeDataHome, sleep, stickerWindow, waitFor, withSession} from './driver.mjs';
 
 const program = process.env.PROGRAM;
 const artefacts = process.env.ARTEFACTS;
@@ -42,5 +43,44 @@ test('the front end boots in the window and shows its first view', async () => {
       await sleep(500);
       writeFileSync(join(artefacts, 'front-end-window.png'), await session.screenshot());
     }
+  });
+});
+
+// What the brand needs of the real window: on a first start the splash holds the corner sticker
+// back and lets it out as it leaves; the main page's and the sticker page's display faces load from
+// the embedded brand folder under the served policy (a blocked face or style sheet would fail here).
+test('the first-run splash holds the sticker, and both pages load their faces under the policy', async () => {
+  const stickerShown = () => stickerWindow()?.visible === true;
+  await withSession(driver, program, async (session) => {
+    const main = await waitFor('the first view', () => mainWindow()?.visible && mainWindow(), {timeout: 30000});
+    // The brand's 32 by 32 picture is the window's icon.
+    const icon = spawnSync('xprop', ['-id', main.id, '_NET_WM_ICON'], {encoding: 'utf8'}).stdout;
+    assert.match(icon, /32(,| x) 32/, icon.slice(0, 200));
+    const splash = await session.execute(`return !!document.querySelector('.qv-intro');`);
+    if (splash) {
+      // The page holds the sticker for as long as the splash shows.
+      assert.equal(stickerShown(), false, 'the sticker showed under the splash');
+      await waitFor('the splash to leave', () => session.execute(`return !document.querySelector('.qv-intro');`),
+                    {timeout: 15000});
+    }
+    await waitFor('the sticker after the splash', stickerShown, {timeout: 15000});
+
+    const faces = `const done = arguments[0];
+      Promise.all([document.fonts.load('900 46px "Amarillo USAF"', 'TOLVARIC'),
+                   document.fonts.load('400 20px "KWELB Ops"', 'ENGINE')])
+        .then(() => done([...document.fonts].filter((f) => f.status === 'loaded')
+                             .map((f) => f.family.replaceAll('"', '')).sort()),
+              (error) => done(String(error)));`;
+    assert.deepEqual(await session.executeAsync(faces), ['Amarillo USAF', 'KWELB Ops']);
+
+    // The sticker page in the automated view: same scheme, same policy, its own style nonce.
+    await driver.request('POST', session.path('/url'), {url: 'app://localhost/brand-overlay.html'});
+    const sticker = await session.execute(
+        `const logo = document.querySelector('.logo');
+         return {scripts: document.scripts.length,
+                 styled: !!logo && getComputedStyle(logo).position === 'absolute',
+                 gears: [...document.images].every((image) => image.complete && image.naturalWidth > 0)};`);
+    assert.deepEqual(sticker, {scripts: 0, styled: true, gears: true});
+    assert.deepEqual(await session.executeAsync(faces), ['Amarillo USAF', 'KWELB Ops']);
   });
 });

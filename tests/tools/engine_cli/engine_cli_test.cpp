@@ -1,6 +1,7 @@
 #include "engine_cli/engine_cli.h"
 
 #include "common/test_support.h"
+#include "fixturegen/xml_writer.h"
 #include "support/json.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string folder_xml(const std::string& cls, const std::string& id, const std::string& name,
                        const std::string& parent) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
-      "serializationModel=\"Studio.02.02.00\">\n\t<object class=\"" +
-      cls + "\" id=\"" + id + "\">\n";
-  if (!name.empty()) {
-    xml += "\t\t<property name=\"name\">\n\t\t\t<value>" + name + "</value>\n\t\t</property>\n";
-  }
-  if (!parent.empty()) {
-    xml += "\t\t<relationship name=\"folder\">\n\t\t\t<destination>" + parent +
-           "</destination>\n\t\t</relationship>\n";
-  }
-  return xml + "\t</object>\n</objects>\n";
+  fixturegen::XmlObject object{cls, id};
+  if (!name.empty()) object.prop("name", name);
+  object.rel("folder", parent);
+  return fixturegen::render_objects({object}, "Studio.02.02.00");
 }
 
 // A project with a root folder, the folder "Weapons", one event per given name in it and a number

@@ -1,4 +1,4 @@
-#include "fmod/plan/migration_scope.h"
+#include "fmod/plan_records/migration_scope.h"
 
 namespace tolvaric::fmod {
 

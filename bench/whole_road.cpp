@@ -1,0 +1,412 @@
+// The whole road a modder takes, through the engine's command-line tool, next to what the same
+// person would do by hand on the same generated pair in the same run:
+//
+//   plan --scope changes (analyse both, compare, plan)     versus  diff -rq TARGET DONOR
+//   apply --mode copy --scope changes                      versus  cp -a TARGET OUT
+//   apply --mode direct --scope changes (on a fresh copy)  versus  the copy apply
+//   analysis (library)                                     versus  reading every metadata byte
+//                                                                  once + stat of every asset
+//   plan builder in every scope (library)                  versus  the two analyses
+//   analyze on one processor                               versus  on every processor given
+//
+// The pair is one generated project written twice, the donor with `edits` event files saved
+// again by the user after the base moment (three days later), so that scope "changes" has a
+// date baseline and thousands of events to transplant. Pairs are kept in the work folder between
+// runs. Every figure is the median of several runs after one warm-up, on a warm cache; each
+// process figure also carries its CPU seconds and peak memory from the kernel. Ratios, not
+// seconds, are what we track; the machine's load is printed with them.
+//
+// usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]
+// [--edits-per-scale 3000]
+//                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
+
+#include "fixturegen/scale.h"
+#include "fmod/analyze/project_reader.h"
+#include "fmod/plan/build_plan.h"
+#include "plan_bench_support.h"
+#include "read_baseline.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using tolvaric::bench::Clock;
+using tolvaric::bench::median;
+using tolvaric::bench::seconds_since;
+namespace engine = tolvaric::fmod;
+
+namespace {
+
+constexpr std::uint64_t SEED = 4200;
+constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::cerr << what << '\n';
+  std::exit(1);
+}
+
+std::vector<int> parse_cpus(const std::string& text) {
+  std::vector<int> cpus;
+  std::stringstream stream(text);
+  for (std::string item; std::getline(stream, item, ',');) {
+    const std::size_t dash = item.find('-');
+    const int first = std::atoi(item.substr(0, dash).c_str());
+    const int last = dash == std::string::npos ? first : std::atoi(item.substr(dash + 1).c_str());
+    for (int cpu = first; cpu <= last; ++cpu)
+      cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// One finished child process as the kernel accounted it.
+struct ProcessRun {
+  double wall = 0;
+  double cpu = 0;  // user + system
+  long peakKiB = 0;
+  int status = 0;
+};
+
+double to_seconds(const timeval& value) {
+  return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
+}
+
+// Runs argv with its output thrown away, on the given processors (all inherited when empty).
+ProcessRun run_process(const std::vector<std::string>& argv, const std::vector<int>& cpus) {
+  std::vector<char*> pointers;
+  for (const std::string& arg : argv)
+    pointers.push_back(const_cast<char*>(arg.c_str()));
+  pointers.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!cpus.empty()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+      if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(126);
+    }
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    ::execvp(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  ProcessRun run;
+  struct rusage usage {};
+  ::wait4(child, &run.status, 0, &usage);
+  run.wall = seconds_since(start);
+  run.cpu = to_seconds(usage.ru_utime) + to_seconds(usage.ru_stime);
+  run.peakKiB = usage.ru_maxrss;
+  if (!WIFEXITED(run.status)) fail("killed: " + argv.front());
+  run.status = WEXITSTATUS(run.status);
+  return run;
+}
+
+// The medians of several runs of one process.
+struct Figure {
+  double wall = 0;
+  double cpu = 0;
+  long peakKiB = 0;
+};
+
+Figure median_of(const std::vector<ProcessRun>& runs) {
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  Figure figure;
+  for (const ProcessRun& run : runs) {
+    walls.push_back(run.wall);
+    cpus.push_back(run.cpu);
+    figure.peakKiB = std::max(figure.peakKiB, run.peakKiB);
+  }
+  figure.wall = median(walls);
+  figure.cpu = median(cpus);
+  return figure;
+}
+
+// Runs not counted before the counted ones (0 on a pair so big that one run is all there is time
+// for; the cache is then warmed by the runs before it).
+int warmup_runs = 1;
+
+// Runs `prepare` (untimed), then the command, then `clean` (untimed), warmup_runs times to warm
+// up and then `runs` times; a status other than the expected ones ends the benchmark.
+template <class Prepare, class Clean>
+Figure measure_process(const std::vector<std::string>& argv, int runs, const std::vector<int>& cpus,
+                       std::vector<int> expected_status, Prepare prepare, Clean clean) {
+  std::vector<ProcessRun> counted;
+  for (int i = 1 - warmup_runs; i <= runs; ++i) {
+    prepare();
+    const ProcessRun run = run_process(argv, cpus);
+    clean();
+    if (std::find(expected_status.begin(), expected_status.end(), run.status) ==
+        expected_status.end()) {
+      std::string line;
+      for (const std::string& arg : argv)
+        line += arg + " ";
+      fail("exit status " + std::to_string(run.status) + " from " + line);
+    }
+    if (i > 0) counted.push_back(run);
+  }
+  return median_of(counted);
+}
+
+Figure measure_process(const std::vector<std::string>& argv, int runs,
+                       const std::vector<int>& cpus = {}) {
+  return measure_process(
+      argv, runs, cpus, {0}, [] {}, [] {});
+}
+
+void set_time(const fs::path& path, std::int64_t ms) {
+  const auto time = fs::file_time_type::clock::from_sys(
+      std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
+  fs::last_write_time(path, time);
+}
+
+// Saves every n-th donor event file again (one byte more, a later time) until `edits` differ.
+std::size_t edit_donor_events(const fs::path& donor, std::size_t edits, std::int64_t time_ms) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(donor / "Metadata" / "Event"))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty() || edits == 0) return 0;
+  const std::size_t step = std::max<std::size_t>(1, files.size() / edits);
+  std::size_t edited = 0;
+  for (std::size_t i = 0; i < files.size() && edited < edits; i += step, ++edited) {
+    std::ifstream in(files[i], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::ofstream(files[i], std::ios::binary | std::ios::trunc) << text.str() << "\n";
+    set_time(files[i], time_ms);
+  }
+  return edited;
+}
+
+struct Pair {
+  fs::path target;
+  fs::path donor;
+  std::size_t edits = 0;
+};
+
+Pair prepare_pair(const fs::path& workdir, double scale, std::size_t edits) {
+  const fs::path folder = workdir / ("pair-" + std::to_string(static_cast<int>(scale)));
+  Pair pair{folder / "target", folder / "donor", edits};
+  const fs::path marker = folder / "ready";
+  if (fs::exists(marker)) {
+    std::ifstream(marker) >> pair.edits;
+    return pair;
+  }
+  fs::remove_all(folder);
+  const tolvaric::fixturegen::ScaleOptions options;
+  for (const fs::path& root : {pair.target, pair.donor}) {
+    std::cerr << "generating " << root << " ...\n";
+    auto made = tolvaric::fixturegen::make_scale_project(root, scale, SEED, options);
+    if (!made) fail("generation failed: " + made.error());
+  }
+  pair.edits = edit_donor_events(pair.donor, edits, options.time_ms + 3 * DAY_MS);
+  std::ofstream(marker) << pair.edits;
+  return pair;
+}
+
+double ratio(double a, double b) {
+  return b > 0 ? a / b : 0;
+}
+
+void print_figure(const char* name, const Figure& figure) {
+  std::printf("  %-40s %8.3f s wall %8.3f s cpu %8.1f MiB peak\n", name, figure.wall, figure.cpu,
+              static_cast<double>(figure.peakKiB) / 1024);
+}
+
+void print_ratio(const char* name, double value, const char* goal) {
+  std::printf("  %-52s %6.2f   (goal %s)\n", name, value, goal);
+}
+
+struct Options {
+  int runs = 3;
+  fs::path workdir = "/tmp/bench-w20";
+  std::size_t editsPerScale = 3000;
+  std::vector<int> oneCpu = {2};
+  std::vector<int> manyCpus = parse_cpus("2-7");
+  std::string engineProgram = TOLVARIC_ENGINE_PROGRAM;
+  // Off: only the command-line figures (the library figures belong to this build alone, whatever
+  // --engine names).
+  bool library = true;
+};
+
+// The analyses and the plan builder inside this process, where the plan can be timed apart from
+// the analyses that feed it.
+void measure_in_library(const Pair& pair, int runs) {
+  std::vector<double> baseline_seconds;
+  std::vector<double> target_seconds;
+  std::vector<double> donor_seconds;
+  engine::ProjectInventory target;
+  engine::ProjectInventory donor;
+  for (int i = 1 - warmup_runs; i <= runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    tolvaric::bench::run_baseline(pair.target);
+    const double baseline = seconds_since(start);
+    double t = 0;
+    double d = 0;
+    target = tolvaric::bench::analyse(pair.target, "target", t);
+    donor = tolvaric::bench::analyse(pair.donor, "donor", d);
+    if (i <= 0) continue;
+    baseline_seconds.push_back(baseline);
+    target_seconds.push_back(t);
+    donor_seconds.push_back(d);
+  }
+  const double analyses = median(target_seconds) + median(donor_seconds);
+  std::printf("  library: baseline %.3f s, analysis target %.3f s, donor %.3f s\n",
+              median(baseline_seconds), median(target_seconds), median(donor_seconds));
+  print_ratio("analysis (target) / read-everything baseline",
+              ratio(median(target_seconds), median(baseline_seconds)), "<= 1.3");
+  for (const char* scope : {"changes", "audio_table", "aggressive"}) {
+    std::vector<double> seconds;
+    std::size_t operations = 0;
+    for (int i = 1 - warmup_runs; i <= runs; ++i) {
+      const std::atomic<bool> cancel{false};
+      const Clock::time_point start = Clock::now();
+      auto plan = engine::build_migration_plan(target, donor, std::nullopt, std::string(scope),
+                                               engine::ProgressCallback{}, cancel);
+      const double elapsed = seconds_since(start);
+      if (!plan) fail("plan failed: " + plan.error());
+      operations = plan->operations.size();
+      if (i > 0) seconds.push_back(elapsed);
+    }
+    const std::string name = std::string("plan \"") + scope + "\" / the two analyses";
+    std::printf("  library: plan %-12s %.3f s, %zu operations\n", scope, median(seconds),
+                operations);
+    print_ratio(name.c_str(), ratio(median(seconds), analyses), "<= 1.0");
+  }
+}
+
+void measure_scale(double scale, const Options& options) {
+  const Pair pair =
+      prepare_pair(options.workdir, scale, static_cast<std::size_t>(options.editsPerScale * scale));
+  // Its own scratch folder, so that two runs on one work folder never remove each other's copies.
+  const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  const std::string target = pair.target.string();
+  const std::string donor = pair.donor.string();
+  const std::string& program = options.engineProgram;
+  const int runs = options.runs;
+  std::printf("scale %.0f: %zu donor events edited; load at start %s\n", scale, pair.edits,
+              load_average().c_str());
+
+  const Figure diff = measure_process(
+      {"diff", "-rq", target, donor}, runs, {}, {0, 1}, [] {}, [] {});
+  const fs::path cp_out = scratch / "cp";
+  const Figure cp = measure_process(
+      {"cp", "-a", target, cp_out.string()}, runs, {}, {0}, [] {}, [&] { fs::remove_all(cp_out); });
+  const Figure analyze_target =
+      measure_process({program, "analyze", target, "--label", "target"}, runs);
+  const Figure analyze_donor =
+      measure_process({program, "analyze", donor, "--label", "donor"}, runs);
+  const Figure analyze_one =
+      measure_process({program, "analyze", donor, "--label", "donor"}, runs, options.oneCpu);
+  const Figure analyze_many =
+      measure_process({program, "analyze", donor, "--label", "donor"}, runs, options.manyCpus);
+  const Figure plan_changes =
+      measure_process({program, "plan", target, donor, "--scope", "changes"}, runs);
+  const fs::path copy_out = scratch / "copy";
+  const Figure copy_apply = measure_process(
+      {program, "apply", target, donor, "--mode", "copy", "--scope", "changes", "--output",
+       copy_out.string()},
+      runs, {}, {0}, [&] { fs::create_directories(copy_out); }, [&] { fs::remove_all(copy_out); });
+  const fs::path direct_target = scratch / "direct";
+  const Figure direct_apply = measure_process(
+      {program, "apply", direct_target.string(), donor, "--mode", "direct", "--scope", "changes"},
+      runs, {}, {0},
+      [&] {
+        if (run_process({"cp", "-a", target, direct_target.string()}, {}).status != 0) {
+          fail("cp -a of the target failed");
+        }
+      },
+      [&] { fs::remove_all(direct_target); });
+
+  print_figure("diff -rq TARGET DONOR", diff);
+  print_figure("cp -a TARGET OUT", cp);
+  print_figure("analyze target", analyze_target);
+  print_figure("analyze donor", analyze_donor);
+  print_figure("analyze donor, one processor", analyze_one);
+  print_figure("analyze donor, every processor given", analyze_many);
+  print_figure("plan --scope changes", plan_changes);
+  print_figure("apply --mode copy --scope changes", copy_apply);
+  print_figure("apply --mode direct --scope changes", direct_apply);
+  print_ratio("plan \"changes\" (whole road) / diff -rq", ratio(plan_changes.wall, diff.wall),
+              "<= 1.0");
+  print_ratio("copy apply / cp -a", ratio(copy_apply.wall, cp.wall), "<= 1.5");
+  print_ratio("direct apply / copy apply", ratio(direct_apply.wall, copy_apply.wall), "<= 1.0");
+  print_ratio("analyze, one processor / every processor (speed-up)",
+              ratio(analyze_one.wall, analyze_many.wall), ">= 4 on 8");
+  print_ratio("analyze CPU seconds, every processor / one",
+              ratio(analyze_many.cpu, analyze_one.cpu), "about 1");
+  if (options.library) measure_in_library(pair, runs);
+  std::printf("  load at end %s\n", load_average().c_str());
+  std::fflush(stdout);
+  fs::remove_all(scratch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<double> scales = {1, 10};
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--scales") {
+      scales.clear();
+      std::stringstream stream(value);
+      for (std::string item; std::getline(stream, item, ',');)
+        scales.push_back(std::stod(item));
+    } else if (name == "--runs") {
+      options.runs = std::max(1, std::atoi(value.c_str()));
+    } else if (name == "--workdir") {
+      options.workdir = value;
+    } else if (name == "--warmup") {
+      warmup_runs = std::max(0, std::atoi(value.c_str()));
+    } else if (name == "--edits-per-scale") {
+      options.editsPerScale = static_cast<std::size_t>(std::atol(value.c_str()));
+    } else if (name == "--one-cpu") {
+      options.oneCpu = parse_cpus(value);
+    } else if (name == "--many-cpus") {
+      options.manyCpus = parse_cpus(value);
+    } else if (name == "--engine") {
+      options.engineProgram = value;
+    } else if (name == "--library") {
+      options.library = value != "0";
+    } else {
+      std::cerr
+          << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
+             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library "
+             "1]\n";
+      return 2;
+    }
+  }
+  for (double scale : scales)
+    measure_scale(scale, options);
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Compact JSON text written straight from records, for replies too big to build twice: the bytes
+// are exactly those to_compact_json gives for the same values in the same order (the same escapes,
+// ill-formed UTF-8 replaced the same way), without a JSON tree in between.
+
+#include "support/json_fwd.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaric {
+
+class JsonTextWriter {
+ public:
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  // The next member's name; its value follows with one of the calls below.
+  void key(std::string_view name);
+  void string(std::string_view text);
+  void number(std::uint64_t value);
+  void boolean(bool value);
+  void null();
+  // A small value built as a tree (a summary, a record of a few fields).
+  void value(const Json& json);
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void append_string(std::string_view text);
+
+  std::string out_;
+  // One entry per open object or array: whether it holds nothing yet.
+  std::vector<bool> empty_;
+  bool after_key_ = false;
+};
+
+}  // namespace tolvaric
