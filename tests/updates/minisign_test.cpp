@@ -8,7 +8,8 @@
 
 #include <span>
 
-namespace tolvaric::updates {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::updates::minisign_tests {
 namespace {
 
 using testing::ThrowAwayKey;
@@ -150,4 +151,4 @@ TEST_F(MinisignTest, EveryForgeryIsRefusedWithItsReason) {
 }
 
 }  // namespace
-}  // namespace tolvaric::updates
+}  // namespace tolvaric::updates::minisign_tests

@@ -10,7 +10,8 @@
 
 #include <cstdlib>
 
-namespace tolvaric::updates {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::updates::release_layout_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +103,4 @@ TEST_F(ReleaseLayoutTest, APackedReleaseIsOfferedVerifiedAndUnpackedByTheUpdater
 }
 
 }  // namespace
-}  // namespace tolvaric::updates
+}  // namespace tolvaric::updates::release_layout_tests

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::names_tests {
 namespace {
 
 struct KeyCase {
@@ -133,4 +134,4 @@ TEST(NameOrderIsLess, OrdersWholePathTexts) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::names_tests

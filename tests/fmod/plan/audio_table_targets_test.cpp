@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::audio_table_targets_tests {
 namespace {
 
 AudioTableRecord table(std::string id, std::string folder, bool exists, std::string bank) {
@@ -104,4 +105,4 @@ TEST(AudioTableTargets, KeyTargetsChain) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::audio_table_targets_tests

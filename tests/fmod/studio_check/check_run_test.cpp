@@ -24,7 +24,8 @@
 #include "fixturegen/project_writer.h"
 #include "fmod/studio_check/check_project.h"
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::check_run_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -497,4 +498,4 @@ TEST_F(StudioProcessRules, ReaderThreadThatCannotStartStopsTheTool) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::check_run_tests

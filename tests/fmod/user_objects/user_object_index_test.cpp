@@ -7,7 +7,8 @@
 #include "common/test_support.h"
 #include "fmod/user_objects/object_xml.h"
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::user_object_index_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +152,4 @@ TEST(IsUserObjectKind, OnlyTheKindsAUserMakesAndThePlanCanBring) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::user_object_index_tests

@@ -10,7 +10,8 @@
 #include "common/test_support.h"
 #include "fmod/user_objects/object_xml.h"
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::user_object_passes_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -380,4 +381,4 @@ TEST(UserObjectPasses, ACancelOrAnUnreadableFileEndsThePasses) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::user_object_passes_tests

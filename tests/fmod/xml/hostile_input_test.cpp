@@ -10,7 +10,8 @@
 #include "fmod/xml/event_transplant.h"
 #include "fmod/xml/xml_readers.h"
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::hostile_input_tests {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -171,4 +172,4 @@ TEST(HostileInput, DestinationsThatNeverClose) {
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::hostile_input_tests

@@ -8,7 +8,8 @@
 #include "fixturegen/xml_writer.h"
 #include "fmod/xml/event_transplant.h"
 
-namespace tolvaric::fmod {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::fmod::transplant_indentation_tests {
 namespace {
 
 struct Record {
@@ -124,4 +125,4 @@ TEST(TransplantIndentation, BlocksAppendedToAnEmptyEventUseTheFilesIndentation) 
 }
 
 }  // namespace
-}  // namespace tolvaric::fmod
+}  // namespace tolvaric::fmod::transplant_indentation_tests

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace tolvaric::engine_cli {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::engine_cli::engine_cli_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -356,4 +357,4 @@ TEST(EngineCliProgram, SeparatesDocumentFromProgressAndMessages) {
 }
 
 }  // namespace
-}  // namespace tolvaric::engine_cli
+}  // namespace tolvaric::engine_cli::engine_cli_tests

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace tolvaric::engine_cli {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::engine_cli::plan_command_tests {
 namespace {
 
 struct CliRun {
@@ -205,4 +206,4 @@ TEST(PlanCommand, ReadsTheSelectionFileAsThePageSendsIt) {
 }
 
 }  // namespace
-}  // namespace tolvaric::engine_cli
+}  // namespace tolvaric::engine_cli::plan_command_tests

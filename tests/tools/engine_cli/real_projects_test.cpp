@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace tolvaric::engine_cli {
+// A namespace of this file's own: the test sources of an area compile together in batches.
+namespace tolvaric::engine_cli::real_projects_tests {
 namespace {
 
 struct CliRun {
@@ -149,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(EngineCli, RealPair,
                          });
 
 }  // namespace
-}  // namespace tolvaric::engine_cli
+}  // namespace tolvaric::engine_cli::real_projects_tests
