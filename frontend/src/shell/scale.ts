@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { DesktopBridge, type DesktopBridgeApi } from "../bridge";
 
 export const DEFAULT_SCALE_PERCENT = 85;
@@ -79,7 +79,9 @@ export function useInterfaceScale(bridge: DesktopBridgeApi = DesktopBridge): { s
   const [showScaleIndicator, setShowScaleIndicator] = useState(false);
   const hideTimer = useRef<number | undefined>(undefined);
 
-  useEffect(() => {
+  // Before the browser paints: the title-bar sizes on the root element restyle the whole page, so
+  // set after the first paint they would cost the window's first frame a second full layout.
+  useLayoutEffect(() => {
     applyInterfaceScale(scale, bridge);
     writeText(SCALE_STORAGE_KEY, String(scale));
   }, [scale, bridge]);
