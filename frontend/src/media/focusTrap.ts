@@ -31,12 +31,21 @@ export function focusElement(element: HTMLElement | null | undefined): void {
  */
 export function focusElementReliably(element: HTMLElement | null | undefined, bridge: DesktopBridgeApi = DesktopBridge): void {
   if (!element) return;
-  const again = () => {
+  const before = document.activeElement;
+  // A later try gives way when the focus has meanwhile moved on to something else (the user's Tab
+  // within the same frame, say): it only repairs a focus that did not stick.
+  const retry = () => {
+    const now = document.activeElement;
+    if (now && now !== document.body && now !== before && now !== element) return;
     focusElement(element);
-    requestAnimationFrame(() => focusElement(element));
+  };
+  const again = () => {
+    retry();
+    requestAnimationFrame(retry);
   };
   if (document.hasFocus()) {
-    again();
+    focusElement(element);
+    requestAnimationFrame(retry);
     return;
   }
   window.focus();

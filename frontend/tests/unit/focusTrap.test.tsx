@@ -126,4 +126,23 @@ describe("focusElementReliably", () => {
     await act(async () => undefined);
     expect(document.activeElement).toBe(target);
   });
+  it("keeps a focus the user moved on before the retry frame", async () => {
+    vi.mocked(document.hasFocus).mockReturnValue(true);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const first = document.createElement("button");
+    const next = document.createElement("button");
+    document.body.append(first, next);
+    focusElementReliably(first, createBrowserFallback(window));
+    expect(document.activeElement).toBe(first);
+    next.focus();
+    for (const frame of frames) frame(0);
+    expect(document.activeElement).toBe(next);
+    // A focus that did not stick is still repaired.
+    focusElementReliably(first, createBrowserFallback(window));
+    next.blur();
+    first.blur();
+    for (const frame of frames.splice(0)) frame(0);
+    expect(document.activeElement).toBe(first);
+  });
 });
