@@ -80,8 +80,10 @@ export async function openPage(browser, { host, storage = {}, languages, beforeL
   if (beforeLoad) await page.addInitScript(beforeLoad);
   // A fake clock that moves only when the test says so (page.clock.runFor).
   if (clock) {
+    // The clock runs between the two calls: paused an hour ahead, a loaded machine's pause between
+    // them can never put that moment in the past.
     await page.clock.install({ time: new Date("2026-01-01T00:00:00Z") });
-    await page.clock.pauseAt(new Date("2026-01-01T00:00:01Z"));
+    await page.clock.pauseAt(new Date("2026-01-01T01:00:00Z"));
   }
   await page.goto(`${browser.server.origin}/index.html`);
   await page.waitForSelector(".qv-titlebar-window-controls");
