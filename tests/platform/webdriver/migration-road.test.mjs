@@ -186,7 +186,9 @@ test('a copy migration of a generated pair, its result and the FMOD Studio check
 
     // "Open manifest" reveals the manifest the result names: with no file manager, its folder.
     await session.click('[data-action="open-manifest"]');
-    await waitFor('the manifest folder to be opened', () => existsSync(paths.opened), SLOW);
+    // The stand-in's file exists as soon as its shell opens it, a moment before the line is in.
+    await waitFor('the manifest folder to be opened',
+                  () => existsSync(paths.opened) && readFileSync(paths.opened, 'utf8').endsWith('\n'), SLOW);
     assert.equal(readFileSync(paths.opened, 'utf8'), `${copy}\n`);
 
     // The lookup finds the stand-in for the copy's Readme version, so the check is offered.
