@@ -1,5 +1,7 @@
 #include "updates/archive.h"
 
+#include "updates/file_error.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +21,6 @@ namespace fs = std::filesystem;
 // Far above any real package; it stops a small archive from filling the disk.
 constexpr std::size_t kMaxUnpackedBytes = std::size_t{2} << 30;
 constexpr std::size_t kBlock = 512;
-
-std::string system_error(const fs::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
-}
 
 std::optional<std::uint64_t> read_number(std::string_view field) {
   if (!field.empty() && (static_cast<unsigned char>(field[0]) & 0x80) != 0) {
@@ -144,8 +142,9 @@ std::expected<fs::path, std::string> prepare_parent(const fs::path& root,
                                std::string(name));
       continue;
     }
-    if (errno != ENOENT) return std::unexpected(system_error(current, errno));
-    if (::mkdir(current.c_str(), 0755) != 0) return std::unexpected(system_error(current, errno));
+    if (errno != ENOENT) return std::unexpected(file_error_text(current, errno));
+    if (::mkdir(current.c_str(), 0755) != 0)
+      return std::unexpected(file_error_text(current, errno));
   }
   return current;
 }
@@ -255,7 +254,7 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
           if (!S_ISDIR(info.st_mode))
             return std::unexpected("The update package has a folder over another entry: " + name);
         } else if (::mkdir(target.c_str(), 0755) != 0) {
-          return std::unexpected(system_error(target, errno));
+          return std::unexpected(file_error_text(target, errno));
         }
         break;
       }
@@ -264,7 +263,7 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
       case '7': {
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               static_cast<mode_t>(mode & 0755));
-        if (fd < 0) return std::unexpected(system_error(target, errno));
+        if (fd < 0) return std::unexpected(file_error_text(target, errno));
         std::size_t written = 0;
         while (written < data.size()) {
           const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -272,13 +271,13 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            return std::unexpected(system_error(target, error));
+            return std::unexpected(file_error_text(target, error));
           }
           written += static_cast<std::size_t>(n);
         }
         // The mode given at creation is narrowed by the umask; the package decides.
         ::fchmod(fd, static_cast<mode_t>(mode & 0755));
-        if (::close(fd) != 0) return std::unexpected(system_error(target, errno));
+        if (::close(fd) != 0) return std::unexpected(file_error_text(target, errno));
         break;
       }
       case '2':
@@ -286,7 +285,7 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
           return std::unexpected("The update package has a link that leaves its folder: " + name +
                                  " -> " + link);
         if (::symlink(link.c_str(), target.c_str()) != 0)
-          return std::unexpected(system_error(target, errno));
+          return std::unexpected(file_error_text(target, errno));
         break;
       case '1':
         return std::unexpected("The update package has a hard link: " + name);

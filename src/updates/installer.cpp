@@ -1,6 +1,7 @@
 #include "updates/installer.h"
 
 #include "updates/archive.h"
+#include "updates/file_error.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,10 +20,6 @@ namespace tolvaric::updates {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string system_error(const fs::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
-}
 
 bool is_executable_file(const fs::path& path) {
   struct stat info {};
@@ -53,7 +50,7 @@ std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree&
                                                             std::span<const std::uint8_t> package) {
   std::string staging_template = tree.root.string() + ".update-XXXXXX";
   if (::mkdtemp(staging_template.data()) == nullptr)
-    return std::unexpected(system_error(staging_template, errno));
+    return std::unexpected(file_error_text(staging_template, errno));
   const fs::path staging = staging_template;
   ::chmod(staging.c_str(), 0755);
 
@@ -75,24 +72,24 @@ std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree&
     const int error = errno;
     if (error != EINVAL && error != ENOSYS) {
       remove_tree(staging);
-      return std::unexpected(system_error(tree.root, error));
+      return std::unexpected(file_error_text(tree.root, error));
     }
     // Some file systems cannot exchange: move the old tree aside, then the new one in.
     std::string aside_template = tree.root.string() + ".previous-XXXXXX";
     if (::mkdtemp(aside_template.data()) == nullptr || ::rmdir(aside_template.c_str()) != 0) {
       remove_tree(staging);
-      return std::unexpected(system_error(aside_template, errno));
+      return std::unexpected(file_error_text(aside_template, errno));
     }
     if (::rename(tree.root.c_str(), aside_template.c_str()) != 0) {
       const int rename_error = errno;
       remove_tree(staging);
-      return std::unexpected(system_error(tree.root, rename_error));
+      return std::unexpected(file_error_text(tree.root, rename_error));
     }
     if (::rename(staging.c_str(), tree.root.c_str()) != 0) {
       const int rename_error = errno;
       ::rename(aside_template.c_str(), tree.root.c_str());
       remove_tree(staging);
-      return std::unexpected(system_error(tree.root, rename_error));
+      return std::unexpected(file_error_text(tree.root, rename_error));
     }
     remove_tree(aside_template);
     return tree.root / tree.program;
@@ -111,7 +108,7 @@ std::expected<void, std::string> start_detached(const fs::path& program) {
   pid_t child = 0;
   const int error = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return std::unexpected(system_error(program, error));
+  if (error != 0) return std::unexpected(file_error_text(program, error));
   return {};
 }
 

@@ -10,11 +10,6 @@ namespace tolvaric::fmod {
 
 namespace {
 
-bool exists_on_disk(const std::filesystem::path& path) {
-  struct stat metadata {};
-  return ::stat(path.c_str(), &metadata) == 0;
-}
-
 // The stem of an audio path: without its extension only when the name writes it in lower case,
 // then without one leading "./".
 std::string_view audio_stem(std::string_view relative, std::string_view extension) {

@@ -8,15 +8,6 @@
 
 namespace tolvaric::fmod {
 
-namespace {
-
-bool exists_on_disk(const std::filesystem::path& path) {
-  struct stat metadata {};
-  return ::stat(path.c_str(), &metadata) == 0;
-}
-
-}  // namespace
-
 std::expected<std::filesystem::path, std::string> validate_project_folder(std::string_view path) {
   // Trimmed on the bytes: a folder whose name is not UTF-8 is still that folder.
   const std::string_view trimmed = trim_white_space(path);

@@ -49,11 +49,6 @@ std::optional<std::string> first_relationship(std::string_view body, std::string
   return std::move(destinations.front());
 }
 
-bool exists_on_disk(const fs::path& path) {
-  struct stat metadata {};
-  return ::stat(path.c_str(), &metadata) == 0;
-}
-
 // Everything one analysis builds before it becomes the inventory.
 struct ReaderState {
   fs::path root;

@@ -1,5 +1,7 @@
 #include "fmod/mod/paths.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 #include <vector>
 
@@ -132,6 +134,11 @@ bool same_path_text(const fs::path& a, const fs::path& b) {
 
 fs::path path_from_text(std::string_view text) {
   return fs::path(to_forward_slashes(text));
+}
+
+bool exists_on_disk(const std::filesystem::path& path) {
+  struct stat metadata {};
+  return ::stat(path.c_str(), &metadata) == 0;
 }
 
 }  // namespace tolvaric::fmod

@@ -31,6 +31,9 @@ std::string slash_relative_bytes(const std::filesystem::path& path,
 // disk beyond reading the current folder for a relative path. An empty path stays empty.
 std::filesystem::path normalize_folder_path(const std::filesystem::path& path);
 
+// Whether anything is at the path (links followed); an error of any kind reads as nothing there.
+bool exists_on_disk(const std::filesystem::path& path);
+
 // A copy of the text with every "\" replaced by "/", nothing else changed.
 std::string to_forward_slashes(std::string_view text);
 

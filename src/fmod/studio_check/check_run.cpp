@@ -14,6 +14,7 @@
 
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/system_error.h"
 #include "fmod/studio_check/check_output.h"
 #include "fmod/studio_check/check_script.h"
 #include "fmod/studio_check/studio_lookup.h"
@@ -40,10 +41,6 @@ struct StudioCheckSlot {
 constinit StudioCheckSlot RUNNING_STUDIO_CHECK;
 
 std::atomic<int> reader_start_fault{0};
-
-std::string system_text(int err) {
-  return std::system_category().message(err);
-}
 
 // Removes the private folder and all it holds on every way out of a run.
 class TempFolderGuard {
@@ -80,24 +77,24 @@ std::expected<fs::path, std::string> create_check_folder() {
   fs::create_directories(base, ec);
   if (ec) return std::unexpected(ec.message());
   fs::path folder = base / (std::string(CHECK_TEMP_PREFIX) + random_uuid_hex());
-  if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(system_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(system_error_text(errno));
   return folder;
 }
 
 std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(system_text(errno));
+  if (fd < 0) return std::unexpected(system_error_text(errno));
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return std::unexpected(system_text(err));
+      return std::unexpected(system_error_text(err));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::close(fd) != 0) return std::unexpected(system_text(errno));
+  if (::close(fd) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }
 

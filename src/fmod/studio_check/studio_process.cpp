@@ -1,5 +1,7 @@
 #include "fmod/studio_check/studio_process.h"
 
+#include "fmod/project_files/system_error.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,10 +16,6 @@ extern char** environ;
 namespace tolvaric::fmod {
 
 namespace {
-
-std::string system_text(int err) {
-  return std::system_category().message(err);
-}
 
 void close_quietly(int fd) {
   if (fd >= 0) ::close(fd);
@@ -75,12 +73,12 @@ std::expected<StudioProcess, std::string> start_studio_process(
   // Close-on-exec, so that a process another thread starts meanwhile never holds our pipes open.
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(system_error_text(errno));
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     int err = errno;
     close_quietly(out_pipe[0]);
     close_quietly(out_pipe[1]);
-    return std::unexpected(system_text(err));
+    return std::unexpected(system_error_text(err));
   }
 
   std::vector<std::string> argv_text;
@@ -106,7 +104,7 @@ std::expected<StudioProcess, std::string> start_studio_process(
   if (err != 0) {
     close_quietly(out_pipe[0]);
     close_quietly(err_pipe[0]);
-    return std::unexpected(system_text(err));
+    return std::unexpected(system_error_text(err));
   }
   return StudioProcess{pid, out_pipe[0], err_pipe[0]};
 }
