@@ -9,7 +9,6 @@
 //
 // usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] [--changed-per-scale 2000]
 
-#include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/progress.h"
 #include "fmod/plan/build_plan.h"
@@ -39,61 +38,11 @@ namespace engine = tolvaric::fmod;
 
 namespace {
 
-constexpr std::uint64_t SEED = 4200;
-constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
-
-void set_time(const fs::path& path, std::int64_t ms) {
-  const auto time = fs::file_time_type::clock::from_sys(
-      std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
-  fs::last_write_time(path, time);
-}
-
-// Edits every n-th donor event file so that `changed` of them differ from the target's.
-std::size_t edit_donor_events(const fs::path& donor, std::size_t changed, std::int64_t time_ms) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(donor / "Metadata" / "Event")) {
-    files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty() || changed == 0) return 0;
-  const std::size_t step = std::max<std::size_t>(1, files.size() / changed);
-  std::size_t edited = 0;
-  for (std::size_t i = 0; i < files.size() && edited < changed; i += step, ++edited) {
-    std::ifstream in(files[i], std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::ofstream out(files[i], std::ios::binary | std::ios::trunc);
-    out << text.str() << "\n";
-    out.close();
-    set_time(files[i], time_ms);
-  }
-  return edited;
-}
-
-struct Pair {
-  fs::path target;
-  fs::path donor;
-  std::size_t changed = 0;
-};
+using Pair = tolvaric::bench::GeneratedPair;
 
 Pair prepare(const fs::path& workdir, double scale, std::size_t changed) {
-  Pair pair{workdir / ("scale-" + std::to_string(static_cast<int>(scale))) / "target",
-            workdir / ("scale-" + std::to_string(static_cast<int>(scale))) / "donor", changed};
-  const fs::path marker = pair.donor.parent_path() / "ready";
-  if (fs::exists(marker)) return pair;
-  fs::remove_all(pair.donor.parent_path());
-  tolvaric::fixturegen::ScaleOptions options;
-  for (const fs::path& folder : {pair.target, pair.donor}) {
-    auto made = tolvaric::fixturegen::make_scale_project(folder, scale, SEED, options);
-    if (!made) {
-      std::cerr << "generation failed: " << made.error() << '\n';
-      std::exit(1);
-    }
-  }
-  pair.changed = edit_donor_events(pair.donor, changed, options.time_ms + 3 * DAY_MS);
-  std::ofstream(marker) << pair.changed;
-  return pair;
+  return tolvaric::bench::prepare_generated_pair(
+      workdir / ("scale-" + std::to_string(static_cast<int>(scale))), scale, changed);
 }
 
 struct Timed {
@@ -118,7 +67,7 @@ Json measure(const Pair& pair, int runs) {
   }
   Json report = Json::object();
   report["events"] = target.summary.eventCount;
-  report["changedDonorEvents"] = pair.changed;
+  report["changedDonorEvents"] = pair.edits;
   report["analysisTargetSeconds"] = median(target_seconds);
   report["analysisDonorSeconds"] = median(donor_seconds);
   const double analyses = median(target_seconds) + median(donor_seconds);

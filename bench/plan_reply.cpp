@@ -4,7 +4,6 @@
 //
 // usage: bench_plan_reply [--scale 1] [--runs 5] [--workdir DIR] [--changed 2000]
 
-#include "fixturegen/scale.h"
 #include "fmod/plan/build_plan.h"
 #include "fmod/plan_records/plan_records.h"
 #include "lib/envelope.h"
@@ -17,10 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,37 +28,6 @@ using tolvaric::bench::Clock;
 using tolvaric::bench::median;
 using tolvaric::bench::seconds_since;
 namespace engine = tolvaric::fmod;
-
-namespace {
-
-constexpr std::uint64_t SEED = 4200;
-constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
-
-// The donor: every n-th event file edited and dated later, so the plan has changes to bring.
-void edit_donor(const fs::path& donor, std::size_t changed, std::int64_t time_ms) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(donor / "Metadata" / "Event"))
-    files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  if (files.empty() || changed == 0) return;
-  const std::size_t step = std::max<std::size_t>(1, files.size() / changed);
-  for (std::size_t i = 0, edited = 0; i < files.size() && edited < changed; i += step, ++edited) {
-    std::string text;
-    {
-      std::ifstream in(files[i], std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      text = bytes.str();
-    }
-    std::ofstream(files[i], std::ios::binary | std::ios::trunc) << text << "\n";
-    fs::last_write_time(
-        files[i],
-        fs::file_time_type::clock::from_sys(
-            std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(time_ms))));
-  }
-}
-
-}  // namespace
 
 // Heap bytes in use and their peak, counted by the program's own operator new: resident-set
 // figures cannot tell the reply's memory from the plan's freed memory that the allocator keeps.
@@ -133,21 +99,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const fs::path target = workdir / "target";
-  const fs::path donor = workdir / "donor";
-  if (!fs::exists(workdir / "ready")) {
-    fs::remove_all(workdir);
-    tolvaric::fixturegen::ScaleOptions options;
-    for (const fs::path& folder : {target, donor}) {
-      auto made = tolvaric::fixturegen::make_scale_project(folder, scale, SEED, options);
-      if (!made) {
-        std::cerr << "generation failed: " << made.error() << '\n';
-        return 1;
-      }
-    }
-    edit_donor(donor, changed, options.time_ms + 3 * DAY_MS);
-    std::ofstream(workdir / "ready") << "ready";
-  }
+  const auto pair = tolvaric::bench::prepare_generated_pair(workdir, scale, changed);
+  const fs::path& target = pair.target;
+  const fs::path& donor = pair.donor;
 
   double unused = 0;
   const engine::ProjectInventory target_inventory = analyse(target, "target", unused);

@@ -20,7 +20,6 @@
 // [--edits-per-scale 3000]
 //                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
 
-#include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
 #include "plan_bench_support.h"
@@ -51,9 +50,6 @@ using tolvaric::bench::seconds_since;
 namespace engine = tolvaric::fmod;
 
 namespace {
-
-constexpr std::uint64_t SEED = 4200;
-constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
 
 [[noreturn]] void fail(const std::string& what) {
   std::cerr << what << '\n';
@@ -178,57 +174,7 @@ Figure measure_process(const std::vector<std::string>& argv, int runs,
       argv, runs, cpus, {0}, [] {}, [] {});
 }
 
-void set_time(const fs::path& path, std::int64_t ms) {
-  const auto time = fs::file_time_type::clock::from_sys(
-      std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
-  fs::last_write_time(path, time);
-}
-
-// Saves every n-th donor event file again (one byte more, a later time) until `edits` differ.
-std::size_t edit_donor_events(const fs::path& donor, std::size_t edits, std::int64_t time_ms) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(donor / "Metadata" / "Event"))
-    files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  if (files.empty() || edits == 0) return 0;
-  const std::size_t step = std::max<std::size_t>(1, files.size() / edits);
-  std::size_t edited = 0;
-  for (std::size_t i = 0; i < files.size() && edited < edits; i += step, ++edited) {
-    std::ifstream in(files[i], std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::ofstream(files[i], std::ios::binary | std::ios::trunc) << text.str() << "\n";
-    set_time(files[i], time_ms);
-  }
-  return edited;
-}
-
-struct Pair {
-  fs::path target;
-  fs::path donor;
-  std::size_t edits = 0;
-};
-
-Pair prepare_pair(const fs::path& workdir, double scale, std::size_t edits) {
-  const fs::path folder = workdir / ("pair-" + std::to_string(static_cast<int>(scale)));
-  Pair pair{folder / "target", folder / "donor", edits};
-  const fs::path marker = folder / "ready";
-  if (fs::exists(marker)) {
-    std::ifstream(marker) >> pair.edits;
-    return pair;
-  }
-  fs::remove_all(folder);
-  const tolvaric::fixturegen::ScaleOptions options;
-  for (const fs::path& root : {pair.target, pair.donor}) {
-    std::cerr << "generating " << root << " ...\n";
-    auto made = tolvaric::fixturegen::make_scale_project(root, scale, SEED, options);
-    if (!made) fail("generation failed: " + made.error());
-  }
-  pair.edits = edit_donor_events(pair.donor, edits, options.time_ms + 3 * DAY_MS);
-  std::ofstream(marker) << pair.edits;
-  return pair;
-}
+using Pair = tolvaric::bench::GeneratedPair;
 
 double ratio(double a, double b) {
   return b > 0 ? a / b : 0;
@@ -302,8 +248,9 @@ void measure_in_library(const Pair& pair, int runs) {
 }
 
 void measure_scale(double scale, const Options& options) {
-  const Pair pair =
-      prepare_pair(options.workdir, scale, static_cast<std::size_t>(options.editsPerScale * scale));
+  const Pair pair = tolvaric::bench::prepare_generated_pair(
+      options.workdir / ("pair-" + std::to_string(static_cast<int>(scale))), scale,
+      static_cast<std::size_t>(options.editsPerScale * scale));
   // Its own scratch folder, so that two runs on one work folder never remove each other's copies.
   const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
   fs::remove_all(scratch);

@@ -1,6 +1,6 @@
 #include "engine_cli/engine_cli.h"
 #include "engine_cli/selection_file.h"
-#include "fmod/analyze/project_reader.h"
+#include "fmod/analyze/inventory_pair.h"
 #include "fmod/plan/build_plan.h"
 #include "support/json.h"
 
@@ -29,16 +29,18 @@ void note_changes_fallback(const fmod::PlanSummary& summary, const CommandContex
 CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& context) {
   auto selection = selection_argument(arguments);
   if (!selection) return std::unexpected(selection.error());
-  auto target = fmod::read_project_inventory(arguments.positionals[0], "target", context.progress,
-                                             {}, context.cancel);
-  if (!target) return std::unexpected(target.error());
-  // Read as the application reads the donor before it plans: labelled "donor", with its dates.
-  auto donor = fmod::read_project_inventory(arguments.positionals[1], "donor", context.progress,
-                                            {.collectDates = true}, context.cancel);
-  if (!donor) return std::unexpected(donor.error());
+  // The donor is read as the application reads it before it plans: labelled "donor", with its
+  // dates.
+  auto projects =
+      fmod::read_inventory_pair({arguments.positionals[0], "target", {}},
+                                {arguments.positionals[1], "donor", {.collectDates = true}},
+                                context.progress, context.cancel);
+  if (!projects) return std::unexpected(projects.error());
+  const fmod::ProjectInventory& target = projects->first;
+  const fmod::ProjectInventory& donor = projects->second;
   const std::string scope(
       fmod::scope_name(fmod::parse_scope(arguments.value("scope").value_or(""))));
-  auto plan = fmod::build_migration_plan(*target, *donor, *selection, scope, context.progress,
+  auto plan = fmod::build_migration_plan(target, donor, *selection, scope, context.progress,
                                          context.cancel);
   if (!plan) return std::unexpected(plan.error());
   note_changes_fallback(plan->summary, context);

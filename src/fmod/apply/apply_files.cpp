@@ -70,13 +70,7 @@ int sync_file(const fs::path& path) {
 
 // Renames the finished temporary file over the destination, removing it when that fails.
 std::expected<void, std::string> commit_temporary(const fs::path& temporary,
-                                                  const fs::path& destination, bool durable) {
-  if (durable) {
-    if (const int error = sync_file(temporary); error != 0) {
-      ::unlink(temporary.c_str());
-      return std::unexpected(format_path_error(destination, system_error_text(error)));
-    }
-  }
+                                                  const fs::path& destination) {
   if (::rename(temporary.c_str(), destination.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -139,9 +133,9 @@ bool entry_exists(const fs::path& path) {
   return ::lstat(path.c_str(), &metadata) == 0;
 }
 
-std::expected<void, std::string> replace_file_with_bytes(const fs::path& destination,
-                                                         std::string_view bytes, bool durable) {
-  const fs::path temporary = temporary_sibling(destination);
+std::expected<fs::path, std::string> stage_bytes(const fs::path& destination,
+                                                 std::string_view bytes, bool durable) {
+  fs::path temporary = temporary_sibling(destination);
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) return std::unexpected(format_path_error(destination, system_error_text(errno)));
   int error = write_all(fd.get(), bytes);
@@ -151,16 +145,45 @@ std::expected<void, std::string> replace_file_with_bytes(const fs::path& destina
     ::unlink(temporary.c_str());
     return std::unexpected(format_path_error(destination, system_error_text(error)));
   }
-  return commit_temporary(temporary, destination, false);
+  return temporary;
+}
+
+std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs::path& destination,
+                                                bool durable) {
+  fs::path temporary = temporary_sibling(destination);
+  if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
+    return std::unexpected(format_path_error(destination, copied.error()));
+  }
+  if (durable) {
+    if (const int error = sync_file(temporary); error != 0) {
+      ::unlink(temporary.c_str());
+      return std::unexpected(format_path_error(destination, system_error_text(error)));
+    }
+  }
+  return temporary;
+}
+
+std::expected<void, std::string> commit_staged(const fs::path& staged,
+                                               const fs::path& destination) {
+  return commit_temporary(staged, destination);
+}
+
+void discard_staged(const fs::path& staged) {
+  ::unlink(staged.c_str());
+}
+
+std::expected<void, std::string> replace_file_with_bytes(const fs::path& destination,
+                                                         std::string_view bytes, bool durable) {
+  auto staged = stage_bytes(destination, bytes, durable);
+  if (!staged) return std::unexpected(staged.error());
+  return commit_staged(*staged, destination);
 }
 
 std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
                                                         const fs::path& destination, bool durable) {
-  const fs::path temporary = temporary_sibling(destination);
-  if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
-    return std::unexpected(format_path_error(destination, copied.error()));
-  }
-  return commit_temporary(temporary, destination, durable);
+  auto staged = stage_copy(source, destination, durable);
+  if (!staged) return std::unexpected(staged.error());
+  return commit_staged(*staged, destination);
 }
 
 std::expected<void, std::string> sync_folder(const fs::path& folder) {

@@ -41,6 +41,21 @@ std::expected<void, std::string> replace_file_with_copy(const std::filesystem::p
                                                         const std::filesystem::path& destination,
                                                         bool durable);
 
+// The two halves of those replacements, for a caller that writes many files at once and must
+// decide between them whether any destination is replaced at all: stage_* writes the new
+// contents to a fresh temporary file beside the destination (flushed to the disk with `durable`)
+// and names it; commit_staged renames it over the destination; discard_staged removes it. Until
+// the commit the destination is untouched, and a crash leaves only a dot-named temporary file
+// that a restore removes. Errors carry the destination path; a failed stage or commit leaves no
+// temporary file behind.
+std::expected<std::filesystem::path, std::string> stage_bytes(
+    const std::filesystem::path& destination, std::string_view bytes, bool durable);
+std::expected<std::filesystem::path, std::string> stage_copy(
+    const std::filesystem::path& source, const std::filesystem::path& destination, bool durable);
+std::expected<void, std::string> commit_staged(const std::filesystem::path& staged,
+                                               const std::filesystem::path& destination);
+void discard_staged(const std::filesystem::path& staged);
+
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Errors carry its path.
 std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "fmod/analyze/inventory_pair.h"
 #include "fmod/analyze/project_folder.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_files.h"
@@ -181,18 +182,17 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     planned.plan = cached->plan;
   } else {
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
-    auto target =
-        read_project_inventory(target_root.native(), "target", progress, {}, cancel.cancel);
-    if (!target) return std::unexpected(target.error());
-    report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
-    planned.target = std::make_shared<const ProjectInventory>(std::move(*target));
-
-    report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
-    auto donor = read_project_inventory(donor_root.native(), "donor", progress,
-                                        {.collectDates = true}, cancel.cancel);
-    if (!donor) return std::unexpected(donor.error());
+    auto projects = read_inventory_pair(
+        {target_root.native(), "target", {}},
+        {donor_root.native(), "donor", {.collectDates = true}}, progress, cancel.cancel,
+        [&reporter] {
+          report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
+          report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
+        });
+    if (!projects) return std::unexpected(projects.error());
     report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 1, 1, std::nullopt, true);
-    planned.donor = std::make_shared<const ProjectInventory>(std::move(*donor));
+    planned.target = std::make_shared<const ProjectInventory>(std::move(projects->first));
+    planned.donor = std::make_shared<const ProjectInventory>(std::move(projects->second));
 
     report_apply_stage(reporter, APPLY_STAGE_PLAN, 0, 1);
     // The plan's own records would interleave with the apply's stages on the page; inside an

@@ -1,6 +1,7 @@
 #include "fmod/apply/execute_apply.h"
 #include "support/json.h"
 
+#include <atomic>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "fmod/apply/output_validation.h"
 #include "fmod/apply/undo_record.h"
 #include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
@@ -64,17 +66,84 @@ class ApplyRun {
   ApplyRun(const ApplyContext& context, const TransplantOptions& options)
       : context_(context), options_(options) {}
 
-  // Applies every operation in the apply order.
+  // Applies every operation in the apply order. The work of each file (reading, transplanting,
+  // its backup, its new contents) runs on the pool into a temporary file beside its
+  // destination; only then, in the apply order, are the temporary files renamed over their
+  // destinations and the files reported. In direct mode every backup is therefore on the disk
+  // before the first file is replaced, and a failure replaces nothing past the operation that
+  // failed, as a one-by-one apply would leave it.
   std::expected<AppliedFiles, std::string> apply_all() {
     const std::vector<const PlanOperation*> order =
         apply_operation_order(context_.plan->operations);
-    const std::uint64_t n = order.size();
+    const std::size_t n = order.size();
     report_apply_stage(context_.reporter, APPLY_STAGE_FILES, 0, n);
-    for (std::uint64_t i = 1; i <= n; ++i) {
-      const PlanOperation& operation = *order[i - 1];
-      if (auto applied = apply_one(operation); !applied) return std::unexpected(applied.error());
-      report_apply_stage(context_.reporter, APPLY_STAGE_FILES, i, n,
-                         operation.destinationRelativePath, i == n);
+
+    // A destination written twice is written the second time in its turn, on the first one's
+    // result, and never beside it on the pool.
+    std::vector<std::size_t> indices;
+    std::vector<bool> in_turn(n, false);
+    {
+      std::unordered_set<std::string> destinations;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (destinations.insert(normalize_relative_path(order[i]->destinationRelativePath))
+                .second) {
+          indices.push_back(i);
+        } else {
+          in_turn[i] = true;
+        }
+      }
+    }
+    // Work past the first failure is wasted: a one-by-one apply would never have reached it.
+    std::atomic<std::size_t> first_failure{n};
+    std::vector<std::expected<Staged, std::string>> staged =
+        parallel_map(indices, DEFAULT_POOL_WORKERS, {}, [&](std::size_t i) {
+          if (i > first_failure.load(std::memory_order_relaxed)) {
+            return std::expected<Staged, std::string>(Staged{});
+          }
+          auto done = stage_one(*order[i]);
+          if (!done) {
+            std::size_t seen = first_failure.load();
+            while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+            }
+          }
+          return done;
+        });
+    std::vector<Staged*> of_operation(n, nullptr);
+    std::vector<std::optional<std::string>> failure(n);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      if (staged[k]) {
+        of_operation[indices[k]] = &*staged[k];
+      } else {
+        failure[indices[k]] = staged[k].error();
+      }
+    }
+    std::size_t stop = first_failure.load();
+    if (context_.direct) sync_backup_folders(of_operation, stop, failure);
+
+    auto discard_from = [&](std::size_t from) {
+      for (std::size_t i = from; i < n; ++i) {
+        if (of_operation[i] && of_operation[i]->temporary)
+          discard_staged(*of_operation[i]->temporary);
+      }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const PlanOperation& operation = *order[i];
+      std::expected<void, std::string> applied;
+      if (in_turn[i]) {
+        applied = apply_one(operation);
+      } else if (auto ok = check_cancelled(context_.cancel->cancel); !ok) {
+        applied = ok;
+      } else if (failure[i]) {
+        applied = std::unexpected(*failure[i]);
+      } else {
+        applied = commit_one(operation, *of_operation[i]);
+      }
+      if (!applied) {
+        discard_from(i);
+        return std::unexpected(applied.error());
+      }
+      report_apply_stage(context_.reporter, APPLY_STAGE_FILES, i + 1, n,
+                         operation.destinationRelativePath, i + 1 == n);
     }
     return std::move(files_);
   }
@@ -130,24 +199,35 @@ class ApplyRun {
   bool undo_record_written() const { return record_.has_value(); }
 
  private:
-  std::expected<void, std::string> apply_one(const PlanOperation& operation) {
-    if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return ok;
-    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
-    if (!source) return std::unexpected(source.error());
-    auto destination =
-        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
-    if (!destination) return std::unexpected(destination.error());
-    // A source that vanished after planning is passed over; the validation lists what it meant.
-    if (!entry_exists(*source)) return {};
+  // One operation settled on the pool, before any destination is replaced.
+  struct Staged {
+    enum class Outcome { Nothing, Identical, Write } outcome = Outcome::Nothing;
+    std::filesystem::path destination;
+    bool destinationExists = false;
+    // Write: the new contents beside the destination, not yet renamed over it.
+    std::optional<std::filesystem::path> temporary;
+    // Direct mode: the backup made of the destination (durable, its folder not yet flushed).
+    std::optional<std::filesystem::path> backup;
+  };
 
-    const bool destination_exists = entry_exists(*destination);
+  // The new contents of a destination: the bytes to write, none for a copy of the source, or
+  // nothing at all when the destination already holds them.
+  struct Contents {
+    bool identical = false;
+    std::optional<std::string> bytes;
+  };
+
+  std::expected<Contents, std::string> contents_of(const PlanOperation& operation,
+                                                   const fs::path& source,
+                                                   const fs::path& destination,
+                                                   bool destination_exists) const {
     if (operation.operationKind == OperationKind::EventXml &&
         operation.eventXmlPatch.value_or(false)) {
-      auto donor_text = read_text_file(*source);
+      auto donor_text = read_text_file(source);
       if (!donor_text) return std::unexpected(donor_text.error());
       std::string current_text;
       if (destination_exists) {
-        auto read = read_text_file(*destination);
+        auto read = read_text_file(destination);
         if (!read) return std::unexpected(read.error());
         current_text = std::move(*read);
       } else {
@@ -161,17 +241,118 @@ class ApplyRun {
         }
       }
       // Without a destination nothing holds the text yet, whatever the comparison says.
-      if (destination_exists && new_text == current_text) return count_identical();
-      return write(operation, *destination, destination_exists, [&](const fs::path& target) {
-        return replace_file_with_bytes(target, new_text, context_.direct);
-      });
+      if (destination_exists && new_text == current_text) return Contents{true, std::nullopt};
+      return Contents{false, std::move(new_text)};
     }
-
-    auto identical = plain_copy_is_identical(operation, *source, *destination);
+    auto identical = plain_copy_is_identical(operation, source, destination);
     if (!identical) return std::unexpected(identical.error());
-    if (*identical) return count_identical();
+    return Contents{*identical, std::nullopt};
+  }
+
+  // Runs on the pool: reads and transplants, backs the destination up (direct mode) and writes
+  // the new contents beside it. Nothing in the project is replaced here.
+  std::expected<Staged, std::string> stage_one(const PlanOperation& operation) const {
+    if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return std::unexpected(ok.error());
+    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination =
+        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    Staged staged;
+    // A source that vanished after planning is passed over; the validation lists what it meant.
+    if (!entry_exists(*source)) return staged;
+    staged.destination = *destination;
+    staged.destinationExists = entry_exists(*destination);
+    auto contents = contents_of(operation, *source, *destination, staged.destinationExists);
+    if (!contents) return std::unexpected(contents.error());
+    if (contents->identical) {
+      staged.outcome = Staged::Outcome::Identical;
+      return staged;
+    }
+    if (context_.direct && staged.destinationExists) {
+      auto backup_path = resolve_backup_path(operation.destinationRelativePath);
+      if (!backup_path) return std::unexpected(backup_path.error());
+      if (auto made = create_folders(backup_path->parent_path()); !made) {
+        return std::unexpected(made.error());
+      }
+      if (auto copied = replace_file_with_copy(*destination, *backup_path, true); !copied) {
+        return std::unexpected(copied.error());
+      }
+      staged.backup = *backup_path;
+    }
+    if (auto made = create_folders(destination->parent_path()); !made) {
+      return std::unexpected(made.error());
+    }
+    auto temporary = contents->bytes ? stage_bytes(*destination, *contents->bytes, context_.direct)
+                                     : stage_copy(*source, *destination, context_.direct);
+    if (!temporary) return std::unexpected(temporary.error());
+    staged.outcome = Staged::Outcome::Write;
+    staged.temporary = std::move(*temporary);
+    return staged;
+  }
+
+  // Direct mode, between staging and the first rename: the backups' names reach the disk with
+  // their folders, each folder once. A folder that cannot be flushed fails the first operation
+  // whose backup lies in it, and nothing from there on is replaced.
+  void sync_backup_folders(const std::vector<Staged*>& of_operation, std::size_t& stop,
+                           std::vector<std::optional<std::string>>& failure) {
+    std::vector<std::pair<fs::path, std::size_t>> folders;  // folder, first operation in it
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < stop; ++i) {
+      if (!of_operation[i] || !of_operation[i]->backup) continue;
+      backed_up_.insert(of_operation[i]->backup->native());
+      fs::path folder = of_operation[i]->backup->parent_path();
+      if (seen.insert(folder.native()).second) folders.emplace_back(std::move(folder), i);
+    }
+    const auto synced = parallel_map(folders, DEFAULT_POOL_WORKERS, {},
+                                     [](const auto& entry) { return sync_folder(entry.first); });
+    for (std::size_t k = 0; k < folders.size(); ++k) {
+      const std::size_t i = folders[k].second;
+      if (!synced[k] && i < stop) {
+        failure[i] = synced[k].error();
+        stop = i;
+      }
+    }
+  }
+
+  // In the apply order: the staged file renamed over its destination and accounted for.
+  std::expected<void, std::string> commit_one(const PlanOperation& operation, Staged& staged) {
+    switch (staged.outcome) {
+      case Staged::Outcome::Nothing:
+        return {};
+      case Staged::Outcome::Identical:
+        return count_identical();
+      case Staged::Outcome::Write:
+        break;
+    }
+    CopiedFileRecord record{std::nullopt, operation.destinationRelativePath, operation.id,
+                            operation.sourceRelativePath};
+    if (staged.backup) record.backupRelativePath = operation.destinationRelativePath;
+    const fs::path temporary = std::move(*staged.temporary);
+    staged.temporary.reset();
+    if (auto written = commit_staged(temporary, staged.destination); !written) return written;
+    if (entry_exists(staged.destination)) ++files_.verifiedOutputFiles;
+    files_.records.push_back(std::move(record));
+    return {};
+  }
+
+  // A destination's second write, in its turn, one file at a time.
+  std::expected<void, std::string> apply_one(const PlanOperation& operation) {
+    if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return ok;
+    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination =
+        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    if (!entry_exists(*source)) return {};
+
+    const bool destination_exists = entry_exists(*destination);
+    auto contents = contents_of(operation, *source, *destination, destination_exists);
+    if (!contents) return std::unexpected(contents.error());
+    if (contents->identical) return count_identical();
     return write(operation, *destination, destination_exists, [&](const fs::path& target) {
-      return replace_file_with_copy(*source, target, context_.direct);
+      return contents->bytes ? replace_file_with_bytes(target, *contents->bytes, context_.direct)
+                             : replace_file_with_copy(*source, target, context_.direct);
     });
   }
 

@@ -6,6 +6,7 @@
 
 #include "apply_fixture.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/apply/undo_record.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -328,6 +329,103 @@ TEST_F(ExecuteApply, DirectModeFailureAfterTheCommitRestoresTheProject) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(fs::exists(pair_.target / "kwelb-fmod-migration-backups" / STAMP /
                          event_file(pair_.shot_id)));
+}
+
+// The files of a plan are worked on side by side before any is put in place. A folder standing
+// where a planned file goes fails one operation in the middle of the apply order; files before it
+// and after it (an overwritten one among them) were read, backed up and written beside their
+// destinations by then.
+class ApplyFailingPartWay : public ExecuteApply {
+ protected:
+  void SetUp() override {
+    ExecuteApply::SetUp();
+    write_file(pair_.target / "Assets/m/blocked.wav/inner.txt", "in the way");
+    write_file(pair_.donor / "Assets/m/blocked.wav", "new audio");
+  }
+
+  std::vector<PlanOperation> operations() const {
+    std::vector<PlanOperation> operations = user_work();
+    operations.push_back(
+        planned(pair_, OperationKind::DirectAsset, "Assets/m/blocked.wav", "Assets/m/blocked.wav"));
+    // After the blocked file in the apply order: two overwritten files (and shot_mod.wav, made).
+    operations.push_back(
+        planned(pair_, OperationKind::DirectAsset, "Assets/extra/a.wav", "Assets/music/theme.wav"));
+    operations.push_back(
+        planned(pair_, OperationKind::DirectAsset, "Assets/extra/B.wav", "Assets/sfx/step.wav"));
+    return operations;
+  }
+
+  static std::vector<std::string> temporary_files(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& [path, bytes] : tree_snapshot(root)) {
+      if (path.find(".kwelb-tmp-") != std::string::npos) found.push_back(path);
+    }
+    return found;
+  }
+};
+
+TEST_F(ApplyFailingPartWay, DirectModeRestoresEveryFileAndLeavesNoTemporaryFile) {
+  const auto before = tree_snapshot(pair_.target);
+  const ApplyContext c = context(plan_of(pair_, operations()), true);
+  const auto result = execute_apply(c);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), HasSubstr("blocked.wav"));
+  EXPECT_THAT(result.error(), ::testing::EndsWith(" O projeto foi restaurado a partir do backup."));
+
+  auto after = tree_snapshot(pair_.target);
+  EXPECT_THAT(temporary_files(pair_.target), IsEmpty());
+  std::erase_if(after, [](const auto& entry) {
+    return entry.first.starts_with("kwelb-fmod-migration-backups");
+  });
+  EXPECT_EQ(after, before);
+  const Json record = Json::parse(read_file(*c.backupRoot / std::string(UNDO_RECORD_FILE_NAME)));
+  EXPECT_EQ(record["state"], "restored");
+}
+
+TEST_F(ApplyFailingPartWay, CopyModeStopsAtTheFailureAsOneFileAtATimeWould) {
+  const ApplyContext c = context(plan_of(pair_, operations()), false);
+  const auto result = execute_apply(c);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), HasSubstr("blocked.wav"));
+
+  // Everything before the failure in the apply order is in place, nothing after it.
+  EXPECT_EQ(read_file(c.appliedRoot / event_file(pair_.mine_id)),
+            read_file(pair_.donor / event_file(pair_.mine_id)));
+  const std::string audio = audio_file_file(pair_.mod_audio_id);
+  EXPECT_EQ(read_file(c.appliedRoot / audio), read_file(pair_.donor / audio));
+  EXPECT_EQ(read_file(c.appliedRoot / "Assets/music/theme.wav"),
+            read_file(pair_.target / "Assets/music/theme.wav"));
+  EXPECT_EQ(read_file(c.appliedRoot / "Assets/sfx/step.wav"),
+            read_file(pair_.target / "Assets/sfx/step.wav"));
+  EXPECT_FALSE(fs::exists(c.appliedRoot / "Assets/sfx/shot_mod.wav"));
+  EXPECT_TRUE(fs::is_directory(c.appliedRoot / "Assets/m/blocked.wav"));
+  EXPECT_THAT(temporary_files(c.appliedRoot), IsEmpty());
+
+  std::vector<std::string> details;
+  for (const Progress& record : log_.workflow("apply")) {
+    if (record.stageKey == "apply-files" && record.detail) details.push_back(*record.detail);
+  }
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.back(), audio);
+}
+
+TEST_F(ExecuteApply, ADestinationWrittenTwiceEndsWithTheLaterFileAndKeepsTheFirstBackup) {
+  const std::string theme = "Assets/music/theme.wav";
+  const std::string original = read_file(pair_.target / theme);
+  const ApplyContext c = context(
+      plan_of(pair_, {planned(pair_, OperationKind::DirectAsset, "Assets/extra/a.wav", theme),
+                      planned(pair_, OperationKind::DirectAsset, "Assets/extra/B.wav", theme)}),
+      true);
+  const auto result = execute_apply(c);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(read_file(pair_.target / theme), read_file(pair_.donor / "Assets/extra/B.wav"));
+  EXPECT_EQ(read_file(*c.backupRoot / theme), original);
+  const Json manifest = Json::parse(read_file(result->manifestPath));
+  ASSERT_EQ(manifest["copiedFiles"].size(), 2u);
+  for (const Json& record : manifest["copiedFiles"]) {
+    EXPECT_EQ(record["destinationRelativePath"], theme);
+    EXPECT_EQ(record["backupRelativePath"], theme);
+  }
 }
 
 TEST_F(ExecuteApply, PathsLeavingAProjectAreRefused) {
