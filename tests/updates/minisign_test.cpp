@@ -69,7 +69,9 @@ TEST_F(MinisignTest, PublicKeyIsReadInEachOfItsForms) {
     decoded.resize(length);
     return decoded;
   }();
-  ASSERT_EQ(key_->public_key().size(), 152u);
+  // The whole key file in Base64: its length varies, since the comment writes the key id without
+  // leading zeros.
+  ASSERT_TRUE(file_text.starts_with("untrusted comment: minisign public key ")) << file_text;
   const auto from_base64 = parse_minisign_public_key(key_->public_key());
   const auto from_text = parse_minisign_public_key(file_text);
   const auto from_line = parse_minisign_public_key(line_of(file_text, 1));
