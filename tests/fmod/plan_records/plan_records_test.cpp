@@ -308,6 +308,7 @@ std::string text_or_error(Write&& write) {
 }
 
 TEST(PlanRecordsJson, ReplyTextIsTheTreeDumpByteForByte) {
+  using namespace std::string_literals;
   struct Case {
     const char* name;
     MigrationPlan plan;
@@ -328,8 +329,7 @@ TEST(PlanRecordsJson, ReplyTextIsTheTreeDumpByteForByte) {
       {"empty text", plan_with_every_field(""), true},
       {"quotes and backslashes", plan_with_every_field(R"(say "hi" \ C:\x\ /)"), true},
       {"control characters",
-       plan_with_every_field(std::string("nul\x00 tab\t nl\n cr\r bs\b ff\f us\x1f del\x7f", 36)),
-       true},
+       plan_with_every_field("nul\x00 tab\t nl\n cr\r bs\b ff\f us\x1f del\x7f"s), true},
       {"multibyte UTF-8", plan_with_every_field("caf\xc3\xa9 \xe5\xa3\xb0 \xf0\x9f\x8e\xb5"), true},
       {"invalid UTF-8", plan_with_every_field("lone\xff cut\xe5\xa3"), false},
       {"surrogate", plan_with_every_field("half \xed\xa0\x80 pair"), false},
