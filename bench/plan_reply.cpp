@@ -71,8 +71,9 @@ namespace {
 std::string plan_reply(const std::shared_ptr<const engine::MigrationPlan>& plan) {
   std::expected<std::shared_ptr<const engine::MigrationPlan>, std::string> done = plan;
   return tolvaric::success_envelope<std::shared_ptr<const engine::MigrationPlan>>(
-      "plan", done, tolvaric::PLAN_FALLBACK,
-      [](const auto& stored) { return engine::plan_reply_json(*stored).dump(); });
+      "plan", done, tolvaric::PLAN_FALLBACK, [](const auto& stored) {
+        return engine::plan_reply_text(*stored, tolvaric::InvalidUtf8::Throw);
+      });
 }
 
 }  // namespace

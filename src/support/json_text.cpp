@@ -70,14 +70,16 @@ void JsonTextWriter::null() {
 
 void JsonTextWriter::value(const Json& json) {
   before_value();
-  out_ += to_compact_json(json);
+  out_ += invalid_utf8_ == InvalidUtf8::Throw ? json.dump() : to_compact_json(json);
 }
 
 void JsonTextWriter::append_string(std::string_view text) {
   // Ill-formed text is rare (names read lossily are well formed already); the JSON library's own
   // replacement rules then decide its bytes.
+  // The library's strict dump throws here, with the offending byte's index within this text.
   if (!is_valid_utf8(text)) {
-    out_ += to_compact_json(Json(std::string(text)));
+    const Json tree(std::string{text});
+    out_ += invalid_utf8_ == InvalidUtf8::Throw ? tree.dump() : to_compact_json(tree);
     return;
   }
   static constexpr char HEX[] = "0123456789abcdef";

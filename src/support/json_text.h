@@ -1,7 +1,8 @@
 #pragma once
 // Compact JSON text written straight from records, for replies too big to build twice: the bytes
 // are exactly those to_compact_json gives for the same values in the same order (the same escapes,
-// ill-formed UTF-8 replaced the same way), without a JSON tree in between.
+// ill-formed UTF-8 replaced the same way), without a JSON tree in between. Set to throw on
+// ill-formed UTF-8, it gives the bytes, or the error, of Json::dump() with its defaults.
 
 #include "support/json_fwd.h"
 
@@ -12,8 +13,15 @@
 
 namespace tolvaric {
 
+// What a string that is not UTF-8 becomes: its bad bytes replaced as to_compact_json does, or
+// the error Json::dump() throws by default (for callers whose reply fails on such text).
+enum class InvalidUtf8 { Replace, Throw };
+
 class JsonTextWriter {
  public:
+  explicit JsonTextWriter(InvalidUtf8 invalid_utf8 = InvalidUtf8::Replace)
+      : invalid_utf8_(invalid_utf8) {}
+
   void begin_object();
   void end_object();
   void begin_array();
@@ -33,6 +41,7 @@ class JsonTextWriter {
   void before_value();
   void append_string(std::string_view text);
 
+  InvalidUtf8 invalid_utf8_;
   std::string out_;
   // One entry per open object or array: whether it holds nothing yet.
   std::vector<bool> empty_;

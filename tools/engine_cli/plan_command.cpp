@@ -2,7 +2,6 @@
 #include "engine_cli/selection_file.h"
 #include "fmod/analyze/inventory_pair.h"
 #include "fmod/plan/build_plan.h"
-#include "support/json.h"
 
 namespace tolvaric::engine_cli {
 
@@ -44,7 +43,7 @@ CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& c
                                          context.cancel);
   if (!plan) return std::unexpected(plan.error());
   note_changes_fallback(plan->summary, context);
-  return to_compact_json(fmod::plan_reply_json(*plan));
+  return fmod::plan_reply_text(*plan, InvalidUtf8::Replace);
 }
 
 }  // namespace tolvaric::engine_cli

@@ -1,6 +1,7 @@
 #include "fmod/plan_records/plan_records.h"
 #include "support/enum_text.h"
 #include "support/json.h"
+#include "support/json_text.h"
 
 #include <ostream>
 
@@ -237,6 +238,127 @@ Json plan_reply_json(const MigrationPlan& plan) {
   json["targetProjectPath"] = plan.targetProjectPath;
   json["leftBehind"] = array_of(plan.leftBehind, left_behind_item_json);
   return json;
+}
+
+namespace {
+
+void write_optional(JsonTextWriter& out, std::string_view key,
+                    const std::optional<std::string>& value) {
+  if (!value) return;
+  out.key(key);
+  out.string(*value);
+}
+
+void write_text_list(JsonTextWriter& out, const std::vector<std::string>& texts) {
+  out.begin_array();
+  for (const std::string& text : texts)
+    out.string(text);
+  out.end_array();
+}
+
+// The fields of plan_operation_json, in its order.
+void write_operation(JsonTextWriter& out, const PlanOperation& operation) {
+  out.begin_object();
+  out.key("id");
+  out.string(operation.id);
+  out.key("destinationExists");
+  out.boolean(operation.destinationExists);
+  out.key("destinationRelativePath");
+  out.string(operation.destinationRelativePath);
+  out.key("destinationSize");
+  out.number(operation.destinationSize);
+  if (operation.eventXmlPatch) {
+    out.key("eventXmlPatch");
+    out.boolean(*operation.eventXmlPatch);
+  }
+  out.key("eventPaths");
+  write_text_list(out, operation.eventPaths);
+  out.key("operationKind");
+  out.string(to_text(operation.operationKind));
+  write_optional(out, "programmerKey", operation.programmerKey);
+  write_optional(out, "reason", operation.reason);
+  out.key("sourceKind");
+  out.string(to_text(operation.sourceKind));
+  out.key("sourceRelativePath");
+  out.string(operation.sourceRelativePath);
+  out.key("sourceSize");
+  out.number(operation.sourceSize);
+  write_optional(out, "targetAudioTableId", operation.targetAudioTableId);
+  write_optional(out, "targetBank", operation.targetBank);
+  write_optional(out, "targetBankId", operation.targetBankId);
+  write_optional(out, "targetSourceDirectory", operation.targetSourceDirectory);
+  out.end_object();
+}
+
+// The fields of skipped_item_json, in its order.
+void write_skipped_item(JsonTextWriter& out, const SkippedItem& item) {
+  out.begin_object();
+  out.key("code");
+  out.string(to_text(item.code));
+  out.key("eventPath");
+  out.string(item.eventPath);
+  write_optional(out, "programmerKey", item.programmerKey);
+  out.key("reason");
+  out.string(item.reason);
+  write_optional(out, "targetSourceDirectory", item.targetSourceDirectory);
+  out.end_object();
+}
+
+// The fields of left_behind_item_json, in its order.
+void write_left_behind_item(JsonTextWriter& out, const LeftBehindItem& item) {
+  out.begin_object();
+  out.key("kind");
+  out.string(item.kind);
+  out.key("name");
+  out.string(item.name);
+  out.key("relativePath");
+  out.string(item.relativePath);
+  out.key("reason");
+  out.string(to_text(item.reason));
+  if (!item.detail.empty()) {
+    out.key("detail");
+    write_text_list(out, item.detail);
+  }
+  out.key("canReplace");
+  out.boolean(item.canReplace);
+  out.end_object();
+}
+
+template <class T, class F>
+void write_list(JsonTextWriter& out, const std::vector<T>& items, F&& write) {
+  out.begin_array();
+  for (const T& item : items)
+    write(out, item);
+  out.end_array();
+}
+
+}  // namespace
+
+// The reply carries every operation and the whole left-behind list: at game scale a tree of it
+// would hold the plan a second time over, so the text is written straight from the records.
+std::string plan_reply_text(const MigrationPlan& plan, InvalidUtf8 invalid_utf8) {
+  JsonTextWriter out(invalid_utf8);
+  out.begin_object();
+  out.key("id");
+  out.string(plan.id);
+  out.key("createdAt");
+  out.string(plan.createdAt);
+  out.key("donorProjectPath");
+  out.string(plan.donorProjectPath);
+  out.key("operationSamples");
+  write_list(out, plan.operationSamples, write_operation);
+  out.key("operations");
+  write_list(out, plan.operations, write_operation);
+  out.key("skippedSamples");
+  write_list(out, plan.skippedSamples, write_skipped_item);
+  out.key("summary");
+  out.value(plan_summary_json(plan.summary));
+  out.key("targetProjectPath");
+  out.string(plan.targetProjectPath);
+  out.key("leftBehind");
+  write_list(out, plan.leftBehind, write_left_behind_item);
+  out.end_object();
+  return out.take();
 }
 
 Json manifest_plan_json(const MigrationPlan& plan) {

@@ -4,6 +4,7 @@
 
 #include "fmod/plan_records/migration_scope.h"
 #include "support/json_fwd.h"
+#include "support/json_text.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -195,6 +196,10 @@ Json plan_summary_json(const PlanSummary& summary);
 // The plan as the page receives it: id, createdAt, donorProjectPath, operationSamples, operations
 // (every operation), skippedSamples, summary, targetProjectPath, leftBehind (the whole list).
 Json plan_reply_json(const MigrationPlan& plan);
+// The same reply as compact text, written in one pass without the tree: the bytes of
+// to_compact_json(plan_reply_json(plan)), or with InvalidUtf8::Throw those (or the error) of
+// plan_reply_json(plan).dump().
+std::string plan_reply_text(const MigrationPlan& plan, InvalidUtf8 invalid_utf8);
 
 // The plan inside the manifest: id, skippedSamples, summary, leftBehind.
 Json manifest_plan_json(const MigrationPlan& plan);

@@ -105,28 +105,28 @@ void fmod_create_plan(const CommandCall& call, ReplyChannel reply) {
   TOLVARIC_READ_ARG(selection, args.optional_event_selection("eventSelection"), reply);
   TOLVARIC_READ_ARG(scope, args.optional_string("scope"), reply);
   CommandLayer* layer = &call.layer;
-  EngineJob job{call.command, [layer, target_path = *target_path, donor_path = *donor_path,
-                               selection = *selection, scope = *scope](TolvaricState& state) {
-                  auto pair = load_project_pair(state, target_path, donor_path, PLAN_MISSING);
-                  if (!pair) return failure_envelope(PLAN_FALLBACK, pair.error());
-                  JobContext context = make_job_context(*layer, "plan", pair->first->projectPath);
-                  auto plan = fmod::build_migration_plan(*pair->first, *pair->second, selection,
-                                                         scope, job_progress_callback(context),
-                                                         state.cancellation.cancel);
-                  if (!plan) return failure_envelope(PLAN_FALLBACK, plan.error());
-                  auto shared = std::make_shared<const fmod::MigrationPlan>(std::move(*plan));
-                  auto entry = std::make_shared<const fmod::PlanCacheEntry>(
-                      fmod::PlanCacheEntry{selection, pair->first, pair->second, shared});
-                  {
-                    std::lock_guard guard(state.lastPlanLock);
-                    state.lastPlan = entry;
-                  }
-                  std::expected<std::shared_ptr<const fmod::MigrationPlan>, std::string> done =
-                      shared;
-                  return success_envelope<std::shared_ptr<const fmod::MigrationPlan>>(
-                      "plan", done, PLAN_FALLBACK,
-                      [](const auto& stored) { return fmod::plan_reply_json(*stored).dump(); });
-                }};
+  EngineJob job{
+      call.command, [layer, target_path = *target_path, donor_path = *donor_path,
+                     selection = *selection, scope = *scope](TolvaricState& state) {
+        auto pair = load_project_pair(state, target_path, donor_path, PLAN_MISSING);
+        if (!pair) return failure_envelope(PLAN_FALLBACK, pair.error());
+        JobContext context = make_job_context(*layer, "plan", pair->first->projectPath);
+        auto plan =
+            fmod::build_migration_plan(*pair->first, *pair->second, selection, scope,
+                                       job_progress_callback(context), state.cancellation.cancel);
+        if (!plan) return failure_envelope(PLAN_FALLBACK, plan.error());
+        auto shared = std::make_shared<const fmod::MigrationPlan>(std::move(*plan));
+        auto entry = std::make_shared<const fmod::PlanCacheEntry>(
+            fmod::PlanCacheEntry{selection, pair->first, pair->second, shared});
+        {
+          std::lock_guard guard(state.lastPlanLock);
+          state.lastPlan = entry;
+        }
+        std::expected<std::shared_ptr<const fmod::MigrationPlan>, std::string> done = shared;
+        return success_envelope<std::shared_ptr<const fmod::MigrationPlan>>(
+            "plan", done, PLAN_FALLBACK,
+            [](const auto& stored) { return fmod::plan_reply_text(*stored, InvalidUtf8::Throw); });
+      }};
   run_engine_job(call.layer, std::move(job), std::move(reply), PLAN_FALLBACK);
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace tolvaric::fmod {
 namespace {
 
@@ -215,6 +220,128 @@ TEST(PlanRecordsJson, SummaryWritesAllFieldsInOrder) {
   EXPECT_EQ(json["eventSelectionMode"], "all");
   EXPECT_EQ(json["scope"], "changes");
   EXPECT_EQ(json["leftBehind"], 28);
+}
+
+// A plan with every operation kind and source kind, every skip code and left-behind reason, each
+// optional field present on some records and absent on others; `text` is in every free text.
+MigrationPlan plan_with_every_field(const std::string& text) {
+  constexpr std::uint64_t LARGEST = std::numeric_limits<std::uint64_t>::max();
+  MigrationPlan plan;
+  plan.id = "fmod-plan-" + text;
+  plan.createdAt = "2026-12-17T00:00:00Z" + text;
+  plan.donorProjectPath = "/donor/" + text;
+  plan.targetProjectPath = "/target/" + text;
+  const std::vector<OperationKind> kinds = {
+      OperationKind::EventXml, OperationKind::UserObject,  OperationKind::AudiofileMetadata,
+      OperationKind::CachePdc, OperationKind::DirectAsset, OperationKind::AudioTableFile};
+  for (int source = 0; source <= static_cast<int>(SourceKind::DonorAudioTableChanged); ++source) {
+    PlanOperation op;
+    const bool full = source % 2 == 0;
+    op.id = "op-" + std::to_string(source + 1);
+    op.operationKind = kinds[static_cast<std::size_t>(source) % kinds.size()];
+    op.sourceKind = static_cast<SourceKind>(source);
+    op.destinationExists = full;
+    op.destinationRelativePath = "Assets/" + text + ".wav";
+    op.destinationSize = full ? LARGEST : 0;
+    op.sourceRelativePath = "Metadata/" + text + ".xml";
+    op.sourceSize = full ? 0 : LARGEST;
+    if (source % 3 != 2) op.eventXmlPatch = source % 3 == 0;
+    if (full) {
+      op.eventPaths = {"event:/" + text, "", "event:/b"};
+      op.programmerKey = "key " + text;
+      op.reason = text;
+      op.targetAudioTableId = "{table}" + text;
+      op.targetBank = "bank " + text;
+      op.targetBankId = "{bank}";
+      op.targetSourceDirectory = "dir/" + text;
+    } else if (source % 4 == 1) {
+      op.reason = "";
+      op.targetBank = text;
+    }
+    plan.operations.push_back(op);
+  }
+  plan.operationSamples = {plan.operations[0], plan.operations[1]};
+  for (int code = 0; code <= static_cast<int>(SkipCode::EventTransplantUnsafe); ++code) {
+    SkippedItem item;
+    item.code = static_cast<SkipCode>(code);
+    item.eventPath = "event:/" + text;
+    item.reason = text;
+    if (code % 2 == 0) item.programmerKey = text;
+    if (code % 3 == 0) item.targetSourceDirectory = "dir/" + text;
+    plan.skippedSamples.push_back(item);
+  }
+  for (int reason = 0; reason <= static_cast<int>(LeftBehindReason::NoTable); ++reason) {
+    LeftBehindItem item;
+    item.kind = reason % 2 == 0 ? "Event" : "AudioTable";
+    item.name = text;
+    item.relativePath = "Metadata/Event/" + text + ".xml";
+    item.reason = static_cast<LeftBehindReason>(reason);
+    if (reason % 2 == 1) item.detail = {text, "{missing}"};
+    item.canReplace = reason % 3 == 0;
+    plan.leftBehind.push_back(item);
+  }
+  PlanSummary& s = plan.summary;
+  s = summarize_plan(plan.operations, s);
+  s.destinationConflicts = LARGEST;
+  s.eventSelectionActive = true;
+  s.eventSelectionMode = "only";
+  s.eventsConsidered = 4200;
+  s.onlyChanges = true;
+  s.scope = MigrationScope::Changes;
+  s.skippedTotal = plan.skippedSamples.size();
+  s.leftBehind = plan.leftBehind.size();
+  // Not part of the reply: they must not leak into it.
+  plan.nestedObjectIds = {"{nested}"};
+  plan.leftOutAutomators = {"{automator}"};
+  plan.donorRoutingEvents = {"event:/routed"};
+  return plan;
+}
+
+// The text, or the error's message, of a writer that may throw.
+template <class Write>
+std::string text_or_error(Write&& write) {
+  try {
+    return write();
+  } catch (const std::exception& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+TEST(PlanRecordsJson, ReplyTextIsTheTreeDumpByteForByte) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    MigrationPlan plan;
+    bool wellFormed;
+  };
+  MigrationPlan no_lists;
+  no_lists.id = "fmod-plan-empty";
+  MigrationPlan empty_records;
+  empty_records.operations = {PlanOperation{}};
+  empty_records.operationSamples = {PlanOperation{}};
+  empty_records.skippedSamples = {SkippedItem{}};
+  empty_records.leftBehind = {LeftBehindItem{}};
+  const std::vector<Case> cases = {
+      {"default plan", MigrationPlan{}, true},
+      {"empty lists", no_lists, true},
+      {"default records", empty_records, true},
+      {"plain text", plan_with_every_field("plain"), true},
+      {"empty text", plan_with_every_field(""), true},
+      {"quotes and backslashes", plan_with_every_field(R"(say "hi" \ C:\x\ /)"), true},
+      {"control characters",
+       plan_with_every_field("nul\x00 tab\t nl\n cr\r bs\b ff\f us\x1f del\x7f"s), true},
+      {"multibyte UTF-8", plan_with_every_field("caf\xc3\xa9 \xe5\xa3\xb0 \xf0\x9f\x8e\xb5"), true},
+      {"invalid UTF-8", plan_with_every_field("lone\xff cut\xe5\xa3"), false},
+      {"surrogate", plan_with_every_field("half \xed\xa0\x80 pair"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json tree = plan_reply_json(c.plan);
+    EXPECT_EQ(plan_reply_text(c.plan, InvalidUtf8::Replace), to_compact_json(tree));
+    const std::string strict = text_or_error([&] { return tree.dump(); });
+    EXPECT_EQ(text_or_error([&] { return plan_reply_text(c.plan, InvalidUtf8::Throw); }), strict);
+    EXPECT_EQ(strict.starts_with("error: "), !c.wellFormed) << strict.substr(0, 120);
+  }
 }
 
 TEST(PlanRecordsJson, ReplyCarriesEveryOperationAndTheWholeLeftBehindList) {
