@@ -75,6 +75,16 @@ std::filesystem::path real_fixtures_root();
 // set-up.
 bool running_in_ci();
 
+// The text a writer returns, or "error: " and the message of what it threw.
+template <class Write>
+std::string text_or_error(Write&& write) {
+  try {
+    return write();
+  } catch (const std::exception& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
 }  // namespace tolvaric::testing
 
 // Skips the current test when the real fixture projects are not on this machine; fails it instead

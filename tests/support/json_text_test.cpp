@@ -1,5 +1,6 @@
 #include "support/json_text.h"
 
+#include "common/test_support.h"
 #include "support/json.h"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,9 @@ TEST(JsonTextWriter, StringsAreWrittenAsTheLibraryDumpsThem) {
   }
 }
 
-// The text, or the error's message, of a writer that may throw.
-template <class Write>
-std::string text_or_error(Write&& write) {
-  try {
-    return write();
-  } catch (const std::exception& error) {
-    return std::string("error: ") + error.what();
-  }
-}
-
 TEST(JsonTextWriter, ThrowingWriterFailsWhereTheStrictDumpFails) {
   for (const std::string& text : TEXTS) {
-    const std::string written = text_or_error([&] {
+    const std::string written = testing::text_or_error([&] {
       JsonTextWriter out(InvalidUtf8::Throw);
       out.begin_array();
       out.string("before");
@@ -55,17 +46,19 @@ TEST(JsonTextWriter, ThrowingWriterFailsWhereTheStrictDumpFails) {
       out.end_array();
       return out.take();
     });
-    const std::string dumped = text_or_error([&] { return Json::array({"before", text}).dump(); });
+    const std::string dumped = testing::text_or_error([&] {
+      return Json::array({"before", text}).dump();
+    });
     EXPECT_EQ(written, dumped) << "text of " << text.size() << " bytes";
   }
   // The texts above hold both kinds: some dump cleanly, some throw.
-  EXPECT_EQ(text_or_error([] { return Json("lone\xff").dump(); }).substr(0, 7), "error: ");
-  EXPECT_EQ(text_or_error([] {
+  EXPECT_EQ(testing::text_or_error([] { return Json("lone\xff").dump(); }).substr(0, 7), "error: ");
+  EXPECT_EQ(testing::text_or_error([] {
               JsonTextWriter out(InvalidUtf8::Throw);
               out.value(Json::array({"lone\xff"}));
               return out.take();
             }),
-            text_or_error([] { return Json::array({"lone\xff"}).dump(); }));
+            testing::text_or_error([] { return Json::array({"lone\xff"}).dump(); }));
 }
 
 TEST(JsonTextWriter, NestedValuesMatchTheTreeDump) {

@@ -1,4 +1,5 @@
 #include "fmod/plan_records/plan_records.h"
+#include "common/test_support.h"
 #include "support/json.h"
 
 #include <gtest/gtest.h>
@@ -297,16 +298,6 @@ MigrationPlan plan_with_every_field(const std::string& text) {
   return plan;
 }
 
-// The text, or the error's message, of a writer that may throw.
-template <class Write>
-std::string text_or_error(Write&& write) {
-  try {
-    return write();
-  } catch (const std::exception& error) {
-    return std::string("error: ") + error.what();
-  }
-}
-
 TEST(PlanRecordsJson, ReplyTextIsTheTreeDumpByteForByte) {
   using namespace std::string_literals;
   struct Case {
@@ -338,8 +329,9 @@ TEST(PlanRecordsJson, ReplyTextIsTheTreeDumpByteForByte) {
     SCOPED_TRACE(c.name);
     const Json tree = plan_reply_json(c.plan);
     EXPECT_EQ(plan_reply_text(c.plan, InvalidUtf8::Replace), to_compact_json(tree));
-    const std::string strict = text_or_error([&] { return tree.dump(); });
-    EXPECT_EQ(text_or_error([&] { return plan_reply_text(c.plan, InvalidUtf8::Throw); }), strict);
+    const std::string strict = testing::text_or_error([&] { return tree.dump(); });
+    EXPECT_EQ(testing::text_or_error([&] { return plan_reply_text(c.plan, InvalidUtf8::Throw); }),
+              strict);
     EXPECT_EQ(strict.starts_with("error: "), !c.wellFormed) << strict.substr(0, 120);
   }
 }
