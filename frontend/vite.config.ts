@@ -34,6 +34,8 @@ export default defineConfig({
             // The manual's texts, pictures and image viewer load when the panel first opens; their
             // styles stay in the page's one style sheet.
             { name: "manual", test: (id: string) => /[\\/]frontend[\\/]src[\\/](manual[\\/]panel|media)[\\/]/.test(id) && !id.endsWith(".css") },
+            // The migration views that appear only once both projects are loaded.
+            { name: "views", test: (id: string) => /[\\/]frontend[\\/]src[\\/]migration[\\/](views|ScopeSection|PlanReview|ResultSection|LeftBehindList)\.tsx?$/.test(id) },
             { name: "ui", test: /node_modules[\\/](react|react-dom|scheduler|lucide-react)[\\/]/ },
             // Everything else of the page's own code belongs to the main module, the entry.
             // The site settings too: left loose they would land in whichever chunk first imports them.

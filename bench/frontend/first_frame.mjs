@@ -86,9 +86,9 @@ try {
     const bytes = readFileSync(join(page.dist, main));
     page.mainChunk = { file: main, bytes: statSync(join(page.dist, main)).size, gzip: gzipSync(bytes).length };
     // Everything the boot page loads before its first frame, whatever the chunking; the locale
-    // chunks and the manual come later, when asked for.
+    // chunks, the manual and the migration views shown once projects are loaded come later.
     page.scriptBytes = readdirSync(join(page.dist, "assets"))
-      .filter((name) => name.endsWith(".js") && !/^(en|es|ja|ru|zhCN|manual)-/.test(name))
+      .filter((name) => name.endsWith(".js") && !/^(en|es|ja|ru|zhCN|manual|views)-/.test(name))
       .reduce((sum, name) => sum + statSync(join(page.dist, "assets", name)).size, 0);
     page.server = await startServer(page.dist);
     page.times = [];

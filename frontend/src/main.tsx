@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { LanguageProvider } from "./i18n";
+import { LanguageProvider, preloadLanguage, startLanguage } from "./i18n";
 import { AppShell } from "./shell/AppShell";
 import { TranslatedErrorBoundary } from "./shell/RenderErrorBoundary";
 import "./theme/theme.css";
@@ -10,13 +10,17 @@ export * from "./i18n/shared";
 
 const root = document.getElementById("root");
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <LanguageProvider>
-        <TranslatedErrorBoundary>
-          <AppShell />
-        </TranslatedErrorBoundary>
-      </LanguageProvider>
-    </StrictMode>,
-  );
+  const mount = () =>
+    createRoot(root).render(
+      <StrictMode>
+        <LanguageProvider>
+          <TranslatedErrorBoundary>
+            <AppShell />
+          </TranslatedErrorBoundary>
+        </LanguageProvider>
+      </StrictMode>,
+    );
+  // The start language's module is fetched while React starts, so the first view is drawn once, in
+  // that language.
+  void preloadLanguage(startLanguage()).then(mount);
 }

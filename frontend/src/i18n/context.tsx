@@ -24,6 +24,28 @@ function languageContext(): React.Context<LanguageContextValue | null> {
 
 const defaultCache = new DictionaryCache();
 
+/** The longest the first render waits for the start language's module before drawing in Portuguese. */
+export const LANGUAGE_PRELOAD_TIMEOUT_MS = 1000;
+
+/**
+ * Settles once the dictionary of `code` is in the cache, once its module failed to load, or after
+ * `timeoutMs`, whichever comes first; it never rejects. Drawing the first view after it keeps an
+ * English (or other) start from showing Portuguese texts for a frame and from rendering the whole
+ * page a second time when the module arrives.
+ */
+export function preloadLanguage(code: LanguageCode, cache: DictionaryCache = defaultCache, timeoutMs = LANGUAGE_PRELOAD_TIMEOUT_MS): Promise<void> {
+  if (code === "pt-BR" || cache.get(code)) return Promise.resolve();
+  return new Promise((settle) => {
+    const timer = setTimeout(settle, timeoutMs);
+    const done = () => {
+      clearTimeout(timer);
+      settle();
+    };
+    // A failure leaves the provider to ask again, as for any language whose module did not arrive.
+    cache.load(code).then(done, done);
+  });
+}
+
 /** Makes a language current everywhere on the page and remembers the choice. */
 export function announceLanguage(code: string): LanguageCode {
   const language = normalizeLanguage(code);

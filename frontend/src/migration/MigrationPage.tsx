@@ -25,9 +25,7 @@ import type {
 } from "../types/records";
 import { useEventSelection } from "./eventSelection";
 import { QvFolder, QvMigrate } from "./icons";
-import { LeftBehindList } from "./LeftBehindList";
-import { EventChoices, PlanDetails } from "./PlanReview";
-import { ResultSection, type StudioCheckReport } from "./ResultSection";
+import type { StudioCheckReport } from "./ResultSection";
 import {
   ALL_EVENTS_SELECTION,
   buildApplyPayload,
@@ -47,8 +45,52 @@ import {
   type PageMode,
   type Scope,
 } from "./rules";
-import { ScopeSection } from "./ScopeSection";
 import "./migration.css";
+
+type Views = typeof import("./views");
+const loadViews = (): Promise<Views> => import("./views");
+let viewsModule: Views | undefined;
+
+// Long enough to leave the first frame alone, short enough to be in before two projects are chosen.
+const VIEWS_PRELOAD_DELAY_MS = 400;
+
+/**
+ * The views drawn once both projects are loaded, while `needed`: undefined until their module has
+ * arrived, so everything that depends on them appears together, never a section without its lists.
+ */
+function useLaterViews(needed: boolean): Views | undefined {
+  const [views, setViews] = useState(viewsModule);
+  const [attempt, setAttempt] = useState(0);
+  useEffect(() => {
+    if (!needed || views || viewsModule) return;
+    let live = true;
+    loadViews().then(
+      (module) => {
+        viewsModule = module;
+        if (live) setViews(module);
+      },
+      (failure: unknown) => {
+        console.error("Failed to load the migration views:", failure);
+        // Asked again at the next change of the projects.
+        if (live) setAttempt((n) => n + 1);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [needed, views, attempt]);
+  return views ?? viewsModule;
+}
+
+/** Starts fetching the later views; a failure is retried when one of them is first drawn. */
+export function preloadMigrationViews(): void {
+  loadViews().then(
+    (module) => {
+      viewsModule = module;
+    },
+    () => undefined,
+  );
+}
 
 // The engine's word for a job stopped by the user; it becomes the cancelled state, never a message.
 const CANCELLED = "FMOD_CANCELLED";
@@ -214,6 +256,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   }, []);
 
   const bothLoaded = targetInventory !== undefined && donorInventory !== undefined;
+  const views = useLaterViews(bothLoaded);
   const baseline = donorInventory?.baseline ?? undefined;
   const effectiveScope: Scope = baseline ? chosenScope : "aggressive";
   const scope = useEventSelection(targetInventory, donorInventory, effectiveScope === "changes", clearResults);
@@ -232,6 +275,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const labels = useMemo(() => progressLabels(t, applyMode), [t, applyMode]);
 
   useEffect(() => bridge.fmodMigration.onProgress((record) => setProgress((p) => applyProgressEvent(p, record))), [bridge]);
+
+  useEffect(() => {
+    const timer = window.setTimeout(preloadMigrationViews, VIEWS_PRELOAD_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, []);
 
   // A studio info answer belongs to the result it was asked for; a newer result throws it away.
   const resultGeneration = useRef(0);
@@ -530,6 +578,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   return (
     <div className="fade-enter-active qv-mig-scroll">
       <main className="qv-mig" aria-label={t("fmodMigration.navLabel")} data-mode={mode}>
+
         <h1 className="qv-mig-title qv-page-title">
           <QvMigrate aria-hidden="true" />
           {t("fmodMigration.title")}
@@ -575,7 +624,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
           </div>
         </section>
         {operationSection("load")}
-        {bothLoaded && (
+        {views && bothLoaded && (
           <section className="qv-mig-section" data-testid="mode-section">
             <div className="qv-mig-row">
               <h2 className="qv-mig-section__title">{t("fmodMigration.mode.title")}</h2>
@@ -632,7 +681,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
             )}
           </section>
         )}
-        {bothLoaded && mode === "simple" && (
+        {views && bothLoaded && mode === "simple" && (
           <>
             {operationSection("analyze")}
             {operationSection("apply")}
@@ -642,14 +691,14 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                   <TriangleAlert aria-hidden="true" />
                     <span>{t("fmodMigration.simple.nothingToBring")}</span>
                 </p>
-                <LeftBehindList items={plan?.leftBehind} replaceHint language={language} t={t} />
+                <views.LeftBehindList items={plan?.leftBehind} replaceHint language={language} t={t} />
               </section>
             )}
           </>
         )}
-        {bothLoaded && mode === "advanced" && (
+        {views && bothLoaded && mode === "advanced" && (
           <>
-            <ScopeSection
+            <views.ScopeSection
               effectiveScope={effectiveScope}
               hasBaseline={baseline !== undefined}
               leaveOut={leaveOut}
@@ -689,7 +738,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                     {t("fmodMigration.details")}
                   </button>
                 </div>
-                <LeftBehindList
+                <views.LeftBehindList
                   items={shownLeftBehind}
                   chosen={chosenReplace}
                   onToggleReplace={(path) => setReplacePaths((list) => toggleListItem(list, path))}
@@ -697,7 +746,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                   language={language}
                   t={t}
                 />
-                <EventChoices
+                <views.EventChoices
                   events={eventChoices}
                   excluded={excludedSet}
                   onToggle={(path) => setExcludedEventPaths((list) => toggleListItem(list, path))}
@@ -737,14 +786,14 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                   </button>
                 </div>
                 {directWarning}
-                {detailsOpen && <PlanDetails plan={plan} comparison={comparison} language={language} t={t} />}
+                {detailsOpen && <views.PlanDetails plan={plan} comparison={comparison} language={language} t={t} />}
               </section>
             )}
             {operationSection("apply")}
           </>
         )}
-        {applyResult && (
-          <ResultSection
+        {views && applyResult && (
+          <views.ResultSection
             applyResult={applyResult}
             allCame={allCame}
             studioInfo={studioInfo}

@@ -47,6 +47,28 @@ describe("browser fallback", () => {
     });
   }
 
+  // The page waits for the start language's module before its first render, so a start in another
+  // language never draws the Portuguese texts first.
+  for (const [name, options] of [
+    ["a stored English choice", { storage: { "roduze-app-language": "en" } }],
+    ["an English system", { languages: ["en-GB", "en"] }],
+  ]) {
+    it(`draws its first frame in English for ${name}`, async () => {
+      const watchTexts = () => {
+        window.__sawPortuguese = false;
+        new MutationObserver(() => {
+          if (document.body?.textContent?.includes("Carregar projetos")) window.__sawPortuguese = true;
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+      };
+      const { page, assertClean } = await openPage(browser, { ...options, beforeLoad: watchTexts });
+      await page.waitForFunction(() => performance.getEntriesByName("roduze:app-first-frame").length > 0);
+      assert.equal(await page.locator('[data-action="load"]').textContent(), "Load projects");
+      assert.equal(await page.evaluate(() => window.__sawPortuguese), false);
+      await assertClean();
+      await page.close();
+    });
+  }
+
   it("leaves the window buttons without effect and the update indicator hidden", async () => {
     const { page, assertClean } = await openPage(browser, { storage: { "roduze-app-language": "en" } });
     for (const name of ["Minimize", "Maximize", "Close"]) await page.getByRole("button", { name, exact: true }).click();

@@ -513,3 +513,42 @@ describe("FMOD Studio block", () => {
     }
   });
 });
+
+describe("views drawn once projects are loaded", () => {
+  it("keeps the rest of the page drawn while their module is on its way, then shows them", async () => {
+    let release;
+    const held = new Promise((done) => {
+      release = done;
+    });
+    let asked = 0;
+    const hold = async (route) => {
+      asked += 1;
+      await held;
+      // A request of a page already closed has nobody to answer.
+      await route.continue().catch(() => undefined);
+    };
+    await browser.context.route("**/assets/views-*.js", hold);
+    try {
+      const { page, assertClean } = await openMigration({
+        queues: { fmod_analyze_project: loadSteps() },
+        storage: { "kwelb.tolvaric.mode": "advanced" },
+      });
+      await load(page);
+      assert.ok(asked >= 1, "the views module was asked for");
+      // Nothing of what depends on the views shows before they are in: no section without its lists.
+      assert.equal(await count(page, '[data-testid="mode-section"]'), 0);
+      assert.equal(await count(page, '[data-testid="scope-section"]'), 0);
+      assert.equal(await page.locator('[data-testid="projects"]').isVisible(), true);
+      assert.equal(await page.locator("main.qv-mig").isVisible(), true);
+      release();
+      await page.waitForSelector('[data-testid="scope-section"]');
+      assert.equal(await count(page, '[data-testid="mode-section"]'), 1);
+      assert.equal(await page.locator('[data-testid="projects"]').isVisible(), true);
+      await assertClean();
+      await page.close();
+    } finally {
+      release();
+      await browser.context.unroute("**/assets/views-*.js", hold);
+    }
+  });
+});
