@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -377,6 +378,29 @@ std::vector<double> time_samples(const ReaderState& st) {
   return samples;
 }
 
+// What the analysis built only for itself is freed by the pool's workers, a few large parts side
+// by side, rather than by one thread at the end of every run: hundreds of thousands of strings and
+// table nodes.
+void release_side_by_side(ReaderState& st) {
+  std::vector<std::function<void()>> releases{[&] { st.assets = AssetScan{}; },
+                                              [&] { st.eventRecordsRead = {}; },
+                                              [&] { st.audioFileAssets = {}; },
+                                              [&] {
+                                                st.uniqueRefs = {};
+                                                st.programmerNames = {};
+                                                st.cacheStems = {};
+                                              },
+                                              [&] {
+                                                st.folderNodes = {};
+                                                st.eventNodes = {};
+                                                st.audioFileDates = {};
+                                              }};
+  parallel_map(releases, DEFAULT_POOL_WORKERS, {}, [](const std::function<void()>& release) {
+    release();
+    return true;
+  });
+}
+
 }  // namespace
 
 std::expected<ProjectInventory, std::string> read_project_inventory(
@@ -465,6 +489,7 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
+  release_side_by_side(st);
   return inventory;
 }
 
