@@ -24,7 +24,8 @@ struct ItemRun {
 };
 
 // Runs of neighbouring indexes covering [0, count) in order: about `runs_per_worker` runs for each
-// of `workers` workers, none shorter than `min_run` items (but the last), none empty.
+// of `workers` workers, none shorter than `min_run` items (but the last), none empty; a single run
+// for one worker (or none).
 std::vector<ItemRun> item_runs(std::size_t count, std::size_t workers, std::size_t min_run,
                                std::size_t runs_per_worker = 8);
 

@@ -333,8 +333,8 @@ RecordedAnalysis analyse_recording(const std::filesystem::path& root,
   return analysis;
 }
 
-// The analysis on a thread held to the first processor this process may use: the pool then
-// starts one worker, which takes every run in order.
+// The analysis on a thread held to the first processor this process may use: every stage is then
+// one run of all its items, in order, on the calling thread or one worker.
 RecordedAnalysis analyse_on_one_processor(const std::filesystem::path& root,
                                           const InventoryOptions& options) {
   RecordedAnalysis analysis;
@@ -407,8 +407,8 @@ TEST(ItemRuns, RunsCoverEveryItemOnceInOrder) {
     std::size_t expectedRuns;
   };
   for (const Case c : {Case{0, 4, 16, 0}, Case{1, 4, 16, 1}, Case{15, 4, 16, 1}, Case{17, 4, 16, 2},
-                       Case{1000, 1, 1, 8}, Case{1000, 6, 16, 48}, Case{1000, 6, 100, 10},
-                       Case{5, 6, 1, 5}, Case{7, 0, 0, 7}}) {
+                       Case{1000, 1, 1, 1}, Case{1000, 6, 16, 48}, Case{1000, 6, 100, 10},
+                       Case{5, 6, 1, 5}, Case{7, 0, 0, 1}, Case{7, 2, 0, 7}}) {
     SCOPED_TRACE(::testing::Message()
                  << c.count << " items, " << c.workers << " workers, runs of " << c.minRun);
     const std::vector<ItemRun> runs = item_runs(c.count, c.workers, c.minRun);
