@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,14 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time of every thread of this process so far, to set beside the wall time: a stage
+// whose processor time is no more than its wall time ran on one thread.
+double process_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   if (values.empty()) return 0;
@@ -63,9 +72,12 @@ double median(std::vector<double> values) {
 
 struct StageTimes {
   std::vector<std::string> order;
-  std::map<std::string, double> firstSeen;  // seconds since the call
+  std::map<std::string, double> firstSeen;   // seconds since the call
+  std::map<std::string, double> cpuAtFirst;  // processor seconds since the call
   double lastRecord = 0;
+  double cpuAtLast = 0;
   double total = 0;
+  double cpuTotal = 0;
 };
 
 struct AnalysisRun {
@@ -78,20 +90,27 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
   AnalysisRun run;
   std::mutex mutex;
   const Clock::time_point start = Clock::now();
+  const double cpuStart = process_cpu_seconds();
   const tolvaric::fmod::ProgressCallback callback = [&](tolvaric::fmod::Progress progress) {
     const double at = seconds_since(start);
+    const double cpu = process_cpu_seconds() - cpuStart;
     std::lock_guard lock(mutex);
     const std::string key = progress.stageKey.value_or("");
     if (!run.times.firstSeen.contains(key)) {
       run.times.firstSeen[key] = at;
+      run.times.cpuAtFirst[key] = cpu;
       run.times.order.push_back(key);
     }
-    run.times.lastRecord = std::max(run.times.lastRecord, at);
+    if (at >= run.times.lastRecord) {
+      run.times.lastRecord = at;
+      run.times.cpuAtLast = std::max(run.times.cpuAtLast, cpu);
+    }
   };
   const std::atomic<bool> cancel{false};
   auto inventory = tolvaric::fmod::read_project_inventory(
       root.string(), label, callback, {.collectDates = label == "donor"}, cancel);
   run.times.total = seconds_since(start);
+  run.times.cpuTotal = process_cpu_seconds() - cpuStart;
   if (!inventory) {
     std::cerr << "analysis failed: " << inventory.error() << '\n';
     std::exit(1);
@@ -103,22 +122,25 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
 
 // Each stage lasts from its first record to the first record of the next; the time after the
 // last record (reference health, date baseline, user changes, Readme) is reported as "finish".
-Json stage_seconds(const std::vector<StageTimes>& runs) {
+// With `cpu` the stage's processor seconds (every thread) instead of its wall seconds.
+Json stage_seconds(const std::vector<StageTimes>& runs, bool cpu = false) {
   Json stages = Json::object();
   if (runs.empty()) return stages;
   const std::vector<std::string>& order = runs.front().order;
   for (std::size_t i = 0; i < order.size(); ++i) {
     std::vector<double> values;
     for (const StageTimes& run : runs) {
-      const double begin = run.firstSeen.at(order[i]);
-      const double end = i + 1 < order.size() ? run.firstSeen.at(order[i + 1]) : run.lastRecord;
+      const auto& first = cpu ? run.cpuAtFirst : run.firstSeen;
+      const double last = cpu ? run.cpuAtLast : run.lastRecord;
+      const double begin = first.at(order[i]);
+      const double end = i + 1 < order.size() ? first.at(order[i + 1]) : last;
       values.push_back(end - begin);
     }
     stages[order[i]] = median(values);
   }
   std::vector<double> finish;
   for (const StageTimes& run : runs)
-    finish.push_back(run.total - run.lastRecord);
+    finish.push_back(cpu ? run.cpuTotal - run.cpuAtLast : run.total - run.lastRecord);
   stages["finish"] = median(finish);
   return stages;
 }
@@ -156,18 +178,22 @@ int measure(const fs::path& root, int runs, const std::vector<std::string>& labe
   for (const std::string& label : labels) {
     std::vector<StageTimes> times;
     std::vector<double> totals;
+    std::vector<double> cpuTotals;
     AnalysisRun last;
     for (int i = 0; i < runs; ++i) {
       last = run_analysis(root, label);
       times.push_back(last.times);
       totals.push_back(last.times.total);
+      cpuTotals.push_back(last.times.cpuTotal);
     }
     const double total = median(totals);
     analyses[label] = {{"seconds", total},
+                       {"cpuSeconds", median(cpuTotals)},
                        {"ratioToBaseline", baseline > 0 ? total / baseline : 0},
                        {"events", last.events},
                        {"assetFiles", last.assets},
-                       {"stageSeconds", stage_seconds(times)}};
+                       {"stageSeconds", stage_seconds(times)},
+                       {"stageCpuSeconds", stage_seconds(times, true)}};
   }
   report["analysis"] = analyses;
   std::cout << tolvaric::to_compact_json(report) << std::endl;
@@ -272,13 +298,16 @@ int main(int argc, char** argv) {
     results.push_back(report);
   }
 
-  std::cout << "scale  label   analysis_s  baseline_s  ratio  peak_MiB  stages_s\n";
+  std::cout << "scale  label   analysis_s  cpu_s  baseline_s  ratio  peak_MiB  stages_s / "
+               "stages_cpu_s\n";
   for (const Json& r : results) {
     for (const auto& [label, a] : r["analysis"].items()) {
-      std::printf("%5.0f  %-6s  %10.3f  %10.3f  %5.2f  %8.1f  %s\n", r["scale"].get<double>(),
-                  label.c_str(), a["seconds"].get<double>(), r["baseline"]["seconds"].get<double>(),
+      std::printf("%5.0f  %-6s  %10.3f  %5.2f  %10.3f  %5.2f  %8.1f  %s\n%50s%s\n",
+                  r["scale"].get<double>(), label.c_str(), a["seconds"].get<double>(),
+                  a["cpuSeconds"].get<double>(), r["baseline"]["seconds"].get<double>(),
                   a["ratioToBaseline"].get<double>(), r["peakRssKiB"].get<double>() / 1024,
-                  tolvaric::to_compact_json(a["stageSeconds"]).c_str());
+                  tolvaric::to_compact_json(a["stageSeconds"]).c_str(), "",
+                  tolvaric::to_compact_json(a["stageCpuSeconds"]).c_str());
     }
   }
   if (results.size() >= 2) {

@@ -73,6 +73,12 @@ void JsonTextWriter::value(const Json& json) {
   out_ += invalid_utf8_ == InvalidUtf8::Throw ? json.dump() : to_compact_json(json);
 }
 
+void JsonTextWriter::members(std::string_view text) {
+  if (text.empty()) return;
+  before_value();
+  out_ += text;
+}
+
 void JsonTextWriter::append_string(std::string_view text) {
   // Ill-formed text is rare (names read lossily are well formed already); the JSON library's own
   // replacement rules then decide its bytes.

@@ -34,6 +34,13 @@ class JsonTextWriter {
   void null();
   // A small value built as a tree (a summary, a record of a few fields).
   void value(const Json& json);
+  // Members of the object open here, written by another writer as the text between its own
+  // object's braces (`"a":1,"b":2`; nothing when empty): lets parts of one big object be written
+  // side by side and joined in order.
+  void members(std::string_view text);
+  // Room for `bytes` more, when the caller knows what is coming: a reply of megabytes would
+  // otherwise be copied each time the text outgrows its buffer.
+  void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 
   std::string take() { return std::move(out_); }
 

@@ -1,5 +1,6 @@
 #include "fmod/analyze/asset_index.h"
 
+#include "fmod/analyze/chunked_map.h"
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/metadata_files.h"
 #include "support/unicode.h"
@@ -28,19 +29,35 @@ bool ends_with_pdc(std::string_view name) {
 
 }  // namespace
 
-void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
-                   const std::filesystem::path& project_root,
-                   const AnalysisProgressReporter& reporter) {
-  scan.assetFileCount = file.number;
-  const std::string_view rel = file.relative;
-  std::string key = to_lower_unicode(rel);
-  scan.assetTotalBytes += file.entry.size;
-  const double time = file.entry.modified_ms;
-  scan.assetTimes.push_back(time);
-  if (collect_dates) scan.assetDates.insert_or_assign(key, time);
-  scan.assetKeys.insert(std::move(key));
+namespace {
 
-  const std::string extension = file_extension_lower(rel);
+// What the scan keeps of one asset file, in walk order; the names below are worked out apart from
+// the walk, side by side on the pool.
+struct WalkedAsset {
+  std::string relative;
+  std::uint64_t size = 0;
+  double time = 0;
+  // The progress detail of every 150th file, taken while its folder is at hand.
+  std::optional<std::string> detail;
+  std::string key;
+  std::string extension;
+};
+
+void name_asset(WalkedAsset& asset) {
+  asset.key = to_lower_unicode(asset.relative);
+  asset.extension = file_extension_lower(asset.relative);
+}
+
+void add_asset(AssetScan& scan, WalkedAsset& asset, std::uint64_t number, bool collect_dates,
+               const AnalysisProgressReporter& reporter) {
+  scan.assetFileCount = number;
+  const std::string_view rel = asset.relative;
+  scan.assetTotalBytes += asset.size;
+  scan.assetTimes.push_back(asset.time);
+  if (collect_dates) scan.assetDates.insert_or_assign(asset.key, asset.time);
+  scan.assetKeys.insert(std::move(asset.key));
+
+  const std::string& extension = asset.extension;
   if (is_audio_extension(extension)) {
     const std::string_view stem = audio_stem(rel, extension);
     const std::size_t slash = stem.rfind('/');
@@ -49,10 +66,33 @@ void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
     it.value().push_back(AssetBasenameEntry{extension, std::string(rel)});
   }
 
-  if (file.number % WALK_CHECK_INTERVAL == 0) {
-    report_analysis_stage(reporter, STAGE_ASSETS, file.number, std::nullopt,
-                          slash_relative_path(file.path(), project_root));
+  if (asset.detail) {
+    report_analysis_stage(reporter, STAGE_ASSETS, number, std::nullopt, std::move(asset.detail));
   }
+}
+
+std::optional<std::string> walk_detail(const WalkedFile& file,
+                                       const std::filesystem::path& project_root) {
+  if (file.number % WALK_CHECK_INTERVAL != 0) return std::nullopt;
+  return slash_relative_path(file.path(), project_root);
+}
+
+// The fewest assets one pool task names.
+constexpr std::size_t ASSET_RUN = 256;
+
+}  // namespace
+
+void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
+                   const std::filesystem::path& project_root,
+                   const AnalysisProgressReporter& reporter) {
+  WalkedAsset asset{std::string(file.relative),
+                    file.entry.size,
+                    file.entry.modified_ms,
+                    walk_detail(file, project_root),
+                    {},
+                    {}};
+  name_asset(asset);
+  add_asset(scan, asset, file.number, collect_dates, reporter);
 }
 
 std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
@@ -63,10 +103,28 @@ std::expected<void, std::string> scan_assets(const std::filesystem::path& projec
   const std::filesystem::path assets = project_root / "Assets";
   if (exists_on_disk(assets)) {
     std::uint64_t counted = 0;
-    auto walked = walk_files(assets, counted, cancel, [&](const WalkedFile& file) {
-      on_asset_file(scan, file, collect_dates, project_root, reporter);
+    std::vector<WalkedAsset> walked;
+    auto done = walk_files(assets, counted, cancel, [&](const WalkedFile& file) {
+      walked.push_back(WalkedAsset{std::string(file.relative),
+                                   file.entry.size,
+                                   file.entry.modified_ms,
+                                   walk_detail(file, project_root),
+                                   {},
+                                   {}});
     });
-    if (!walked) return walked;
+    if (!done) return done;
+    // Each run names only its own assets; the indexes then take them in walk order, as a walk
+    // that named each file on the spot would have.
+    map_runs(item_runs_for_pool(walked.size(), ASSET_RUN), [&](const ItemRun& run) {
+      for (std::size_t i = run.begin; i < run.end; ++i)
+        name_asset(walked[i]);
+      return true;
+    });
+    scan.assetTimes.reserve(scan.assetTimes.size() + walked.size());
+    scan.assetKeys.reserve(scan.assetKeys.size() + walked.size());
+    if (collect_dates) scan.assetDates.reserve(scan.assetDates.size() + walked.size());
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      add_asset(scan, walked[i], i + 1, collect_dates, reporter);
   }
   report_analysis_stage(reporter, STAGE_ASSETS, scan.assetFileCount, scan.assetFileCount,
                         std::nullopt, true);

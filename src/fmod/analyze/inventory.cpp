@@ -1,4 +1,5 @@
 #include "fmod/analyze/inventory.h"
+#include "fmod/analyze/chunked_map.h"
 #include "support/json.h"
 #include "support/json_text.h"
 
@@ -207,6 +208,34 @@ void write_event(JsonTextWriter& out, const EventRecord& r) {
   out.end_object();
 }
 
+// The shortest run of events written as one piece: a whole project's events are written by
+// neighbouring runs side by side and joined in map order.
+constexpr std::size_t EVENT_WRITE_RUN = 256;
+
+void write_events(JsonTextWriter& out, const EventRecordMap& events) {
+  const std::vector<std::string> parts =
+      map_runs(item_runs_for_pool(events.size(), EVENT_WRITE_RUN), [&](const ItemRun& run) {
+        JsonTextWriter part;
+        part.begin_object();
+        for (auto it = events.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                  end = events.begin() + static_cast<std::ptrdiff_t>(run.end);
+             it != end; ++it) {
+          part.key(it->first);
+          write_event(part, it->second);
+        }
+        part.end_object();
+        std::string text = part.take();
+        // Only the members: the braces belong to the object that joins the runs.
+        return text.substr(1, text.size() - 2);
+      });
+  std::size_t bytes = parts.size();
+  for (const std::string& part : parts)
+    bytes += part.size();
+  out.reserve_more(bytes + 2);
+  for (const std::string& part : parts)
+    out.members(part);
+}
+
 }  // namespace
 
 // The reply of a whole project runs to megabytes: it is written as text in one pass, with the
@@ -251,10 +280,7 @@ std::string inventory_payload_json(const ProjectInventory& inventory) {
   }
   out.key("events");
   out.begin_object();
-  for (const auto& [path, record] : inv.events) {
-    out.key(path);
-    write_event(out, record);
-  }
+  write_events(out, inv.events);
   out.end_object();
   out.end_object();
   return out.take();

@@ -2,6 +2,7 @@
 
 #include "fmod/analyze/analysis_progress.h"
 #include "fmod/analyze/asset_index.h"
+#include "fmod/analyze/chunked_map.h"
 #include "fmod/analyze/date_baseline.h"
 #include "fmod/analyze/event_paths.h"
 #include "fmod/analyze/file_walk.h"
@@ -18,7 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <future>
+#include <functional>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -30,6 +31,11 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t FOLDERS_TICK = 40;
 constexpr std::uint64_t EVENT_INDEX_TICK = 60;
 constexpr std::uint64_t REFS_TICK = 100;
+// The fewest metadata files (or references) one pool task takes: each is a read and a parse of a
+// few kilobytes, too little to be a task of its own.
+constexpr std::size_t FILE_RUN = 16;
+// The fewest events one pool task takes where each event costs a few look-ups.
+constexpr std::size_t EVENT_RUN = 128;
 
 using Failure = std::unexpected<std::string>;
 
@@ -71,24 +77,35 @@ struct ReaderState {
 std::expected<void, std::string> read_folders(ReaderState& st,
                                               const AnalysisProgressReporter& reporter,
                                               const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "EventFolder");
+  const std::vector<fs::path> files =
+      list_xml_files_on_pool(st.root / "Metadata" / "EventFolder", DEFAULT_POOL_WORKERS);
   report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
-  auto texts =
-      parallel_map(files, DEFAULT_POOL_WORKERS,
-                   analysis_stage_tick(reporter, STAGE_FOLDERS, FOLDERS_TICK, files.size()),
-                   [&](const fs::path& file) { return read_metadata_text(file, cancel); });
-  if (auto failure = first_failure(texts)) return Failure(std::move(*failure));
-  for (const auto& text : texts) {
-    for (const XmlObject& object : parse_objects(*text)) {
-      const bool root = object.class_name.starts_with("Master");
-      if (!root && !object.class_name.ends_with("Folder")) continue;
-      // FMOD Studio saves its root event folder with the name "Master" but never shows it in an
-      // event's path ("event:/Weapons/Shot"); the root contributes nothing to paths.
-      st.folderNodes.insert_or_assign(
-          std::string(object.id),
-          FolderNode{root ? std::string() : read_property_value(object.body, "name"),
-                     first_relationship(object.body, "folder")});
-    }
+  using FolderNodes = std::vector<std::pair<std::string, FolderNode>>;
+  // Each file is read and parsed on the pool; the nodes join the map in file order, so a folder id
+  // saved twice keeps the node of the later file.
+  auto nodes = map_item_runs(
+      files.size(), FILE_RUN,
+      analysis_stage_tick(reporter, STAGE_FOLDERS, FOLDERS_TICK, files.size()),
+      [&](std::size_t i) -> std::expected<FolderNodes, std::string> {
+        auto text = read_metadata_text(files[i], cancel);
+        if (!text) return Failure(std::move(text.error()));
+        FolderNodes found;
+        for (const XmlObject& object : parse_objects(*text)) {
+          const bool root = object.class_name.starts_with("Master");
+          if (!root && !object.class_name.ends_with("Folder")) continue;
+          // FMOD Studio saves its root event folder with the name "Master" but never shows it in
+          // an event's path ("event:/Weapons/Shot"); the root contributes nothing to paths.
+          found.emplace_back(
+              std::string(object.id),
+              FolderNode{root ? std::string() : read_property_value(object.body, "name"),
+                         first_relationship(object.body, "folder")});
+        }
+        return found;
+      });
+  if (auto failure = first_failure(nodes)) return Failure(std::move(*failure));
+  for (auto& found : nodes) {
+    for (auto& [id, node] : *found)
+      st.folderNodes.insert_or_assign(std::move(id), std::move(node));
   }
   return {};
 }
@@ -96,12 +113,13 @@ std::expected<void, std::string> read_folders(ReaderState& st,
 std::expected<void, std::string> read_event_index(ReaderState& st,
                                                   const AnalysisProgressReporter& reporter,
                                                   const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Event");
+  const std::vector<fs::path> files =
+      list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
   report_analysis_stage(reporter, STAGE_EVENT_INDEX, 0, files.size());
-  auto records =
-      parallel_map(files, DEFAULT_POOL_WORKERS,
-                   analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
-                   [&](const fs::path& file) { return read_event_file(file, st.root, cancel); });
+  auto records = map_item_runs(
+      files.size(), FILE_RUN,
+      analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
+      [&](std::size_t i) { return read_event_file(files[i], st.root, cancel); });
   if (auto failure = first_failure(records)) return Failure(std::move(*failure));
   // A record cannot be moved without the chance of a throw (its ordered maps), so a growing list
   // would copy every record read so far each time it grows.
@@ -120,41 +138,88 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
 std::expected<void, std::string> read_banks(ReaderState& st,
                                             const AnalysisProgressReporter& reporter,
                                             const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Bank");
+  const std::vector<fs::path> files =
+      list_xml_files_on_pool(st.root / "Metadata" / "Bank", DEFAULT_POOL_WORKERS);
   report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
-  auto texts = parallel_map(files, DEFAULT_POOL_WORKERS, {},
-                            [&](const fs::path& file) { return read_metadata_text(file, cancel); });
-  if (auto failure = first_failure(texts)) return Failure(std::move(*failure));
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::vector<XmlObject> objects = parse_objects(*texts[i]);
-    std::string bankId;
-    std::string bankName;
-    auto bank = std::find_if(objects.begin(), objects.end(),
-                             [](const XmlObject& o) { return o.class_name == "Bank"; });
-    if (bank != objects.end()) {
-      bankId = std::string(bank->id);
-      bankName = read_property_value(bank->body, "name");
-    } else {
-      bankId = path_to_string(files[i].filename());
-      if (bankId.ends_with(".xml")) bankId.resize(bankId.size() - 4);
-    }
-    st.bankNameById.insert_or_assign(bankId, bankName);
-    for (const XmlObject& object : objects) {
-      if (object.class_name != "AudioTable") continue;
-      AudioTableRecord table;
-      table.bank = bankName;
-      table.bankId = bankId;
-      table.id = std::string(object.id);
-      table.includeSubDirectories = read_property_value(object.body, "includeSubDirectories");
-      table.sourceDirectory = read_property_value(object.body, "sourceDirectory");
-      table.sourceExists =
-          !table.sourceDirectory.empty() &&
-          exists_on_disk(audio_table_source_folder(st.root, table.sourceDirectory));
+  struct BankRead {
+    std::string id;
+    std::string name;
+    std::vector<AudioTableRecord> tables;
+  };
+  auto banks = map_item_runs(
+      files.size(), 1, {}, [&](std::size_t i) -> std::expected<BankRead, std::string> {
+        auto text = read_metadata_text(files[i], cancel);
+        if (!text) return Failure(std::move(text.error()));
+        const std::vector<XmlObject> objects = parse_objects(*text);
+        BankRead read;
+        auto bank = std::find_if(objects.begin(), objects.end(),
+                                 [](const XmlObject& o) { return o.class_name == "Bank"; });
+        if (bank != objects.end()) {
+          read.id = std::string(bank->id);
+          read.name = read_property_value(bank->body, "name");
+        } else {
+          read.id = path_to_string(files[i].filename());
+          if (read.id.ends_with(".xml")) read.id.resize(read.id.size() - 4);
+        }
+        for (const XmlObject& object : objects) {
+          if (object.class_name != "AudioTable") continue;
+          AudioTableRecord table;
+          table.bank = read.name;
+          table.bankId = read.id;
+          table.id = std::string(object.id);
+          table.includeSubDirectories = read_property_value(object.body, "includeSubDirectories");
+          table.sourceDirectory = read_property_value(object.body, "sourceDirectory");
+          table.sourceExists =
+              !table.sourceDirectory.empty() &&
+              exists_on_disk(audio_table_source_folder(st.root, table.sourceDirectory));
+          read.tables.push_back(std::move(table));
+        }
+        return read;
+      });
+  if (auto failure = first_failure(banks)) return Failure(std::move(*failure));
+  for (auto& bank : banks) {
+    st.bankNameById.insert_or_assign(std::move(bank->id), std::move(bank->name));
+    for (AudioTableRecord& table : bank->tables)
       st.audioTables.push_back(std::move(table));
-    }
   }
   report_analysis_stage(reporter, STAGE_BANKS, files.size(), files.size());
   return {};
+}
+
+// An event as the inventory holds it, built from its file record (whose lists move over).
+struct BuiltEvent {
+  EventRecord event;
+  bool missingFolder = false;
+};
+
+BuiltEvent build_event(EventFileRecord& record, const ReaderState& st) {
+  BuiltEvent built;
+  std::string folder = resolve_folder_path(record.folderId, st.folderNodes, st.eventNodes);
+  // Two files with one event id share the node of the later one, name and folder alike.
+  const FolderNode& node = st.eventNodes.at(record.id);
+  const std::string parent =
+      node.parentId == record.folderId
+          ? folder
+          : resolve_folder_path(node.parentId, st.folderNodes, st.eventNodes);
+  std::string path = join_folder_path(parent, node.name);
+  built.missingFolder =
+      folder.find("<missing:") != std::string::npos || path.find("<missing:") != std::string::npos;
+
+  // Later steps read only the id and time of the file records, so the lists move over.
+  EventRecord& event = built.event;
+  event.id = record.id;
+  event.path = std::move(path);
+  event.name = record.name;
+  event.folder = std::move(folder);
+  event.folderId = record.folderId;
+  event.file = std::move(record.file);
+  event.bankNames = resolve_bank_names(record.banks, st.bankNameById);
+  event.banks = std::move(record.banks);
+  event.soundSignature = event_sound_signature(record.classCounts);
+  event.classCounts = std::move(record.classCounts);
+  event.directAudioRefs = std::move(record.directRefs);
+  event.programmerNames = std::move(record.programmerNames);
+  return built;
 }
 
 void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
@@ -168,8 +233,7 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
   st.uniqueRefs.reserve(refCount);
   std::unordered_set<std::string_view> seenRefs;
   seenRefs.reserve(refCount);
-  st.events.reserve(st.eventRecordsRead.size());
-  for (EventFileRecord& record : st.eventRecordsRead) {
+  for (const EventFileRecord& record : st.eventRecordsRead) {
     for (const std::string& ref : record.directRefs) {
       if (seenRefs.contains(ref)) continue;
       seenRefs.insert(st.uniqueRefs.emplace_back(ref));
@@ -183,35 +247,25 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
     } else {
       ++st.summary.eventsWithoutBank;
     }
+  }
 
-    std::string folder = resolve_folder_path(record.folderId, st.folderNodes, st.eventNodes);
-    // Two files with one event id share the node of the later one, name and folder alike.
-    const FolderNode& node = st.eventNodes.at(record.id);
-    const std::string parent =
-        node.parentId == record.folderId
-            ? folder
-            : resolve_folder_path(node.parentId, st.folderNodes, st.eventNodes);
-    std::string path = join_folder_path(parent, node.name);
-    if (folder.find("<missing:") != std::string::npos ||
-        path.find("<missing:") != std::string::npos) {
-      ++st.summary.missingFolderCount;
+  // Paths and names are resolved for runs of records side by side; the events then join the map
+  // in record order, so that a path produced twice keeps the later event in the first one's place.
+  std::vector<std::vector<BuiltEvent>> runs =
+      map_runs(item_runs_for_pool(st.eventRecordsRead.size(), EVENT_RUN), [&](const ItemRun& run) {
+        std::vector<BuiltEvent> built;
+        built.reserve(run.end - run.begin);
+        for (std::size_t i = run.begin; i < run.end; ++i)
+          built.push_back(build_event(st.eventRecordsRead[i], st));
+        return built;
+      });
+  st.events.reserve(st.eventRecordsRead.size());
+  for (std::vector<BuiltEvent>& run : runs) {
+    for (BuiltEvent& built : run) {
+      if (built.missingFolder) ++st.summary.missingFolderCount;
+      std::string path = built.event.path;
+      st.events.insert_or_assign(std::move(path), std::move(built.event));
     }
-
-    // Later steps read only the id and time of the file records, so the lists move over.
-    EventRecord event;
-    event.id = record.id;
-    event.path = path;
-    event.name = record.name;
-    event.folder = std::move(folder);
-    event.folderId = record.folderId;
-    event.file = std::move(record.file);
-    event.bankNames = resolve_bank_names(record.banks, st.bankNameById);
-    event.banks = std::move(record.banks);
-    event.soundSignature = event_sound_signature(record.classCounts);
-    event.classCounts = std::move(record.classCounts);
-    event.directAudioRefs = std::move(record.directRefs);
-    event.programmerNames = std::move(record.programmerNames);
-    st.events.insert_or_assign(std::move(path), std::move(event));
   }
   report_analysis_stage(reporter, STAGE_EVENTS, total, total);
 }
@@ -227,21 +281,11 @@ std::expected<void, std::string> check_references(ReaderState& st,
             [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
-  // The dates need the folder's whole listing, one system query per file: it is read beside the
-  // references rather than after them, joined before this function returns in every case.
-  std::future<std::expected<std::vector<DirectoryEntry>, std::string>> dated_listing;
-  if (collectDates) {
-    dated_listing = std::async(std::launch::async,
-                               [&audioFileFolder] { return list_directory(audioFileFolder); });
-  }
-  auto assets = parallel_map(sorted, DEFAULT_POOL_WORKERS,
-                             analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
-                             [&](const std::string* id) {
-                               return read_audio_file_asset(*id, audioFileFolder,
-                                                            st.assets.assetKeys, cancel);
-                             });
-  std::optional<std::expected<std::vector<DirectoryEntry>, std::string>> listed;
-  if (dated_listing.valid()) listed = dated_listing.get();
+  auto assets = map_item_runs(
+      sorted.size(), FILE_RUN, analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
+      [&](std::size_t i) {
+        return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel);
+      });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
@@ -251,8 +295,9 @@ std::expected<void, std::string> check_references(ReaderState& st,
         std::move(found.id), AudioFileAssetEntry{found.assetExists, std::move(found.assetPath)});
   }
 
-  if (!listed) return {};
-  auto& listing = *listed;
+  if (!collectDates) return {};
+  // The dates need the folder's whole listing, one system query per file, spread over the pool.
+  const auto listing = list_directory_on_pool(audioFileFolder, DEFAULT_POOL_WORKERS);
   if (!listing) return {};
   st.audioFileDates.reserve(listing->size());
   for (const DirectoryEntry& entry : *listing) {
@@ -295,23 +340,30 @@ void grade_references(ReaderState& st) {
     summary.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
   }
   summary.write_to(st.summary.directAudioRefHealth);
-  for (auto it = st.events.begin(); it != st.events.end(); ++it) {
-    EventRecord& event = it.value();
-    event.directAudioAssets.reserve(event.directAudioRefs.size());
-    StatusTally tally;
-    for (const std::string& id : event.directAudioRefs) {
-      auto asset = st.audioFileAssets.find(id);
-      if (asset == st.audioFileAssets.end()) {
-        tally.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
-        continue;
+  // Each event's grades are its own: runs of events are graded side by side, reading the shared
+  // indexes only.
+  map_runs(item_runs_for_pool(st.events.size(), EVENT_RUN), [&](const ItemRun& run) {
+    for (auto it = st.events.begin() + static_cast<std::ptrdiff_t>(run.begin),
+              end = st.events.begin() + static_cast<std::ptrdiff_t>(run.end);
+         it != end; ++it) {
+      EventRecord& event = it.value();
+      event.directAudioAssets.reserve(event.directAudioRefs.size());
+      StatusTally tally;
+      for (const std::string& id : event.directAudioRefs) {
+        auto asset = st.audioFileAssets.find(id);
+        if (asset == st.audioFileAssets.end()) {
+          tally.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
+          continue;
+        }
+        tally.add(asset->second.assetExists ? REF_METADATA_AND_ASSET_FILE
+                                            : REF_METADATA_MISSING_ASSET_FILE);
+        event.directAudioAssets.push_back(
+            DirectAudioAsset{asset->second.assetExists, asset->second.assetPath, id});
       }
-      tally.add(asset->second.assetExists ? REF_METADATA_AND_ASSET_FILE
-                                          : REF_METADATA_MISSING_ASSET_FILE);
-      event.directAudioAssets.push_back(
-          DirectAudioAsset{asset->second.assetExists, asset->second.assetPath, id});
+      tally.write_to(event.directAudioRefHealth);
     }
-    tally.write_to(event.directAudioRefHealth);
-  }
+    return true;
+  });
 }
 
 std::vector<double> time_samples(const ReaderState& st) {
@@ -324,6 +376,29 @@ std::vector<double> time_samples(const ReaderState& st) {
     samples.push_back(date.timeMs);
   samples.insert(samples.end(), st.assets.assetTimes.begin(), st.assets.assetTimes.end());
   return samples;
+}
+
+// What the analysis built only for itself is freed by the pool's workers, a few large parts side
+// by side, rather than by one thread at the end of every run: hundreds of thousands of strings and
+// table nodes.
+void release_side_by_side(ReaderState& st) {
+  std::vector<std::function<void()>> releases{[&] { st.assets = AssetScan{}; },
+                                              [&] { st.eventRecordsRead = {}; },
+                                              [&] { st.audioFileAssets = {}; },
+                                              [&] {
+                                                st.uniqueRefs = {};
+                                                st.programmerNames = {};
+                                                st.cacheStems = {};
+                                              },
+                                              [&] {
+                                                st.folderNodes = {};
+                                                st.eventNodes = {};
+                                                st.audioFileDates = {};
+                                              }};
+  parallel_map(releases, DEFAULT_POOL_WORKERS, {}, [](const std::function<void()>& release) {
+    release();
+    return true;
+  });
 }
 
 }  // namespace
@@ -414,6 +489,7 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
+  release_side_by_side(st);
   return inventory;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/file_times.h"
 #include "fmod/project_files/system_error.h"
 
@@ -56,21 +57,31 @@ bool directory_name_is_less(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
-    const std::filesystem::path& folder) {
+namespace {
+
+struct OpenFolder {
+  int fd = -1;
+  std::unique_ptr<DIR, DirCloser> dir;
+};
+
+std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_error_text(errno));
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-  if (!dir) {
+  OpenFolder open{fd, std::unique_ptr<DIR, DirCloser>(::fdopendir(fd))};
+  if (!open.dir) {
     const int error = errno;
     ::close(fd);
     return std::unexpected(system_error_text(error));
   }
+  return open;
+}
 
+// The folder's entries with their names only, in the system's order.
+std::expected<std::vector<DirectoryEntry>, std::string> read_names(DIR* dir) {
   std::vector<DirectoryEntry> entries;
   for (;;) {
     errno = 0;
-    const dirent* raw = ::readdir(dir.get());
+    const dirent* raw = ::readdir(dir);
     if (raw == nullptr) {
       if (errno != 0) return std::unexpected(system_error_text(errno));
       break;
@@ -78,23 +89,25 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
     if (std::strcmp(raw->d_name, ".") == 0 || std::strcmp(raw->d_name, "..") == 0) continue;
     DirectoryEntry entry;
     entry.name = raw->d_name;
-    struct stat metadata {};
-    if (::fstatat(fd, raw->d_name, &metadata, AT_SYMLINK_NOFOLLOW) != 0) {
-      entry.error = system_error_text(errno);
-    } else {
-      entry.kind = kind_of(metadata.st_mode);
-      entry.is_link = entry.kind == EntryKind::Link;
-      entry.size = static_cast<std::uint64_t>(metadata.st_size);
-      entry.modified_ms = modified_time_ms(metadata);
-    }
     entries.push_back(std::move(entry));
   }
+  return entries;
+}
 
-  // Keys are built once per entry; large asset folders hold thousands of names.
-  std::vector<std::u32string> keys;
-  keys.reserve(entries.size());
-  for (const auto& entry : entries)
-    keys.push_back(upper_case_key(entry.name));
+void query_entry(int fd, DirectoryEntry& entry) {
+  struct stat metadata {};
+  if (::fstatat(fd, entry.name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) != 0) {
+    entry.error = system_error_text(errno);
+    return;
+  }
+  entry.kind = kind_of(metadata.st_mode);
+  entry.is_link = entry.kind == EntryKind::Link;
+  entry.size = static_cast<std::uint64_t>(metadata.st_size);
+  entry.modified_ms = modified_time_ms(metadata);
+}
+
+std::vector<DirectoryEntry> sorted_by_keys(std::vector<DirectoryEntry>& entries,
+                                           const std::vector<std::u32string>& keys) {
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -106,6 +119,61 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
   for (std::size_t index : order)
     sorted.push_back(std::move(entries[index]));
   return sorted;
+}
+
+// Below this many entries a listing on the pool costs more in threads than it saves.
+constexpr std::size_t POOL_LISTING_MIN_ENTRIES = 256;
+// The entries one pool task queries.
+constexpr std::size_t POOL_LISTING_RUN = 64;
+
+}  // namespace
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
+    const std::filesystem::path& folder) {
+  auto open = open_folder(folder);
+  if (!open) return std::unexpected(std::move(open.error()));
+  auto entries = read_names(open->dir.get());
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  for (DirectoryEntry& entry : *entries)
+    query_entry(open->fd, entry);
+
+  // Keys are built once per entry; large asset folders hold thousands of names.
+  std::vector<std::u32string> keys;
+  keys.reserve(entries->size());
+  for (const auto& entry : *entries)
+    keys.push_back(upper_case_key(entry.name));
+  return sorted_by_keys(*entries, keys);
+}
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
+    const std::filesystem::path& folder, std::size_t workers) {
+  auto open = open_folder(folder);
+  if (!open) return std::unexpected(std::move(open.error()));
+  auto entries = read_names(open->dir.get());
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  const std::size_t count = entries->size();
+  std::vector<std::u32string> keys(count);
+  if (count < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
+    for (std::size_t i = 0; i < count; ++i) {
+      query_entry(open->fd, (*entries)[i]);
+      keys[i] = upper_case_key((*entries)[i].name);
+    }
+  } else {
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < count; start += POOL_LISTING_RUN)
+      starts.push_back(start);
+    // Each task fills only its own run of entries and keys; the folder's descriptor is shared,
+    // which the system allows for queries relative to it.
+    parallel_map(starts, workers, {}, [&](std::size_t start) {
+      const std::size_t end = std::min(start + POOL_LISTING_RUN, count);
+      for (std::size_t i = start; i < end; ++i) {
+        query_entry(open->fd, (*entries)[i]);
+        keys[i] = upper_case_key((*entries)[i].name);
+      }
+      return true;
+    });
+  }
+  return sorted_by_keys(*entries, keys);
 }
 
 }  // namespace tolvaric::fmod

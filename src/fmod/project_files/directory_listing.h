@@ -3,6 +3,7 @@
 // modification time, read without following links, in a fixed name order so that every result
 // built from a listing is the same on every file system.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -38,6 +39,12 @@ struct DirectoryEntry {
 // Fails with the system's error text alone (no path) when the folder cannot be opened or read.
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
     const std::filesystem::path& folder);
+
+// list_directory with the entries' queries spread over at most `workers` pool workers, for a folder
+// of thousands of entries that one caller waits on: the same entries, errors and order. Not for
+// callers that already run on the pool.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
+    const std::filesystem::path& folder, std::size_t workers);
 
 // The order of a listing: true when a comes before b.
 bool directory_name_is_less(const std::string& a, const std::string& b);

@@ -26,9 +26,12 @@ bool has_xml_extension(std::string_view name) {
   return tail[0] == '.' && lower(tail[1]) == 'x' && lower(tail[2]) == 'm' && lower(tail[3]) == 'l';
 }
 
-std::vector<fs::path> list_xml_files(const fs::path& folder) {
+namespace {
+
+std::vector<fs::path> xml_files_of(
+    const fs::path& folder,
+    const std::expected<std::vector<DirectoryEntry>, std::string>& listing) {
   std::vector<fs::path> files;
-  auto listing = list_directory(folder);
   if (!listing) return files;
   for (const auto& entry : *listing) {
     if (!entry.readable() || entry.is_directory() || entry.is_link) continue;
@@ -36,6 +39,16 @@ std::vector<fs::path> list_xml_files(const fs::path& folder) {
   }
   std::stable_sort(files.begin(), files.end(), name_order_is_less);
   return files;
+}
+
+}  // namespace
+
+std::vector<fs::path> list_xml_files(const fs::path& folder) {
+  return xml_files_of(folder, list_directory(folder));
+}
+
+std::vector<fs::path> list_xml_files_on_pool(const fs::path& folder, std::size_t workers) {
+  return xml_files_of(folder, list_directory_on_pool(folder, workers));
 }
 
 std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {

@@ -1,11 +1,19 @@
 #include "fmod/analyze/project_reader.h"
+#include "fixturegen/scale.h"
+#include "fmod/analyze/chunked_map.h"
+#include "fmod/analyze/inventory.h"
+#include "fmod/mod/pool.h"
 #include "support/json.h"
 
 #include "mini_project.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace tolvaric::fmod {
 namespace {
@@ -286,6 +294,153 @@ TEST(ProjectReader, CancelDuringAStageEndsWithoutInventory) {
       EXPECT_LE(*p.stageIndex, *rec.records.back().stageIndex);
     EXPECT_EQ(rec.records.back().stageKey, stage);
   }
+}
+
+// The analysis reads, parses and grades runs of files and events side by side on the worker pool,
+// and writes its reply's events the same way. None of that may show: on one processor (one worker,
+// every item in order) a project must give the same reply text, byte for byte, and the same
+// progress records stage by stage as on every processor this test may use.
+struct RecordedAnalysis {
+  std::string payload;
+  // The records of each stage, in stage order; within a stage, sorted (the pool's workers report
+  // their counts in no fixed order).
+  std::vector<std::pair<std::string, std::vector<std::string>>> stages;
+};
+
+RecordedAnalysis analyse_recording(const std::filesystem::path& root,
+                                   const InventoryOptions& options) {
+  std::mutex mutex;
+  std::vector<Progress> records;
+  const ProgressCallback callback = [&](Progress progress) {
+    std::lock_guard lock(mutex);
+    records.push_back(std::move(progress));
+  };
+  const std::atomic<bool> cancel{false};
+  auto inventory = read_project_inventory(root.string(), "donor", callback, options, cancel);
+  EXPECT_TRUE(inventory.has_value()) << (inventory ? "" : inventory.error());
+  RecordedAnalysis analysis;
+  if (!inventory) return analysis;
+  analysis.payload = inventory_payload_json(*inventory);
+  for (const Progress& record : records) {
+    const std::string key = record.stageKey.value_or("");
+    if (analysis.stages.empty() || analysis.stages.back().first != key) {
+      analysis.stages.emplace_back(key, std::vector<std::string>{});
+    }
+    analysis.stages.back().second.push_back(to_compact_json(progress_to_json(record)));
+  }
+  for (auto& [key, texts] : analysis.stages)
+    std::sort(texts.begin(), texts.end());
+  return analysis;
+}
+
+// The analysis on a thread held to the first processor this process may use: every stage is then
+// one run of all its items, in order, on the calling thread or one worker.
+RecordedAnalysis analyse_on_one_processor(const std::filesystem::path& root,
+                                          const InventoryOptions& options) {
+  RecordedAnalysis analysis;
+  std::thread([&] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+      ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_EQ(processor_count(), 1u);
+    analysis = analyse_recording(root, options);
+  }).join();
+  return analysis;
+}
+
+void expect_same_on_one_and_many_processors(const std::filesystem::path& root) {
+  for (const InventoryOptions options : {InventoryOptions{.collectDates = true}, InventoryOptions{},
+                                         InventoryOptions{.light = true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << root << " light " << options.light << " dates " << options.collectDates);
+    const RecordedAnalysis many = analyse_recording(root, options);
+    const RecordedAnalysis one = analyse_on_one_processor(root, options);
+    ASSERT_FALSE(one.payload.empty());
+    EXPECT_TRUE(one.payload == many.payload) << "the reply texts differ";
+    ASSERT_EQ(one.stages.size(), many.stages.size());
+    for (std::size_t i = 0; i < one.stages.size(); ++i) {
+      EXPECT_EQ(one.stages[i].first, many.stages[i].first);
+      EXPECT_EQ(one.stages[i].second, many.stages[i].second) << one.stages[i].first;
+    }
+  }
+}
+
+// A generated project of a tenth of the game's size: hundreds of event files and folders and
+// thousands of AudioFiles and assets, so every stage is cut into many runs; AudioTables, programmer
+// sounds, nested events and files saved after the rest give every part of the reply content.
+TEST(ParallelAnalysis, GeneratedProjectGivesTheSameReplyOnOneProcessor) {
+  testing::TempDir temp;
+  const std::filesystem::path root = temp / "project";
+  const fixturegen::ScaleOptions scale;
+  auto project = fixturegen::make_scale_project(root, 0.1, 7, scale);
+  ASSERT_TRUE(project.has_value()) << (project ? "" : project.error());
+  // Every tenth event and AudioFile, and a few assets, saved three days after the rest.
+  const std::int64_t later = scale.time_ms + 3LL * 24 * 60 * 60 * 1000;
+  std::size_t n = 0;
+  for (const char* folder : {"Metadata/Event", "Metadata/AudioFile", "Assets"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+      if (entry.is_regular_file() && n++ % 10 == 0) testing::set_mtime_ms(entry.path(), later);
+    }
+  }
+  expect_same_on_one_and_many_processors(root);
+}
+
+TEST(ParallelAnalysis, RealProjectsGiveTheSameReplyOnOneProcessor) {
+  TOLVARIC_REQUIRE_REAL_FIXTURES();
+  for (const char* folder : {"pt-recreation-2026", "subnautica-mod-2024"}) {
+    expect_same_on_one_and_many_processors(testing::real_fixtures_root() / folder);
+  }
+}
+
+TEST(ItemRuns, RunsCoverEveryItemOnceInOrder) {
+  struct Case {
+    std::size_t count;
+    std::size_t workers;
+    std::size_t minRun;
+    std::size_t expectedRuns;
+  };
+  for (const Case c : {Case{0, 4, 16, 0}, Case{1, 4, 16, 1}, Case{15, 4, 16, 1}, Case{17, 4, 16, 2},
+                       Case{1000, 1, 1, 1}, Case{1000, 6, 16, 48}, Case{1000, 6, 100, 10},
+                       Case{5, 6, 1, 5}, Case{7, 0, 0, 1}, Case{7, 2, 0, 7}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " items, " << c.workers << " workers, runs of " << c.minRun);
+    const std::vector<ItemRun> runs = item_runs(c.count, c.workers, c.minRun);
+    EXPECT_EQ(runs.size(), c.expectedRuns);
+    std::size_t next = 0;
+    for (const ItemRun& run : runs) {
+      EXPECT_EQ(run.begin, next);
+      EXPECT_LT(run.begin, run.end);
+      next = run.end;
+    }
+    EXPECT_EQ(next, c.count);
+  }
+}
+
+TEST(ItemRuns, MappedResultsKeepItemOrderAndProgressCountsEveryItem) {
+  constexpr std::size_t COUNT = 5000;
+  std::atomic<std::size_t> reports{0};
+  std::atomic<std::size_t> highest{0};
+  const std::vector<std::string> results = map_item_runs(
+      COUNT, 7,
+      [&](std::size_t finished) {
+        reports.fetch_add(1);
+        std::size_t seen = highest.load();
+        while (finished > seen && !highest.compare_exchange_weak(seen, finished)) {
+        }
+      },
+      [](std::size_t i) { return std::to_string(i * 3); });
+  ASSERT_EQ(results.size(), COUNT);
+  for (std::size_t i = 0; i < COUNT; ++i)
+    ASSERT_EQ(results[i], std::to_string(i * 3)) << i;
+  EXPECT_EQ(reports.load(), COUNT);
+  EXPECT_EQ(highest.load(), COUNT);
 }
 
 }  // namespace
