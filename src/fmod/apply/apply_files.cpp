@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/file_copy.h"
@@ -61,7 +65,8 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int sync_file(const fs::path& path) {
+// 0 or an error number.
+int flush_file(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   if (::fsync(fd.get()) != 0) return errno;
@@ -155,12 +160,33 @@ std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs
     return std::unexpected(format_path_error(destination, copied.error()));
   }
   if (durable) {
-    if (const int error = sync_file(temporary); error != 0) {
+    if (const int error = flush_file(temporary); error != 0) {
       ::unlink(temporary.c_str());
       return std::unexpected(format_path_error(destination, system_error_text(error)));
     }
   }
   return temporary;
+}
+
+std::expected<fs::path, std::string> stage_backup(const fs::path& original,
+                                                  const fs::path& backup) {
+  fs::path temporary = temporary_sibling(backup);
+  if (::link(original.c_str(), temporary.c_str()) == 0) return temporary;
+  const int error = errno;
+  // File systems without hard links, a backup folder on another file system, a file with too many
+  // names: the backup is a copy. Anything else is a real failure.
+  if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP &&
+      error != EOPNOTSUPP) {
+    return std::unexpected(format_path_error(backup, system_error_text(error)));
+  }
+  return stage_copy(original, backup, false);
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::expected<void, std::string> commit_staged(const fs::path& staged,
@@ -192,6 +218,34 @@ std::expected<void, std::string> sync_folder(const fs::path& folder) {
     return std::unexpected(format_path_error(folder, system_error_text(errno)));
   }
   return {};
+}
+
+std::expected<void, std::string> sync_file(const fs::path& file, const fs::path& named_as) {
+  if (const int error = flush_file(file); error != 0) {
+    return std::unexpected(format_path_error(named_as, system_error_text(error)));
+  }
+  return {};
+}
+
+void run_waiting_on_disk(std::size_t count, std::size_t workers,
+                         const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+      job(i);
+  };
+  std::vector<std::thread> threads;
+  const std::size_t wanted = std::min(count, std::max<std::size_t>(workers, 1));
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads started so far, and this one, do the rest
+    }
+  }
+  work();
+  for (std::thread& thread : threads)
+    thread.join();
 }
 
 std::expected<bool, std::string> files_have_same_content(const fs::path& a, const fs::path& b) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,17 +48,44 @@ std::expected<void, std::string> replace_file_with_copy(const std::filesystem::p
 // and names it; commit_staged renames it over the destination; discard_staged removes it. Until
 // the commit the destination is untouched, and a crash leaves only a dot-named temporary file
 // that a restore removes. Errors carry the destination path; a failed stage or commit leaves no
-// temporary file behind.
+// temporary file behind. Many staged files are flushed far faster side by side (sync_file on
+// run_waiting_on_disk) than one by one as each is written.
 std::expected<std::filesystem::path, std::string> stage_bytes(
     const std::filesystem::path& destination, std::string_view bytes, bool durable);
 std::expected<std::filesystem::path, std::string> stage_copy(
     const std::filesystem::path& source, const std::filesystem::path& destination, bool durable);
+// Stages a backup of `original` to be committed at `backup`: a second name of the original file
+// where the file system allows it (nothing is copied, and since every write of the apply replaces
+// a file by a rename and never writes into it, the backup keeps the original's bytes once the
+// original name holds a new file), else a copy. Not flushed: the caller flushes it (sync_file)
+// before it commits.
+std::expected<std::filesystem::path, std::string> stage_backup(
+    const std::filesystem::path& original, const std::filesystem::path& backup);
+
+// Whether the two names are one file (the same inode); false when either is missing.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
 std::expected<void, std::string> commit_staged(const std::filesystem::path& staged,
                                                const std::filesystem::path& destination);
 void discard_staged(const std::filesystem::path& staged);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Errors carry its path.
 std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
+
+// Flushes a file's data to the disk. Errors carry `named_as`: the name the file stands for (a
+// staged file's destination).
+std::expected<void, std::string> sync_file(const std::filesystem::path& file,
+                                           const std::filesystem::path& named_as);
+
+// Runs job(i) once for every i below count on up to `workers` threads (the caller's among them),
+// for work that mostly waits for the disk: unlike the pool it is not bounded by the processors,
+// since a flush waits on the disk and flushes that wait together share the file system's
+// journal commits. Jobs must not throw. Starts fewer threads when the system refuses more.
+void run_waiting_on_disk(std::size_t count, std::size_t workers,
+                         const std::function<void(std::size_t)>& job);
+
+// Worker count of run_waiting_on_disk for the flushes of an apply.
+inline constexpr std::size_t FLUSH_WORKERS = 64;
 
 // Whether two files hold the same bytes; a read failure names the file that failed.
 std::expected<bool, std::string> files_have_same_content(const std::filesystem::path& a,

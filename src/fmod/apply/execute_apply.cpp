@@ -118,12 +118,22 @@ class ApplyRun {
       }
     }
     std::size_t stop = first_failure.load();
-    if (context_.direct) sync_backup_folders(of_operation, stop, failure);
+    if (context_.direct) {
+      flush_staged(of_operation, stop, failure);
+      sync_backup_folders(of_operation, stop, failure);
+    }
 
     auto discard_from = [&](std::size_t from) {
       for (std::size_t i = from; i < n; ++i) {
-        if (of_operation[i] && of_operation[i]->temporary)
-          discard_staged(*of_operation[i]->temporary);
+        Staged* staged = of_operation[i];
+        if (!staged) continue;
+        if (staged->temporary) discard_staged(*staged->temporary);
+        if (staged->backupTemporary) discard_staged(*staged->backupTemporary);
+        // A backup that is still a second name of its untouched destination is no backup: a
+        // later edit of the file in place would change it too.
+        if (staged->backup && same_file(*staged->backup, staged->destination)) {
+          discard_staged(*staged->backup);
+        }
       }
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -144,6 +154,9 @@ class ApplyRun {
       }
       report_apply_stage(context_.reporter, APPLY_STAGE_FILES, i + 1, n,
                          operation.destinationRelativePath, i + 1 == n);
+    }
+    if (context_.direct) {
+      if (auto synced = sync_written_folders(); !synced) return std::unexpected(synced.error());
     }
     return std::move(files_);
   }
@@ -206,8 +219,10 @@ class ApplyRun {
     bool destinationExists = false;
     // Write: the new contents beside the destination, not yet renamed over it.
     std::optional<std::filesystem::path> temporary;
-    // Direct mode: the backup made of the destination (durable, its folder not yet flushed).
+    // Direct mode: the backup of the destination, and until it is flushed and renamed into its
+    // place the temporary file beside it that holds it.
     std::optional<std::filesystem::path> backup;
+    std::optional<std::filesystem::path> backupTemporary;
   };
 
   // The new contents of a destination: the bytes to write, none for a copy of the source, or
@@ -250,7 +265,9 @@ class ApplyRun {
   }
 
   // Runs on the pool: reads and transplants, backs the destination up (direct mode) and writes
-  // the new contents beside it. Nothing in the project is replaced here.
+  // the new contents beside it. Nothing in the project is replaced here, and in direct mode
+  // nothing is flushed yet: the backups and new contents of all operations are flushed side by
+  // side afterwards (flush_staged).
   std::expected<Staged, std::string> stage_one(const PlanOperation& operation) const {
     if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return std::unexpected(ok.error());
     auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
@@ -275,20 +292,73 @@ class ApplyRun {
       if (auto made = create_folders(backup_path->parent_path()); !made) {
         return std::unexpected(made.error());
       }
-      if (auto copied = replace_file_with_copy(*destination, *backup_path, true); !copied) {
-        return std::unexpected(copied.error());
-      }
+      auto backup_temporary = stage_backup(*destination, *backup_path);
+      if (!backup_temporary) return std::unexpected(backup_temporary.error());
       staged.backup = *backup_path;
+      staged.backupTemporary = std::move(*backup_temporary);
     }
+    const auto drop_backup = [&] {
+      if (staged.backupTemporary) discard_staged(*staged.backupTemporary);
+    };
     if (auto made = create_folders(destination->parent_path()); !made) {
+      drop_backup();
       return std::unexpected(made.error());
     }
-    auto temporary = contents->bytes ? stage_bytes(*destination, *contents->bytes, context_.direct)
-                                     : stage_copy(*source, *destination, context_.direct);
-    if (!temporary) return std::unexpected(temporary.error());
+    auto temporary = contents->bytes ? stage_bytes(*destination, *contents->bytes, false)
+                                     : stage_copy(*source, *destination, false);
+    if (!temporary) {
+      drop_backup();
+      return std::unexpected(temporary.error());
+    }
     staged.outcome = Staged::Outcome::Write;
     staged.temporary = std::move(*temporary);
     return staged;
+  }
+
+  // Direct mode, between staging and the first rename: every staged file of the operations before
+  // `stop` flushed (a flush mostly waits for the disk, so they all wait at once), and each backup
+  // renamed into its place once its data is on the disk. A file that cannot be flushed or a
+  // backup that cannot be put in place fails its operation, and nothing from there on is
+  // replaced; the temporary files of failed operations are removed.
+  void flush_staged(const std::vector<Staged*>& of_operation, std::size_t& stop,
+                    std::vector<std::optional<std::string>>& failure) {
+    struct Flush {
+      std::size_t operation;
+      bool backup;
+    };
+    std::vector<Flush> flushes;
+    for (std::size_t i = 0; i < stop; ++i) {
+      if (!of_operation[i]) continue;
+      if (of_operation[i]->backupTemporary) flushes.push_back({i, true});
+      if (of_operation[i]->temporary) flushes.push_back({i, false});
+    }
+    std::vector<std::optional<std::string>> errors(flushes.size());
+    run_waiting_on_disk(flushes.size(), FLUSH_WORKERS, [&](std::size_t k) {
+      Staged& staged = *of_operation[flushes[k].operation];
+      if (!flushes[k].backup) {
+        if (auto synced = sync_file(*staged.temporary, staged.destination); !synced) {
+          errors[k] = synced.error();
+        }
+        return;
+      }
+      const fs::path temporary = *staged.backupTemporary;
+      std::expected<void, std::string> done = sync_file(temporary, *staged.backup);
+      if (done) {
+        done = commit_staged(temporary, *staged.backup);
+      } else {
+        discard_staged(temporary);
+      }
+      // Renamed or removed: either way no temporary file is left to discard.
+      staged.backupTemporary.reset();
+      if (!done) errors[k] = done.error();
+    });
+    for (std::size_t k = 0; k < flushes.size(); ++k) {
+      const std::size_t i = flushes[k].operation;
+      if (errors[k] && i < stop) {
+        failure[i] = std::move(errors[k]);
+        stop = i;
+      }
+    }
   }
 
   // Direct mode, between staging and the first rename: the backups' names reach the disk with
@@ -300,12 +370,22 @@ class ApplyRun {
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < stop; ++i) {
       if (!of_operation[i] || !of_operation[i]->backup) continue;
+      // Before `stop` every backup is in place (flush_staged).
       backed_up_.insert(of_operation[i]->backup->native());
-      fs::path folder = of_operation[i]->backup->parent_path();
-      if (seen.insert(folder.native()).second) folders.emplace_back(std::move(folder), i);
+      // The folders the backup's own folder hangs from may be new too; their entries count as
+      // much as the backup's name.
+      const fs::path& root = *context_.backupRoot;
+      for (fs::path folder = of_operation[i]->backup->parent_path();
+           seen.insert(folder.native()).second; folder = folder.parent_path()) {
+        folders.emplace_back(folder, i);
+        if (folder == root || folder == folder.parent_path() || !path_starts_with(folder, root)) {
+          break;
+        }
+      }
     }
-    const auto synced = parallel_map(folders, DEFAULT_POOL_WORKERS, {},
-                                     [](const auto& entry) { return sync_folder(entry.first); });
+    std::vector<std::expected<void, std::string>> synced(folders.size());
+    run_waiting_on_disk(folders.size(), FLUSH_WORKERS,
+                        [&](std::size_t k) { synced[k] = sync_folder(folders[k].first); });
     for (std::size_t k = 0; k < folders.size(); ++k) {
       const std::size_t i = folders[k].second;
       if (!synced[k] && i < stop) {
@@ -331,6 +411,7 @@ class ApplyRun {
     const fs::path temporary = std::move(*staged.temporary);
     staged.temporary.reset();
     if (auto written = commit_staged(temporary, staged.destination); !written) return written;
+    written_folders_.insert(staged.destination.parent_path().native());
     if (entry_exists(staged.destination)) ++files_.verifiedOutputFiles;
     files_.records.push_back(std::move(record));
     return {};
@@ -399,8 +480,31 @@ class ApplyRun {
     }
     if (auto made = create_folders(destination.parent_path()); !made) return made;
     if (auto written = put(destination); !written) return written;
+    written_folders_.insert(destination.parent_path().native());
     if (entry_exists(destination)) ++files_.verifiedOutputFiles;
     files_.records.push_back(std::move(record));
+    return {};
+  }
+
+  // Direct mode, after the last rename: the new names reach the disk, each folder once, and so
+  // do the folders the apply created, before the manifest and the record say it is finished.
+  std::expected<void, std::string> sync_written_folders() {
+    std::set<std::string> folders = written_folders_;
+    if (record_) {
+      for (const std::string& created : record_->folders) {
+        auto folder = resolve_project_path(context_.appliedRoot, created);
+        if (!folder) return std::unexpected(folder.error());
+        folders.insert(folder->parent_path().native());
+      }
+    }
+    const std::vector<std::string> list(folders.begin(), folders.end());
+    std::vector<std::optional<std::string>> errors(list.size());
+    run_waiting_on_disk(list.size(), FLUSH_WORKERS, [&](std::size_t k) {
+      if (auto synced = sync_folder(list[k]); !synced) errors[k] = synced.error();
+    });
+    for (auto& error : errors) {
+      if (error) return std::unexpected(std::move(*error));
+    }
     return {};
   }
 
@@ -409,6 +513,8 @@ class ApplyRun {
   AppliedFiles files_;
   std::optional<UndoRecord> record_;
   std::set<std::string> backed_up_;
+  // The folders a replaced or new file was renamed into.
+  std::set<std::string> written_folders_;
 };
 
 // Everything after the start of writing: the planned files, the validation and the manifest.

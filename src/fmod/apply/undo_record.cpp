@@ -220,8 +220,13 @@ std::expected<std::uint64_t, std::string> restore_from_undo_record(
     } else {
       remove_temporary_siblings(*destination);
       remove_temporary_siblings(*backup);
-      // Without its backup the file was never replaced.
-      if (regular_file_size(*backup)) {
+      // Without its backup the file was never replaced; nor was it when the backup is still a
+      // second name of the file itself, a name that then goes (an edit of the file in place would
+      // change it too).
+      if (same_file(*backup, *destination)) {
+        std::error_code ignored;
+        fs::remove(*backup, ignored);
+      } else if (regular_file_size(*backup)) {
         auto same = regular_file_size(*destination) ? files_have_same_content(*backup, *destination)
                                                     : std::expected<bool, std::string>(false);
         if (!same || !*same) {

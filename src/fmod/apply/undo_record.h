@@ -7,7 +7,9 @@
 //
 // The record lists what the apply intends, not what it did so far: a file listed as overwritten
 // whose backup is not there yet was never touched (its backup is made, durably, before the file is
-// replaced), and a file listed as created that does not exist was never written. So one record
+// replaced), nor was one whose backup is still a second name of the file itself (a backup made as
+// a hard link, before the new file took the name), and a file listed as created that does not
+// exist was never written. So one record
 // written up front stays true for the whole apply, and a restore can run any number of times.
 
 #include "fmod/mod/progress.h"
@@ -61,7 +63,8 @@ std::vector<std::filesystem::path> find_unfinished_undo_records(
 using RestoreProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Puts the project back as the record in backup_root describes it: every overwritten file whose
-// backup exists is copied back, every created file is removed, temporary files that a cut-off
+// backup exists is copied back (a backup that is a second name of the untouched file is removed
+// instead), every created file is removed, temporary files that a cut-off
 // write left beside them are removed, and the created folders go when they are empty; then the
 // record is marked "restored". Every path is resolved inside its root (a record naming a place
 // outside the project is refused). The number of files put back or removed, or the messages of

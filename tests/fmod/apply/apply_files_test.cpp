@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <vector>
 
 #include "common/test_support.h"
 
@@ -104,6 +109,69 @@ TEST(ApplyFiles, ReadTextFileNamesThePathOnFailure) {
   const auto missing = read_text_file(dir / "none.xml");
   ASSERT_FALSE(missing.has_value());
   EXPECT_THAT(missing.error(), StartsWith((dir / "none.xml").string() + ": "));
+}
+
+// A backup is staged as a second name of the original where the file system allows it: nothing
+// is copied, and once the original's name is given a new file by a rename, the backup alone
+// holds the old bytes.
+TEST(ApplyFiles, StagedBackupIsASecondNameUntilTheOriginalIsReplaced) {
+  TempDir dir;
+  write_file(dir / "project/a.xml", "original");
+  write_file(dir / "backups/keep.txt", "");
+  auto staged = stage_backup(dir / "project/a.xml", dir / "backups/a.xml");
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(staged->parent_path(), dir / "backups");
+  ASSERT_TRUE(sync_file(*staged, dir / "backups/a.xml").has_value());
+  ASSERT_TRUE(commit_staged(*staged, dir / "backups/a.xml").has_value());
+  EXPECT_TRUE(same_file(dir / "project/a.xml", dir / "backups/a.xml"));
+
+  ASSERT_TRUE(replace_file_with_bytes(dir / "project/a.xml", "migrated", true).has_value());
+  EXPECT_FALSE(same_file(dir / "project/a.xml", dir / "backups/a.xml"));
+  EXPECT_EQ(read_file(dir / "backups/a.xml"), "original");
+  // The user's later edit in place reaches only the project's file.
+  write_file(dir / "project/a.xml", "edited in place");
+  EXPECT_EQ(read_file(dir / "backups/a.xml"), "original");
+  EXPECT_THAT(names_in(dir / "backups"), ElementsAre("a.xml", "keep.txt"));
+}
+
+TEST(ApplyFiles, StagedBackupOnAnotherFileSystemIsACopy) {
+  TempDir dir;
+  const fs::path other = "/dev/shm";
+  struct stat here {};
+  struct stat there {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev || ::access(other.c_str(), W_OK) != 0) {
+    GTEST_SKIP() << "no second writable file system at " << other;
+  }
+  write_file(dir / "a.wav", "original");
+  auto staged =
+      stage_backup(dir / "a.wav", other / ("tolvaric-backup-" + dir.path().filename().string()));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(read_file(*staged), "original");
+  EXPECT_FALSE(same_file(*staged, dir / "a.wav"));
+  discard_staged(*staged);
+  EXPECT_FALSE(entry_exists(*staged));
+}
+
+TEST(ApplyFiles, FailedStagesAndFlushesNameTheirPlace) {
+  TempDir dir;
+  const auto missing = stage_backup(dir / "absent.wav", dir / "b/absent.wav");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_THAT(missing.error(), StartsWith((dir / "b/absent.wav").string() + ": "));
+  const auto not_there = sync_file(dir / "absent.wav", dir / "named.wav");
+  ASSERT_FALSE(not_there.has_value());
+  EXPECT_THAT(not_there.error(), StartsWith((dir / "named.wav").string() + ": "));
+  EXPECT_FALSE(same_file(dir / "absent.wav", dir / "absent.wav"));
+}
+
+TEST(ApplyFiles, WorkWaitingOnTheDiskRunsEveryJobOnce) {
+  for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{64}}) {
+    std::vector<std::atomic<int>> runs(200);
+    run_waiting_on_disk(runs.size(), workers, [&](std::size_t i) { runs[i].fetch_add(1); });
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      EXPECT_EQ(runs[i].load(), 1) << "job " << i << " with " << workers << " workers";
+  }
+  run_waiting_on_disk(0, 8, [](std::size_t) { ADD_FAILURE() << "no job to run"; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apply_fixture.h"
+#include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_folders.h"
 #include "fmod/apply/undo_record.h"
 
@@ -407,6 +408,53 @@ TEST_F(ApplyFailingPartWay, CopyModeStopsAtTheFailureAsOneFileAtATimeWould) {
   }
   ASSERT_FALSE(details.empty());
   EXPECT_EQ(details.back(), audio);
+}
+
+// Every backup and new file is flushed, and each backup put in place, between the staging and the
+// first replacement. A backup that cannot be put in place (a folder stands at its name) fails its
+// operation there: the files before it are replaced, none after it, and the restore puts every one
+// back, leaving no temporary file and no backup that is still a second name of a project file.
+TEST_F(ApplyFailingPartWay, DirectModeBackupThatCannotBePutInPlaceRestoresEveryFile) {
+  std::vector<PlanOperation> operations = user_work();
+  operations.push_back(
+      planned(pair_, OperationKind::DirectAsset, "Assets/extra/a.wav", "Assets/music/theme.wav"));
+  operations.push_back(
+      planned(pair_, OperationKind::DirectAsset, "Assets/extra/B.wav", "Assets/sfx/step.wav"));
+  std::erase_if(operations, [](const PlanOperation& operation) {
+    return operation.destinationRelativePath == "Assets/m/blocked.wav";
+  });
+  const ApplyContext c = context(plan_of(pair_, operations), true);
+  write_file(*c.backupRoot / "Assets/music/theme.wav/inner.txt", "in the way");
+  auto before = tree_snapshot(pair_.target);
+  const auto outside_backups = [](std::map<std::string, std::string> files) {
+    std::erase_if(files, [](const auto& entry) {
+      return entry.first.starts_with("kwelb-fmod-migration-backups");
+    });
+    return files;
+  };
+
+  const auto result = execute_apply(c);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), HasSubstr("theme.wav"));
+  EXPECT_THAT(result.error(), ::testing::EndsWith(" O projeto foi restaurado a partir do backup."));
+  // The failure came after files had been replaced.
+  std::vector<std::string> committed;
+  for (const Progress& record : log_.workflow("apply")) {
+    if (record.stageKey == "apply-files" && record.detail) committed.push_back(*record.detail);
+  }
+  EXPECT_THAT(committed, ::testing::Not(IsEmpty()));
+
+  const auto after = tree_snapshot(pair_.target);
+  EXPECT_EQ(outside_backups(after), outside_backups(before));
+  EXPECT_THAT(temporary_files(pair_.target), IsEmpty());
+  for (const auto& [path, bytes] : after) {
+    if (!path.starts_with("kwelb-fmod-migration-backups") || path.ends_with("/")) continue;
+    const fs::path relative =
+        fs::path(path).lexically_relative(c.backupRoot->lexically_relative(pair_.target));
+    EXPECT_FALSE(same_file(pair_.target / path, pair_.target / relative)) << path;
+  }
+  const Json record = Json::parse(read_file(*c.backupRoot / std::string(UNDO_RECORD_FILE_NAME)));
+  EXPECT_EQ(record["state"], "restored");
 }
 
 TEST_F(ExecuteApply, ADestinationWrittenTwiceEndsWithTheLaterFileAndKeepsTheFirstBackup) {

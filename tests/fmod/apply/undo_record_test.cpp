@@ -110,6 +110,26 @@ TEST_F(UndoRestore, PutsBackReplacedFilesAndRemovesCreatedOnes) {
   EXPECT_EQ(*again, 0u);
 }
 
+// A crash between a backup made as a second name of its file and the file's replacement leaves
+// the two names on one file: the file was never replaced, and the second name goes, so that a
+// later edit of the file in place cannot change what is left in the backups.
+TEST_F(UndoRestore, ABackupThatIsStillTheFileItselfIsRemovedAndTheFileKept) {
+  const fs::path untouched = project_ / "Metadata/Event/{untouched}.xml";
+  fs::create_hard_link(untouched, backups_ / "Metadata/Event/{untouched}.xml");
+  // And a second name that a cut-off backup left under its temporary name.
+  fs::create_hard_link(untouched, backups_ / "Metadata/Event/.{untouched}.xml.kwelb-tmp-77-4");
+  ASSERT_TRUE(write_undo_record(backups_, record()).has_value());
+
+  const auto restored = restore_from_undo_record(project_, backups_);
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ(*restored, 3u);  // {e}.xml put back, two created files removed; {untouched} kept
+  EXPECT_EQ(read_file(untouched), "never replaced");
+  EXPECT_FALSE(fs::exists(backups_ / "Metadata/Event/{untouched}.xml"));
+  EXPECT_FALSE(fs::exists(backups_ / "Metadata/Event/.{untouched}.xml.kwelb-tmp-77-4"));
+  EXPECT_EQ(fs::hard_link_count(untouched), 1u);
+  EXPECT_EQ(read_file(project_ / "Metadata/Event/{e}.xml"), "original event");
+}
+
 TEST_F(UndoRestore, ARecordNamingAPlaceOutsideTheProjectIsRefused) {
   write_file(dir_ / "outside.txt", "not the project's");
   UndoRecord r = record();
