@@ -170,6 +170,12 @@ std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs
 
 std::expected<fs::path, std::string> stage_backup(const fs::path& original,
                                                   const fs::path& backup) {
+  // A file that already has another name (a hard link the user made, perhaps outside the
+  // project) can be written in place through that name; only a copy then keeps the old bytes.
+  struct stat metadata {};
+  if (::lstat(original.c_str(), &metadata) == 0 && metadata.st_nlink > 1) {
+    return stage_copy(original, backup, false);
+  }
   fs::path temporary = temporary_sibling(backup);
   if (::link(original.c_str(), temporary.c_str()) == 0) return temporary;
   const int error = errno;

@@ -134,6 +134,21 @@ TEST(ApplyFiles, StagedBackupIsASecondNameUntilTheOriginalIsReplaced) {
   EXPECT_THAT(names_in(dir / "backups"), ElementsAre("a.xml", "keep.txt"));
 }
 
+// An original that already has a second name elsewhere can be edited in place through it, which
+// would reach a backup that were one more name of it.
+TEST(ApplyFiles, StagedBackupOfAFileWithAnotherNameIsACopy) {
+  TempDir dir;
+  write_file(dir / "project/a.wav", "original");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / "backups");
+  ASSERT_EQ(::link((dir / "project/a.wav").c_str(), (dir / "elsewhere/a.wav").c_str()), 0);
+  auto staged = stage_backup(dir / "project/a.wav", dir / "backups/a.wav");
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_FALSE(same_file(*staged, dir / "project/a.wav"));
+  write_file(dir / "elsewhere/a.wav", "edited through the other name");
+  EXPECT_EQ(read_file(*staged), "original");
+}
+
 TEST(ApplyFiles, StagedBackupOnAnotherFileSystemIsACopy) {
   TempDir dir;
   const fs::path other = "/dev/shm";
