@@ -2,6 +2,7 @@
 
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,17 +11,49 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file in one buffer sized from fstat (a stream read byte by byte was most of this
-// stage's time on a game-sized plan).
-std::expected<std::string, std::string> read_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+class FileHandle {
+ public:
+  explicit FileHandle(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Up to `size` bytes, fewer only at the end of the file, with at least one read; once `enough`
+// bytes are in, a short read is taken as the end (a regular file gives a short read only there),
+// which saves the read that would only report it. The system's error text on failure.
+std::expected<std::size_t, std::string> read_up_to(int fd, char* into, std::size_t size,
+                                                   std::size_t enough) {
+  std::size_t got = 0;
+  do {
+    const ssize_t n = ::read(fd, into + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    got += static_cast<std::size_t>(n);
+  } while (got < size && got < enough);
+  return got;
+}
+
+// The whole file in one buffer sized from fstat, for what is not a regular file.
+std::expected<std::string, std::string> read_bytes(int fd) {
   std::string bytes;
   struct stat metadata {};
   if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
@@ -29,19 +62,77 @@ std::expected<std::string, std::string> read_bytes(const fs::path& path) {
   std::size_t size = 0;
   for (;;) {
     if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
-    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(std::string(std::strerror(error)));
-    }
-    size += static_cast<std::size_t>(got);
+    auto got = read_up_to(fd, bytes.data() + size, bytes.size() - size, bytes.size() - size);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    size += *got;
   }
-  ::close(fd);
   bytes.resize(size);
   return bytes;
+}
+
+// Big enough that most assets take one read a side; reused by each worker, so nothing is
+// allocated per pair.
+constexpr std::size_t COMPARE_BLOCK = std::size_t{1} << 18;
+
+bool is_regular(int fd, std::uint64_t& size) {
+  struct stat metadata {};
+  if (::fstat(fd, &metadata) != 0 || !S_ISREG(metadata.st_mode)) return false;
+  size = static_cast<std::uint64_t>(metadata.st_size);
+  return true;
+}
+
+// Whether the two files hold the same bytes. Two regular files of one size are read side by side
+// a block at a time and the first difference ends the comparison (most pairs are either equal or
+// differ early, and the files are often large); anything else is read whole, source first, so a
+// failure is the one the source gives before the destination's.
+std::expected<bool, std::string> same_bytes(const fs::path& source, const fs::path& destination) {
+  const FileHandle source_file(source);
+  if (source_file.fd() < 0) return std::unexpected(system_error_text(errno));
+  std::uint64_t source_size = 0;
+  const bool source_regular = is_regular(source_file.fd(), source_size);
+  std::optional<std::string> source_whole;
+  if (!source_regular) {
+    auto bytes = read_bytes(source_file.fd());
+    if (!bytes) return std::unexpected(bytes.error());
+    source_whole = std::move(*bytes);
+  }
+  const FileHandle destination_file(destination);
+  if (destination_file.fd() < 0) return std::unexpected(system_error_text(errno));
+  std::uint64_t destination_size = 0;
+  const bool destination_regular = is_regular(destination_file.fd(), destination_size);
+  if (!source_regular || !destination_regular) {
+    if (!source_whole) {
+      auto bytes = read_bytes(source_file.fd());
+      if (!bytes) return std::unexpected(bytes.error());
+      source_whole = std::move(*bytes);
+    }
+    auto destination_whole = read_bytes(destination_file.fd());
+    if (!destination_whole) return std::unexpected(destination_whole.error());
+    return *source_whole == *destination_whole;
+  }
+  if (source_size != destination_size) return false;
+
+  thread_local std::vector<char> source_block(COMPARE_BLOCK);
+  thread_local std::vector<char> destination_block(COMPARE_BLOCK);
+  // One byte past the size is asked for, so a file that grew since fstat is still seen whole.
+  std::uint64_t left = source_size + 1;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, COMPARE_BLOCK));
+    const std::size_t enough = want == left ? want - 1 : want;
+    auto from_source = read_up_to(source_file.fd(), source_block.data(), want, enough);
+    if (!from_source) return std::unexpected(from_source.error());
+    auto from_destination =
+        read_up_to(destination_file.fd(), destination_block.data(), want, enough);
+    if (!from_destination) return std::unexpected(from_destination.error());
+    if (*from_source != *from_destination ||
+        std::memcmp(source_block.data(), destination_block.data(), *from_source) != 0) {
+      return false;
+    }
+    if (*from_source < want) return true;
+    left -= want;
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,11 +154,7 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
 
   if (operation.operationKind != OperationKind::EventXml) {
     if (operation.sourceSize != operation.destinationSize) return false;
-    auto source_bytes = read_bytes(*source);
-    if (!source_bytes) return std::unexpected(source_bytes.error());
-    auto destination_bytes = read_bytes(*destination);
-    if (!destination_bytes) return std::unexpected(destination_bytes.error());
-    return *source_bytes == *destination_bytes;
+    return same_bytes(*source, *destination);
   }
   auto source_text = read_text_lossy(*source);
   if (!source_text) return std::unexpected(source_text.error());
