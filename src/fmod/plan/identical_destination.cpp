@@ -19,21 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(const fs::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Up to `size` bytes, fewer only at the end of the file, with at least one read; once `enough`
 // bytes are in, a short read is taken as the end (a regular file gives a short read only there),
 // which saves the read that would only report it. The system's error text on failure.
@@ -86,9 +71,9 @@ bool is_regular(int fd, std::uint64_t& size) {
 // a block at a time and the first difference ends the comparison (most pairs are either equal or
 // differ early, and the files are often large); anything else is read whole, source first, so a
 // failure is the one the source gives before the destination's.
-std::expected<bool, std::string> same_bytes(const fs::path& source, const fs::path& destination) {
-  const FileHandle source_file(source);
-  if (source_file.fd() < 0) return std::unexpected(system_error_text(errno));
+std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
+                                            const OpenedProjectFile& destination_file) {
+  if (source_file.fd() < 0) return std::unexpected(system_error_text(source_file.error()));
   std::uint64_t source_size = 0;
   const bool source_regular = is_regular(source_file.fd(), source_size);
   std::optional<std::string> source_whole;
@@ -97,8 +82,9 @@ std::expected<bool, std::string> same_bytes(const fs::path& source, const fs::pa
     if (!bytes) return std::unexpected(bytes.error());
     source_whole = std::move(*bytes);
   }
-  const FileHandle destination_file(destination);
-  if (destination_file.fd() < 0) return std::unexpected(system_error_text(errno));
+  if (destination_file.fd() < 0) {
+    return std::unexpected(system_error_text(destination_file.error()));
+  }
   std::uint64_t destination_size = 0;
   const bool destination_regular = is_regular(destination_file.fd(), destination_size);
   if (!source_regular || !destination_regular) {
@@ -147,15 +133,21 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
     return std::unexpected(cancelled.error());
   }
   if (!operation.destinationExists) return false;
+  if (operation.operationKind != OperationKind::EventXml &&
+      operation.sourceSize == operation.destinationSize) {
+    // Both paths are checked before either file's own failure is reported.
+    auto source = donor_paths.open_read_only(operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination = target_paths.open_read_only(operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    return same_bytes(*source, *destination);
+  }
   auto source = donor_paths.resolve(operation.sourceRelativePath);
   if (!source) return std::unexpected(source.error());
   auto destination = target_paths.resolve(operation.destinationRelativePath);
   if (!destination) return std::unexpected(destination.error());
+  if (operation.operationKind != OperationKind::EventXml) return false;
 
-  if (operation.operationKind != OperationKind::EventXml) {
-    if (operation.sourceSize != operation.destinationSize) return false;
-    return same_bytes(*source, *destination);
-  }
   auto source_text = read_text_lossy(*source);
   if (!source_text) return std::unexpected(source_text.error());
   auto destination_text = read_text_lossy(*destination);
