@@ -37,75 +37,30 @@ std::expected<std::size_t, std::string> read_up_to(int fd, char* into, std::size
   return got;
 }
 
-// The whole file in one buffer sized from fstat, for what is not a regular file.
-std::expected<std::string, std::string> read_bytes(int fd) {
-  std::string bytes;
-  struct stat metadata {};
-  if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(metadata.st_size) + 1);
-  }
-  std::size_t size = 0;
-  for (;;) {
-    if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
-    auto got = read_up_to(fd, bytes.data() + size, bytes.size() - size, bytes.size() - size);
-    if (!got) return std::unexpected(got.error());
-    if (*got == 0) break;
-    size += *got;
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
 // Big enough that most assets take one read a side; reused by each worker, so nothing is
 // allocated per pair.
 constexpr std::size_t COMPARE_BLOCK = std::size_t{1} << 18;
 
-bool is_regular(int fd, std::uint64_t& size) {
-  struct stat metadata {};
-  if (::fstat(fd, &metadata) != 0 || !S_ISREG(metadata.st_mode)) return false;
-  size = static_cast<std::uint64_t>(metadata.st_size);
-  return true;
-}
-
-// Whether the two files hold the same bytes. Two regular files of one size are read side by side
-// a block at a time and the first difference ends the comparison (most pairs are either equal or
-// differ early, and the files are often large); anything else is read whole, source first, so a
-// failure is the one the source gives before the destination's.
+// Whether the two files hold the same bytes, read side by side a block at a time; the first
+// difference ends the comparison (most pairs are either equal or differ early, and the files are
+// often large). `size` is what the plan saw of both: one byte past it is asked for, so a file
+// that changed since is still read to its end, and a file of that size takes one read.
 std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
-                                            const OpenedProjectFile& destination_file) {
+                                            const OpenedProjectFile& destination_file,
+                                            std::uint64_t size) {
   if (source_file.fd() < 0) return std::unexpected(system_error_text(source_file.error()));
-  std::uint64_t source_size = 0;
-  const bool source_regular = is_regular(source_file.fd(), source_size);
-  std::optional<std::string> source_whole;
-  if (!source_regular) {
-    auto bytes = read_bytes(source_file.fd());
-    if (!bytes) return std::unexpected(bytes.error());
-    source_whole = std::move(*bytes);
-  }
   if (destination_file.fd() < 0) {
     return std::unexpected(system_error_text(destination_file.error()));
   }
-  std::uint64_t destination_size = 0;
-  const bool destination_regular = is_regular(destination_file.fd(), destination_size);
-  if (!source_regular || !destination_regular) {
-    if (!source_whole) {
-      auto bytes = read_bytes(source_file.fd());
-      if (!bytes) return std::unexpected(bytes.error());
-      source_whole = std::move(*bytes);
-    }
-    auto destination_whole = read_bytes(destination_file.fd());
-    if (!destination_whole) return std::unexpected(destination_whole.error());
-    return *source_whole == *destination_whole;
-  }
-  if (source_size != destination_size) return false;
-
   thread_local std::vector<char> source_block(COMPARE_BLOCK);
   thread_local std::vector<char> destination_block(COMPARE_BLOCK);
-  // One byte past the size is asked for, so a file that grew since fstat is still seen whole.
-  std::uint64_t left = source_size + 1;
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, COMPARE_BLOCK));
-    const std::size_t enough = want == left ? want - 1 : want;
+  std::uint64_t expected_left = size + 1;
+  for (;;) {
+    const std::size_t want =
+        expected_left > 0
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(expected_left, COMPARE_BLOCK))
+            : COMPARE_BLOCK;
+    const std::size_t enough = expected_left > 0 && want == expected_left ? want - 1 : want;
     auto from_source = read_up_to(source_file.fd(), source_block.data(), want, enough);
     if (!from_source) return std::unexpected(from_source.error());
     auto from_destination =
@@ -116,9 +71,8 @@ std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file
       return false;
     }
     if (*from_source < want) return true;
-    left -= want;
+    expected_left -= std::min<std::uint64_t>(expected_left, want);
   }
-  return true;
 }
 
 }  // namespace
@@ -140,7 +94,7 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
     if (!source) return std::unexpected(source.error());
     auto destination = target_paths.open_read_only(operation.destinationRelativePath);
     if (!destination) return std::unexpected(destination.error());
-    return same_bytes(*source, *destination);
+    return same_bytes(*source, *destination, operation.sourceSize);
   }
   auto source = donor_paths.resolve(operation.sourceRelativePath);
   if (!source) return std::unexpected(source.error());

@@ -100,6 +100,19 @@ TEST(IdenticalDestination, ReadsTheFilesAsTheyAreNowNotAsThePlanSawThem) {
   operation.destinationSize = 8;  // the size when the plan looked; the file grew since
   EXPECT_EQ(check_identical_destination(context, operation), false);
 
+  // Both grew alike past a comparison block, and differ only at their new ends.
+  const std::string grown = "RIFF1234" + big_text(600'000);
+  write_file(donor / "Assets/both.wav", grown + "a");
+  write_file(target / "Assets/both.wav", grown + "b");
+  write_file(donor / "Assets/alike.wav", grown);
+  write_file(target / "Assets/alike.wav", grown);
+  for (const auto& [name, same] :
+       {std::pair{"Assets/both.wav", false}, {"Assets/alike.wav", true}}) {
+    operation.sourceRelativePath = name;
+    operation.destinationRelativePath = name;
+    EXPECT_EQ(check_identical_destination(context, operation), same) << name;
+  }
+
   // Sizes that differ in the plan need no reading at all.
   operation.sourceRelativePath = "Assets/a.wav";
   operation.destinationRelativePath = "Assets/a.wav";
