@@ -6,10 +6,8 @@
 namespace tolvaric::engine_cli {
 
 CommandResult run_compare(const ParsedArguments& arguments, const CommandContext& context) {
-  auto projects =
-      fmod::read_inventory_pair({arguments.positionals[0], "target", {}},
-                                {arguments.positionals[1], "donor", {.collectDates = true}},
-                                context.progress, context.cancel);
+  auto projects = fmod::read_target_and_donor(arguments.positionals[0], arguments.positionals[1],
+                                              context.progress, context.cancel);
   if (!projects) return std::unexpected(projects.error());
   return to_compact_json(fmod::to_json(fmod::compare_projects(projects->first, projects->second)));
 }

@@ -30,10 +30,8 @@ CommandResult run_plan(const ParsedArguments& arguments, const CommandContext& c
   if (!selection) return std::unexpected(selection.error());
   // The donor is read as the application reads it before it plans: labelled "donor", with its
   // dates.
-  auto projects =
-      fmod::read_inventory_pair({arguments.positionals[0], "target", {}},
-                                {arguments.positionals[1], "donor", {.collectDates = true}},
-                                context.progress, context.cancel);
+  auto projects = fmod::read_target_and_donor(arguments.positionals[0], arguments.positionals[1],
+                                              context.progress, context.cancel);
   if (!projects) return std::unexpected(projects.error());
   const fmod::ProjectInventory& target = projects->first;
   const fmod::ProjectInventory& donor = projects->second;

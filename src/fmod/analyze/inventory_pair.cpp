@@ -35,4 +35,12 @@ std::expected<InventoryPair, std::string> read_inventory_pair(
   return InventoryPair{std::move(*inventories[0]), std::move(*inventories[1])};
 }
 
+std::expected<InventoryPair, std::string> read_target_and_donor(
+    std::string_view target_path, std::string_view donor_path, const ProgressCallback& callback,
+    const CancelFlag& cancel, const std::function<void()>& between) {
+  return read_inventory_pair({target_path, "target", {}},
+                             {donor_path, "donor", {.collectDates = true}}, callback, cancel,
+                             between);
+}
+
 }  // namespace tolvaric::fmod

@@ -30,4 +30,10 @@ std::expected<InventoryPair, std::string> read_inventory_pair(
     const InventoryRead& first, const InventoryRead& second, const ProgressCallback& callback,
     const CancelFlag& cancel, const std::function<void()>& between = {});
 
+// The pair every comparison, plan and apply starts from: the target labelled "target", and the
+// donor labelled "donor" with its file dates (what finds the user's changes).
+std::expected<InventoryPair, std::string> read_target_and_donor(
+    std::string_view target_path, std::string_view donor_path, const ProgressCallback& callback,
+    const CancelFlag& cancel, const std::function<void()>& between = {});
+
 }  // namespace tolvaric::fmod

@@ -182,10 +182,8 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     planned.plan = cached->plan;
   } else {
     report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 0, 1);
-    auto projects = read_inventory_pair(
-        {target_root.native(), "target", {}},
-        {donor_root.native(), "donor", {.collectDates = true}}, progress, cancel.cancel,
-        [&reporter] {
+    auto projects = read_target_and_donor(
+        target_root.native(), donor_root.native(), progress, cancel.cancel, [&reporter] {
           report_apply_stage(reporter, APPLY_STAGE_TARGET_ANALYSIS, 1, 1, std::nullopt, true);
           report_apply_stage(reporter, APPLY_STAGE_DONOR_ANALYSIS, 0, 1);
         });

@@ -89,6 +89,8 @@ class InventoryPairTest : public ::testing::Test {
   std::string missing_;
 };
 
+// The target and donor pair is read with the labels and options of the reads in turn (the donor
+// with its dates).
 TEST_F(InventoryPairTest, InventoriesAndRecordsAreThoseOfTwoReadsInTurn) {
   const InventoryRead target{target_, "target", {}};
   const InventoryRead donor{donor_, "donor", {.collectDates = true}};
@@ -96,7 +98,9 @@ TEST_F(InventoryPairTest, InventoriesAndRecordsAreThoseOfTwoReadsInTurn) {
   const auto expected = in_turn(target, donor, expected_log);
   ASSERT_TRUE(expected.has_value()) << expected.error();
   RecordLog log;
-  const auto read = side_by_side(target, donor, log);
+  const CancelFlag cancel{false};
+  const auto read =
+      read_target_and_donor(target_, donor_, log.callback(), cancel, [&log] { log.between(); });
   ASSERT_TRUE(read.has_value()) << read.error();
 
   EXPECT_EQ(inventory_payload_json(read->first), inventory_payload_json(expected->first));
