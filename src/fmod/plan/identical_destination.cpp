@@ -2,6 +2,7 @@
 
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,38 +11,68 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file in one buffer sized from fstat (a stream read byte by byte was most of this
-// stage's time on a game-sized plan).
-std::expected<std::string, std::string> read_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::string bytes;
-  struct stat metadata {};
-  if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(metadata.st_size) + 1);
-  }
-  std::size_t size = 0;
-  for (;;) {
-    if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
-    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (got == 0) break;
-    if (got < 0) {
+// Up to `size` bytes, fewer only at the end of the file, with at least one read; once `enough`
+// bytes are in, a short read is taken as the end (a regular file gives a short read only there),
+// which saves the read that would only report it. The system's error text on failure.
+std::expected<std::size_t, std::string> read_up_to(int fd, char* into, std::size_t size,
+                                                   std::size_t enough) {
+  std::size_t got = 0;
+  do {
+    const ssize_t n = ::read(fd, into + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(std::string(std::strerror(error)));
+      return std::unexpected(system_error_text(errno));
     }
-    size += static_cast<std::size_t>(got);
+    got += static_cast<std::size_t>(n);
+  } while (got < size && got < enough);
+  return got;
+}
+
+// Big enough that most assets take one read a side; reused by each worker, so nothing is
+// allocated per pair.
+constexpr std::size_t COMPARE_BLOCK = std::size_t{1} << 18;
+
+// Whether the two files hold the same bytes, read side by side a block at a time; the first
+// difference ends the comparison (most pairs are either equal or differ early, and the files are
+// often large). `size` is what the plan saw of both: one byte past it is asked for, so a file
+// that changed since is still read to its end, and a file of that size takes one read.
+std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
+                                            const OpenedProjectFile& destination_file,
+                                            std::uint64_t size) {
+  if (source_file.fd() < 0) return std::unexpected(system_error_text(source_file.error()));
+  if (destination_file.fd() < 0) {
+    return std::unexpected(system_error_text(destination_file.error()));
   }
-  ::close(fd);
-  bytes.resize(size);
-  return bytes;
+  thread_local std::vector<char> source_block(COMPARE_BLOCK);
+  thread_local std::vector<char> destination_block(COMPARE_BLOCK);
+  std::uint64_t expected_left = size + 1;
+  for (;;) {
+    const std::size_t want =
+        expected_left > 0
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(expected_left, COMPARE_BLOCK))
+            : COMPARE_BLOCK;
+    const std::size_t enough = expected_left > 0 && want == expected_left ? want - 1 : want;
+    auto from_source = read_up_to(source_file.fd(), source_block.data(), want, enough);
+    if (!from_source) return std::unexpected(from_source.error());
+    auto from_destination =
+        read_up_to(destination_file.fd(), destination_block.data(), want, enough);
+    if (!from_destination) return std::unexpected(from_destination.error());
+    if (*from_source != *from_destination ||
+        std::memcmp(source_block.data(), destination_block.data(), *from_source) != 0) {
+      return false;
+    }
+    if (*from_source < want) return true;
+    expected_left -= std::min<std::uint64_t>(expected_left, want);
+  }
 }
 
 }  // namespace
@@ -56,19 +87,21 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
     return std::unexpected(cancelled.error());
   }
   if (!operation.destinationExists) return false;
+  if (operation.operationKind != OperationKind::EventXml &&
+      operation.sourceSize == operation.destinationSize) {
+    // Both paths are checked before either file's own failure is reported.
+    auto source = donor_paths.open_read_only(operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination = target_paths.open_read_only(operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    return same_bytes(*source, *destination, operation.sourceSize);
+  }
   auto source = donor_paths.resolve(operation.sourceRelativePath);
   if (!source) return std::unexpected(source.error());
   auto destination = target_paths.resolve(operation.destinationRelativePath);
   if (!destination) return std::unexpected(destination.error());
+  if (operation.operationKind != OperationKind::EventXml) return false;
 
-  if (operation.operationKind != OperationKind::EventXml) {
-    if (operation.sourceSize != operation.destinationSize) return false;
-    auto source_bytes = read_bytes(*source);
-    if (!source_bytes) return std::unexpected(source_bytes.error());
-    auto destination_bytes = read_bytes(*destination);
-    if (!destination_bytes) return std::unexpected(destination_bytes.error());
-    return *source_bytes == *destination_bytes;
-  }
   auto source_text = read_text_lossy(*source);
   if (!source_text) return std::unexpected(source_text.error());
   auto destination_text = read_text_lossy(*destination);

@@ -32,4 +32,9 @@ struct ObjectReference {
 // ("banks" and "folder" of an Event, "output" of a MixerInput) is left out.
 std::vector<ObjectReference> collect_external_references(std::string_view text, bool skip_routing);
 
+// The same result computed by walking the two expressions themselves; the reference
+// collect_external_references is held to.
+std::vector<ObjectReference> collect_external_references_with_regexes(std::string_view text,
+                                                                      bool skip_routing);
+
 }  // namespace tolvaric::fmod

@@ -1,6 +1,8 @@
 #include "fmod/project_files/project_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -131,10 +133,16 @@ bool path_starts_with(const fs::path& path, const fs::path& root) {
 
 std::expected<fs::path, std::string> resolve_project_path(const fs::path& root,
                                                           std::string_view relative) {
-  return ProjectPathResolver(root).resolve(relative);
+  // One lookup: holding the root open would cost more than it saves.
+  return ProjectPathResolver(root, ProjectPathResolver::WithoutRootHandle{}).resolve(relative);
 }
 
-ProjectPathResolver::ProjectPathResolver(fs::path root) : root_(std::move(root)) {
+OpenedProjectFile::~OpenedProjectFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ProjectPathResolver::ProjectPathResolver(fs::path root, WithoutRootHandle)
+    : root_(std::move(root)) {
   for (const fs::path& part : lexical_join(root_, "")) {
     if (part.native() == "/") {
       root_absolute_ = true;
@@ -142,6 +150,22 @@ ProjectPathResolver::ProjectPathResolver(fs::path root) : root_(std::move(root))
       root_names_.push_back(part.native());
     }
   }
+}
+
+ProjectPathResolver::ProjectPathResolver(fs::path root)
+    : ProjectPathResolver(std::move(root), WithoutRootHandle{}) {
+  // The lexical root, as every path this resolver gives starts with it.
+  std::string opened = root_absolute_ ? "/" : "";
+  for (std::size_t i = 0; i < root_names_.size(); ++i) {
+    if (i > 0) opened += '/';
+    opened += root_names_[i];
+  }
+  if (opened.empty()) opened = ".";
+  root_fd_ = ::open(opened.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ProjectPathResolver::~ProjectPathResolver() {
+  if (root_fd_ >= 0) ::close(root_fd_);
 }
 
 bool ProjectPathResolver::known_real_folder(std::string_view path) const {
@@ -154,7 +178,7 @@ void ProjectPathResolver::remember_real_folder(std::string path) const {
   real_folders_.insert(std::move(path));
 }
 
-std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
+std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::join(
     std::string_view relative) const {
   auto refuse = [&] {
     return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
@@ -175,27 +199,45 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
     }
     names.push_back(name);
   }
-  std::string joined = root_absolute_ ? "/" : "";
-  std::vector<std::size_t> ends;
-  ends.reserve(names.size());
+  Joined joined;
+  joined.path = root_absolute_ ? "/" : "";
+  joined.ends.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) joined += '/';
-    joined += names[i];
-    ends.push_back(joined.size());
+    if (i > 0) joined.path += '/';
+    if (i == root_names_.size()) joined.rootSize = joined.path.size();
+    joined.path += names[i];
+    joined.ends.push_back(joined.path.size());
   }
+  return joined;
+}
+
+std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
+    std::string_view relative) const {
+  auto refuse = [&] {
+    return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
+  };
+  auto joined_names = join(relative);
+  if (!joined_names) return std::unexpected(joined_names.error());
+  std::string& joined = joined_names->path;
+  const std::vector<std::size_t>& ends = joined_names->ends;
+  const std::size_t count = ends.size();
 
   // Only a link below the root can lead elsewhere; the links of the root's own path move both
   // sides alike. The full resolution runs only when such a link is met. A folder is remembered
   // only after every folder above it proved real, so a remembered parent vouches for them all.
   Walk walk;
   std::size_t first = root_names_.size();
-  if (names.size() >= first + 2 && known_real_folder(joined.substr(0, ends[names.size() - 2]))) {
-    first = names.size() - 1;
+  if (count >= first + 2 &&
+      known_real_folder(std::string_view(joined).substr(0, ends[count - 2]))) {
+    first = count - 1;
   }
-  for (std::size_t i = first; i < names.size(); ++i) {
+  for (std::size_t i = first; i < count; ++i) {
     const std::string walked = joined.substr(0, ends[i]);
     struct stat metadata {};
-    if (::lstat(walked.c_str(), &metadata) != 0) {
+    const int status = root_fd_ >= 0 ? ::fstatat(root_fd_, walked.c_str() + joined_names->rootSize,
+                                                 &metadata, AT_SYMLINK_NOFOLLOW)
+                                     : ::lstat(walked.c_str(), &metadata);
+    if (status != 0) {
       // Below a name that does not exist (or is no folder) no link can lie; any other failure
       // leaves unknown whether one does.
       if (errno == ENOENT || errno == ENOTDIR) break;
@@ -205,7 +247,7 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
       walk.throughLink = true;
       break;
     }
-    if (i + 1 == names.size()) {
+    if (i + 1 == count) {
       walk.leafIsRegular = S_ISREG(metadata.st_mode);
       walk.leafSize = static_cast<std::uint64_t>(metadata.st_size);
       walk.leafReached = true;
@@ -246,6 +288,34 @@ std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::re
     return std::optional<std::uint64_t>{};
   }
   return std::optional<std::uint64_t>{static_cast<std::uint64_t>(metadata.st_size)};
+}
+
+}  // namespace tolvaric::fmod
+
+namespace tolvaric::fmod {
+
+std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_only(
+    std::string_view relative) const {
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  auto joined = join(relative);
+  if (!joined) return std::unexpected(joined.error());
+  const std::size_t count = joined->ends.size();
+  if (root_fd_ >= 0 && count > root_names_.size()) {
+    // With the folder known to be real, a link could only be the last name, which O_NOFOLLOW
+    // refuses; a refusal, or any other failure, takes the full walk below.
+    const bool folder_real =
+        count == root_names_.size() + 1 ||
+        known_real_folder(std::string_view(joined->path).substr(0, joined->ends[count - 2]));
+    if (folder_real) {
+      const int fd =
+          ::openat(root_fd_, joined->path.c_str() + joined->rootSize, flags | O_NOFOLLOW);
+      if (fd >= 0) return OpenedProjectFile(fd, 0);
+    }
+  }
+  auto walked = walk(relative);
+  if (!walked) return std::unexpected(walked.error());
+  const int fd = ::open(walked->joined.c_str(), flags);
+  return OpenedProjectFile(fd, fd < 0 ? errno : 0);
 }
 
 }  // namespace tolvaric::fmod

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -49,13 +50,37 @@ bool path_starts_with(const std::filesystem::path& path, const std::filesystem::
 std::expected<std::filesystem::path, std::string> resolve_project_path(
     const std::filesystem::path& root, std::string_view relative);
 
+// A file opened read-only, or the error number of the open that failed; closes what it holds.
+class OpenedProjectFile {
+ public:
+  OpenedProjectFile(int fd, int error) : fd_(fd), error_(error) {}
+  OpenedProjectFile(OpenedProjectFile&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+  OpenedProjectFile(const OpenedProjectFile&) = delete;
+  OpenedProjectFile& operator=(const OpenedProjectFile&) = delete;
+  OpenedProjectFile& operator=(OpenedProjectFile&&) = delete;
+  ~OpenedProjectFile();
+
+  // -1 when the open failed.
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_;
+};
+
 // resolve_project_path for the many paths of one stage under one root: a folder below the root
 // once seen to be a real folder (no link) is not looked at again, so a file costs one lstat
-// instead of one per path component. Made for one stage's run, which takes the project not to
-// change meanwhile. Safe to share between worker threads.
+// instead of one per path component; the root is held open, so the system looks up only the
+// names below it. Made for one stage's run, which takes the project not to change meanwhile.
+// Safe to share between worker threads.
 class ProjectPathResolver {
  public:
   explicit ProjectPathResolver(std::filesystem::path root);
+  ~ProjectPathResolver();
+  ProjectPathResolver(const ProjectPathResolver&) = delete;
+  ProjectPathResolver& operator=(const ProjectPathResolver&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -67,7 +92,27 @@ class ProjectPathResolver {
   std::expected<std::optional<std::uint64_t>, std::string> regular_file_size(
       std::string_view relative) const;
 
+  // The file there opened read-only (O_NONBLOCK, so a FIFO does not wait for a writer), or the
+  // open's error number; the refusal of resolve for a path outside the root. Once the folder
+  // holding it is known to be real, the open itself refuses a link as the last name and stands in
+  // for its lstat.
+  std::expected<OpenedProjectFile, std::string> open_read_only(std::string_view relative) const;
+
  private:
+  friend std::expected<std::filesystem::path, std::string> resolve_project_path(
+      const std::filesystem::path& root, std::string_view relative);
+  struct WithoutRootHandle {};
+  ProjectPathResolver(std::filesystem::path root, WithoutRootHandle);
+
+  // The names below the root after lexical resolution, joined with "/", and the whole path; the
+  // refusal when a ".." climbs above the root or the text is rooted.
+  struct Joined {
+    std::string path;
+    std::size_t rootSize = 0;       // where the names below the root start in path
+    std::vector<std::size_t> ends;  // the end of each name in path
+  };
+  std::expected<Joined, std::string> join(std::string_view relative) const;
+
   struct Walk {
     std::filesystem::path joined;
     bool throughLink = false;
@@ -88,6 +133,9 @@ class ProjectPathResolver {
   };
 
   std::filesystem::path root_;
+  // The root opened as a place to look names up from (O_PATH), -1 when it could not be or for a
+  // single lookup.
+  int root_fd_ = -1;
   // The root's components after lexical resolution, and whether it starts at "/".
   std::vector<std::string> root_names_;
   bool root_absolute_ = false;

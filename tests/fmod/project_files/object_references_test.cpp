@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,56 @@ TEST(CollectExternalReferences, EdgeCases) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(collect_external_references(c.text, false), c.expected) << c.what;
+  }
+}
+
+// The hand scan against the expressions it stands in for, on texts stitched from the fragments that
+// trip such scans up: white space of several widths, names without a closing quote, bodies without
+// a closing tag, destinations cut by another tag.
+TEST(CollectExternalReferences, EqualsTheWalkOfTheTwoExpressions) {
+  const std::vector<std::string> fragments = {
+      "<object class=\"Event\" id=\"{e}\">",
+      "<object class=\"MixerInput\" id=\"{m}\">",
+      "<object class=\"A\" id=\"{a}\"/>",
+      "</object>",
+      "<relationship name=\"banks\">",
+      "<relationship name=\"output\">",
+      "<relationship name=\"r\">",
+      "<relationship\xC2\xA0name=\"r\">",
+      "<relationship\xE3\x80\x80\t\nname=\"r\">",
+      "<relationship\xC2\x85name=\"s\">",
+      "<relationshipname=\"r\">",
+      "<relationship name=\"\">",
+      "<relationship name=\"r\" >",
+      "<relationship name=\"r",
+      "<relationship ",
+      "</relationship>",
+      "</relationship",
+      "<destination>",
+      "</destination>",
+      "<destination>{x}</destination>",
+      "<destination>{a}</destination>",
+      "<destination>{m}</destination>",
+      "<destination></destination>",
+      "<destination",
+      "{y}",
+      "\xC3\xA7",
+      "\"",
+      ">",
+      "<",
+      "\r\n\t",
+  };
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int i = 0; i < 1 + round % 24; ++i)
+      text += fragments[pick(rng)];
+    for (const bool skip_routing : {false, true}) {
+      ASSERT_EQ(collect_external_references(text, skip_routing),
+                collect_external_references_with_regexes(text, skip_routing))
+          << text;
+    }
   }
 }
 

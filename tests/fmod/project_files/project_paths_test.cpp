@@ -6,6 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "common/test_support.h"
 
@@ -237,6 +243,9 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"Metadata\\Event\\b.xml", true, 5},
       {"../Proj/Metadata/Event/b.xml", false, std::nullopt},
       {"../Outside/secret.xml", false, std::nullopt},
+      {"Metadata/../../Proj/Metadata/Event/b.xml", false, std::nullopt},
+      {"/Metadata/Event/b.xml", false, std::nullopt},
+      {"\\Metadata\\Event\\b.xml", false, std::nullopt},
       {"", true, std::nullopt},
   };
   const ProjectPathResolver resolver(root);
@@ -254,8 +263,73 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
         ASSERT_FALSE(size.has_value());
         EXPECT_EQ(size.error(), std::string("Caminho fora do projeto bloqueado: ") + c.relative);
       }
+      // Opening agrees too: the same file as opening the resolved path, or the same error.
+      const auto opened = resolver.open_read_only(c.relative);
+      ASSERT_EQ(opened.has_value(), c.accepted);
+      if (!c.accepted) {
+        EXPECT_EQ(opened.error(), expected.error());
+        continue;
+      }
+      struct stat wanted {};
+      if (::stat(expected->c_str(), &wanted) != 0) {
+        const int error = errno;
+        EXPECT_EQ(opened->fd(), -1);
+        EXPECT_EQ(opened->error(), error);
+        continue;
+      }
+      struct stat got {};
+      ASSERT_GE(opened->fd(), 0) << opened->error();
+      ASSERT_EQ(::fstat(opened->fd(), &got), 0);
+      EXPECT_EQ(got.st_ino, wanted.st_ino);
+      EXPECT_EQ(got.st_dev, wanted.st_dev);
     }
   }
+}
+
+// The remembered folders are shared by the workers of a stage: every answer stays the one a lone
+// lookup gives while several threads fill and read them at once.
+TEST(ProjectPathResolver, GivesTheSameAnswersWhenSharedBetweenThreads) {
+  TempDir dir;
+  const fs::path root = dir / "Proj";
+  write_file(dir / "Outside/secret.wav", "secret");
+  std::vector<std::string> relatives;
+  for (int folder = 0; folder < 8; ++folder) {
+    const std::string name = "Assets/f" + std::to_string(folder);
+    write_file(root / name / "a.wav", "a");
+    fs::create_directory_symlink(dir / "Outside", root / name / "out");
+    fs::create_symlink(dir / "Outside/secret.wav", root / name / "link.wav");
+    for (const char* leaf : {"/a.wav", "/out/secret.wav", "/link.wav", "/../../../x", "/missing"})
+      relatives.push_back(name + leaf);
+  }
+  std::vector<std::expected<fs::path, std::string>> expected;
+  for (const std::string& relative : relatives)
+    expected.push_back(resolve_project_path(root, relative));
+
+  const ProjectPathResolver resolver(root);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < relatives.size(); ++i) {
+          // Each thread walks the list from another place, so warm and cold lookups interleave.
+          const std::size_t at = (i + t * 7) % relatives.size();
+          if (resolver.resolve(relatives[at]) != expected[at]) ++mismatches[t];
+          if (resolver.open_read_only(relatives[at]).has_value() != expected[at].has_value()) {
+            ++mismatches[t];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int count : mismatches)
+    EXPECT_EQ(count, 0);
+  std::size_t refused = 0;
+  for (const auto& result : expected)
+    refused += result.has_value() ? 0 : 1;
+  EXPECT_EQ(refused, 8u * 3);
 }
 
 }  // namespace
