@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -40,15 +41,23 @@ inline void require(bool holds, const char* what) {
   std::abort();
 }
 
-// A scratch folder of this process, made on first use.
+// A scratch folder of this process, made on first use and removed when the process ends normally
+// (a replay run of the corpus is one process per test: each would otherwise leave its folder).
 inline const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tolvaric-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder;
+  struct Scratch {
+    std::filesystem::path path;
+    Scratch()
+        : path(std::filesystem::temp_directory_path() /
+               ("tolvaric-fuzz-" + std::to_string(::getpid()))) {
+      std::filesystem::create_directories(path);
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 }  // namespace tolvaric::fuzz
