@@ -55,23 +55,16 @@ std::optional<std::pair<std::string_view, std::size_t>> reference_relationship_o
 
 template <typename Visit>
 void scan_reference_relationships(std::string_view text, Visit&& visit) {
-  constexpr std::string_view open_tag = "<relationship";
-  constexpr std::string_view close_tag = "</relationship>";
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t open = text.find(open_tag, pos);
-    if (open == std::string_view::npos) return;
-    const auto opening = reference_relationship_opening(text, open);
-    if (!opening) {
-      pos = open + 1;
-      continue;
-    }
-    const std::size_t close = text.find(close_tag, opening->second);
-    // Without a closing tag no later block can match either.
-    if (close == std::string_view::npos) return;
-    visit(opening->first, text.substr(opening->second, close - opening->second));
-    pos = close + close_tag.size();
-  }
+  std::string_view name;
+  for_each_relationship_block(
+      text,
+      [&name](std::string_view t, std::size_t pos) -> std::optional<std::size_t> {
+        const auto opening = reference_relationship_opening(t, pos);
+        if (!opening) return std::nullopt;
+        name = opening->first;
+        return opening->second;
+      },
+      [&](std::string_view body) { visit(name, body); });
 }
 
 template <typename Visit>
