@@ -16,6 +16,8 @@
 
 namespace tolvaric::fmod {
 
+class TargetCopy;
+
 struct ApplyContext {
   bool direct = false;
   // The copy folder (copy mode) or the new project itself (direct mode).
@@ -36,6 +38,9 @@ struct ApplyContext {
   std::string stamp;
   ApplyMode applyMode = ApplyMode::Copy;
   bool reused = false;
+  // Copy mode: the copy of the new project when the caller started it already (beside the
+  // analyses); the copy stage then waits for it and moves it to appliedRoot instead of copying.
+  TargetCopy* startedCopy = nullptr;
 };
 
 }  // namespace tolvaric::fmod

@@ -9,6 +9,7 @@
 #include "fmod/apply/apply_progress.h"
 #include "fmod/apply/execute_apply.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
 #include "fmod/mod/folder_identity.h"
 #include "fmod/mod/paths.h"
@@ -242,8 +243,8 @@ std::expected<fs::path, std::string> prepared_output_root(const ApplyRequest& re
 }
 
 ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& roots,
-                               const fs::path& output_root, const ApplyPlan& planned,
-                               const ApplyProgressReporter& reporter,
+                               const fs::path& output_root, TargetCopy* started_copy,
+                               const ApplyPlan& planned, const ApplyProgressReporter& reporter,
                                const ProgressCallback& progress, JobCancellation& cancel) {
   const bool direct = request.applyMode == ApplyMode::Direct;
   ApplyContext context;
@@ -254,6 +255,7 @@ ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& 
     context.backupRoot = backup_root_for(roots.target, context.stamp);
   } else {
     context.appliedRoot = first_free_copy_folder(output_root, context.stamp);
+    context.startedCopy = started_copy;
   }
   context.reporter = reporter;
   context.targetRoot = roots.target;
@@ -290,10 +292,16 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   const bool direct = request.applyMode == ApplyMode::Direct;
   fs::path output_root;
   CreatedOutputFolders created_output;
+  // Declared after the output folders: an apply that ends before its copy stage (or throws)
+  // abandons the copy, removing its folder, before the output folders are looked at.
+  std::optional<TargetCopy> started_copy;
   if (!direct) {
     auto prepared = prepared_output_root(request, *roots, created_output);
     if (!prepared) return std::unexpected(prepared.error());
     output_root = std::move(*prepared);
+    // The copy needs nothing from the analyses or the plan, which only read the new project: it
+    // runs beside them and is waited for in its own stage.
+    started_copy.emplace(roots->target, output_root, cancel.cancel);
   }
   const ApplyProgressReporter reporter = make_apply_progress_reporter(progress, direct);
   if (direct) {
@@ -306,12 +314,14 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   auto planned = plan_for_apply(request, cached, progress, cancel, planner, reporter, roots->target,
                                 roots->donor);
   if (!planned) {
+    if (started_copy) started_copy->abandon();
     created_output.remove_if_empty();
     return std::unexpected(planned.error());
   }
 
   const ApplyContext context =
-      apply_context_for(request, *roots, output_root, *planned, reporter, progress, cancel);
+      apply_context_for(request, *roots, output_root, started_copy ? &*started_copy : nullptr,
+                        *planned, reporter, progress, cancel);
   ApplyTrace trace;
   auto result = execute_apply(context, &trace);
   remove_cancelled_copy(context, trace, result);

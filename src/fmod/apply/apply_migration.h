@@ -2,9 +2,11 @@
 // The engine's entry for applying a migration: checks the request, reuses the cached plan and
 // analyses when nothing they were built from has changed (else analyses both projects and plans
 // again), settles the copy folder or the direct apply's backup folder and hands everything to
-// execute_apply. A cancelled copy apply removes the copy it had started; an apply that ends
-// before its copy removes the output folders it created. A direct apply first restores the
-// project from the undo record of an earlier direct apply that was cut off (undo_record.h).
+// execute_apply. A copy apply starts its copy of the new project before the analyses, to run
+// beside them (target_copy.h). A cancelled copy apply removes the copy it had started; an apply
+// that ends before its copy stage removes the copy and the output folders it created. A direct
+// apply first restores the project from the undo record of an earlier direct apply that was cut off
+// (undo_record.h).
 
 #include "fmod/apply/apply_request.h"
 #include "fmod/apply/apply_result.h"

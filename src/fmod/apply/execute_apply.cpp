@@ -8,6 +8,7 @@
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_validation.h"
+#include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
@@ -599,13 +600,22 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
     }
   } else {
     report_apply_stage(context.reporter, APPLY_STAGE_COPY, 0, std::nullopt, applied_text);
-    const bool existed = entry_exists(context.appliedRoot);
     const ApplyProgressReporter& reporter = context.reporter;
-    auto copied = copy_project_tree(
-        context.targetRoot, context.appliedRoot, context.cancel->cancel,
-        [&reporter, &applied_text](std::uint64_t done, std::uint64_t total) {
-          report_apply_stage(reporter, APPLY_STAGE_COPY, done, total, applied_text, done == total);
-        });
+    const CopyProgressCallback report_copy = [&reporter, &applied_text](std::uint64_t done,
+                                                                        std::uint64_t total) {
+      report_apply_stage(reporter, APPLY_STAGE_COPY, done, total, applied_text, done == total);
+    };
+    const bool existed = entry_exists(context.appliedRoot);
+    std::expected<void, std::string> copied;
+    if (context.startedCopy) {
+      copied = context.startedCopy->finish(context.appliedRoot, report_copy);
+      // A copy that was done before its stage came had no chance to see a cancel made while its
+      // records were reported; the apply stops where a copy running in its stage would have.
+      if (copied) copied = check_cancelled(context.cancel->cancel);
+    } else {
+      copied = copy_project_tree(context.targetRoot, context.appliedRoot, context.cancel->cancel,
+                                 report_copy);
+    }
     if (trace) trace->createdAppliedRoot = !existed && entry_exists(context.appliedRoot);
     if (!copied) return std::unexpected(copied.error());
   }

@@ -40,7 +40,14 @@ std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs
 std::expected<void, std::string> copy_project_tree(const fs::path& source,
                                                    const fs::path& destination,
                                                    const CancelFlag& cancel,
-                                                   const CopyProgressCallback& progress) {
+                                                   const CopyProgressCallback& progress,
+                                                   const CancelFlag* stop) {
+  const auto live = [&]() -> std::expected<void, std::string> {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      return std::unexpected(std::string(CANCELLED_ERROR));
+    }
+    return check_cancelled(cancel);
+  };
   std::vector<fs::path> folders;
   std::vector<fs::path> files;
   if (auto walked = walk_copy_tree(source, fs::path(), folders, files); !walked) return walked;
@@ -61,7 +68,7 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   const auto results =
       parallel_map(files, COPY_POOL_WORKERS, PoolProgress{},
                    [&](const fs::path& relative) -> std::expected<void, std::string> {
-                     if (auto live = check_cancelled(cancel); !live) return live;
+                     if (auto ok = live(); !ok) return ok;
                      const fs::path target = destination / relative;
                      struct stat existing {};
                      if (::stat(target.c_str(), &existing) == 0) {

@@ -33,10 +33,12 @@ std::expected<void, std::string> walk_copy_tree(const std::filesystem::path& sou
 // Copies the whole source folder into destination, which the copy creates and which must not
 // exist yet (its parent must). Everything is listed before anything is created, so an unreadable
 // source creates nothing. The first problem in file order is the one message returned
-// (CANCELLED_ERROR after a cancel request); whatever was copied until then stays in place.
+// (CANCELLED_ERROR after a cancel request, or once `stop` is set: a caller that no longer needs
+// the copy stops it without cancelling the job); whatever was copied until then stays in place.
 std::expected<void, std::string> copy_project_tree(const std::filesystem::path& source,
                                                    const std::filesystem::path& destination,
                                                    const CancelFlag& cancel,
-                                                   const CopyProgressCallback& progress);
+                                                   const CopyProgressCallback& progress,
+                                                   const CancelFlag* stop = nullptr);
 
 }  // namespace tolvaric::fmod

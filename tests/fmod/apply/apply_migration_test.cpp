@@ -4,7 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
 
 #include "apply_fixture.h"
 #include "fmod/apply/output_folders.h"
@@ -415,6 +421,151 @@ TEST_F(ApplyMigration, DirectApplyCancelledBeforeItsCommitLeavesTheProjectAlone)
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "FMOD_CANCELLED");
   EXPECT_EQ(tree_snapshot(pair_.target), before);
+}
+
+// The copy of the new project runs beside the analyses and the plan; what the user sees and what
+// a failure leaves must be what an apply that copies after its plan shows and leaves.
+
+// "key current/total [done]" of every "apply" record.
+std::vector<std::string> apply_stages(const ProgressLog& log) {
+  std::vector<std::string> stages;
+  for (const Progress& p : log.workflow("apply")) {
+    stages.push_back(*p.stageKey + " " + std::to_string(*p.current) + "/" +
+                     std::to_string(p.total.value_or(0)) + (p.done.value_or(false) ? " done" : ""));
+  }
+  return stages;
+}
+
+std::size_t regular_files_below(const fs::path& root) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    count += entry.is_regular_file() ? 1 : 0;
+  return count;
+}
+
+TEST_F(ApplyMigration, TheCopyIsReportedInItsOwnStageBetweenThePlanAndTheFiles) {
+  const auto result = run(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::string files = std::to_string(regular_files_below(pair_.target));
+  const std::vector<std::string> stages = apply_stages(log_);
+  const auto plan_done = std::find(stages.begin(), stages.end(), "plan 1/1 done");
+  ASSERT_NE(plan_done, stages.end());
+  ASSERT_GE(stages.end() - plan_done, 5);
+  EXPECT_THAT(std::vector<std::string>(plan_done, plan_done + 5),
+              ElementsAre("plan 1/1 done", "copy-target 0/0", "copy-target 0/" + files,
+                          "copy-target " + files + "/" + files + " done", "apply-files 0/3"));
+  // Beside the planned files, the copy is the whole new project.
+  std::set<std::string> written;
+  for (const PlanOperation& operation : plan_->operations)
+    written.insert(operation.destinationRelativePath);
+  const auto copy = tree_snapshot(result->appliedProjectPath);
+  for (const auto& [path, bytes] : tree_snapshot(pair_.target)) {
+    if (written.contains(path)) continue;
+    const auto copied = copy.find(path);
+    ASSERT_NE(copied, copy.end()) << path;
+    EXPECT_EQ(copied->second, bytes) << path;
+  }
+}
+
+TEST_F(ApplyMigration, AFailedCopyBesideGoodAnalysesEndsTheApplyWithTheCopysError) {
+  // An output folder so deep that the copy's folder inside it has a name longer than the system
+  // takes: the analyses and the plan (which read the projects) succeed, the copy cannot start.
+  fs::path output = dir_.path() / "deep";
+  while (output.string().size() + 201 < 4060)
+    output /= std::string(200, 'd');
+  output /= std::string(4060 - output.string().size() - 1, 'e');
+  ASSERT_EQ(output.string().size(), 4060u);
+  ApplyRequest r = request();
+  r.outputRootPath = output.string();
+  const auto result = run(r);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), StartsWith((output / MIGRATION_OUTPUT_PREFIX).string()));
+  EXPECT_THAT(result.error(), ::testing::EndsWith(": File name too long"));
+  EXPECT_EQ(planned_, 1);
+  EXPECT_EQ(apply_stages(log_).back(), "copy-target 0/0");
+  // The output folder the apply made stays, as after any failed copy; it holds nothing.
+  EXPECT_TRUE(fs::is_directory(output));
+  EXPECT_TRUE(fs::is_empty(output));
+}
+
+TEST_F(ApplyMigration, APlanThatFailsWhileOrAfterTheCopyRanLeavesNoFolderOfItsOwnMaking) {
+  fs::create_directories(dir_ / "kept");
+  const std::map<std::string, std::string> target = tree_snapshot(pair_.target);
+  // Waits until the copy inside `output` holds the whole new project (or a generous while).
+  const auto wait_for_whole_copy = [&target](const fs::path& output) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(output, error)) {
+        if (tree_snapshot(entry.path()) == target) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  struct Case {
+    const char* name;
+    fs::path output;
+    bool wait;
+    bool empty_plan;
+  };
+  const std::vector<Case> cases = {
+      {"fails at once, new folders", dir_ / "new/out", false, false},
+      {"fails after the copy, new folders", dir_ / "new/out", true, false},
+      {"nothing to apply after the copy, new folders", dir_ / "new/out", true, true},
+      {"fails after the copy, existing folder", dir_ / "kept", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressLog log;
+    ApplyRequest r = request();
+    r.outputRootPath = c.output.string();
+    bool copy_was_whole = false;
+    const MigrationPlanner planner =
+        [&](const ProjectInventory&, const ProjectInventory&, const std::optional<EventSelection>&,
+            const std::optional<std::string>&, const ProgressCallback&,
+            const CancelFlag&) -> std::expected<MigrationPlan, std::string> {
+      if (c.wait) copy_was_whole = wait_for_whole_copy(c.output);
+      if (c.empty_plan) return MigrationPlan{};
+      return std::unexpected(std::string("plan failed"));
+    };
+    const auto result = apply_migration_with_planner(r, {}, log.callback(), job_, planner);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.empty_plan ? std::string(NO_OPERATIONS_ERROR) : "plan failed");
+    EXPECT_EQ(copy_was_whole, c.wait);
+    EXPECT_FALSE(fs::exists(dir_ / "new"));
+    for (const std::string& stage : apply_stages(log))
+      EXPECT_THAT(stage, ::testing::Not(StartsWith("copy-target")));
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "kept"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "kept"));
+}
+
+TEST_F(ApplyMigration, CancelDuringTheAnalysesStopsTheCopyToo) {
+  struct Case {
+    const char* name;
+    std::function<bool(const Progress&)> cancels;
+  };
+  const std::vector<Case> cases = {
+      {"inside the new project's analysis",
+       [](const Progress& p) { return p.workflow == "analysis"; }},
+      {"as the analyses start", [](const Progress& p) { return p.stageKey == "target-analysis"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobCancellation job;
+    std::vector<std::string> keys;
+    const ProgressCallback cancel_early = [&](Progress p) {
+      if (c.cancels(p)) job.cancel = true;
+      if (p.stageKey) keys.push_back(*p.stageKey);
+    };
+    const auto result = apply_migration_with_planner(request(), {}, cancel_early, job, planner());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "FMOD_CANCELLED");
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << "the apply made it and nothing is left in it";
+    EXPECT_THAT(keys, ::testing::Not(::testing::Contains("copy-target")));
+  }
+  EXPECT_EQ(planned_, 0);
 }
 
 }  // namespace

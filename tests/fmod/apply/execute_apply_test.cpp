@@ -4,9 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <utility>
+
 #include "apply_fixture.h"
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
 
 namespace tolvaric::fmod {
@@ -589,6 +596,123 @@ TEST_F(ExecuteApply, ACopyFolderThatWasAlreadyThereIsNeitherUsedNorMarkedAsCreat
     EXPECT_EQ(tree_snapshot(c.appliedRoot),
               (std::map<std::string, std::string>{{"mine.txt", "the user's"}}));
   }
+}
+
+// The copy of the new project started before the copy stage (beside the analyses).
+
+// A source of 600 files: two progress steps between the first and the last call.
+fs::path source_of_600_files(const fs::path& dir) {
+  for (int i = 0; i < 600; ++i)
+    write_file(dir / "source" / "Assets" / ("f" + std::to_string(i) + ".wav"), std::to_string(i));
+  return dir / "source";
+}
+
+fs::path stamped_copy_folder(const fs::path& dir) {
+  return dir / "out" / (std::string(MIGRATION_OUTPUT_PREFIX) + STAMP);
+}
+
+using CopyCalls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+TEST(TargetCopy, ProgressIsHeldBackAndTheCopyMovedToItsNameInItsStage) {
+  TempDir dir;
+  const fs::path source = source_of_600_files(dir.path());
+  fs::create_directories(dir / "out");
+  CancelFlag cancel{false};
+  TargetCopy copy(source, dir / "out", cancel);
+  const fs::path working = copy.working_folder();
+  EXPECT_EQ(working.parent_path(), dir / "out");
+  EXPECT_TRUE(is_migration_output_folder(working.filename()));
+  EXPECT_EQ(working.filename().string().size(),
+            stamped_copy_folder(dir.path()).filename().string().size());
+  // Let the copy run ahead of its stage: nothing reaches anyone until finish.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(working / "Assets" / "f599.wav") && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
+  CopyCalls calls;
+  const std::thread::id waiting = std::this_thread::get_id();
+  const auto copied =
+      copy.finish(stamped_copy_folder(dir.path()), [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(std::this_thread::get_id(), waiting);
+        calls.emplace_back(done, total);
+      });
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{600}));
+  EXPECT_EQ(calls.back(), std::make_pair(std::uint64_t{600}, std::uint64_t{600}));
+  std::vector<std::uint64_t> middle;
+  for (std::size_t i = 1; i + 1 < calls.size(); ++i)
+    middle.push_back(calls[i].first);
+  std::sort(middle.begin(), middle.end());
+  EXPECT_EQ(middle, (std::vector<std::uint64_t>{250, 500}));
+  EXPECT_FALSE(fs::exists(working));
+  EXPECT_EQ(tree_snapshot(stamped_copy_folder(dir.path())), tree_snapshot(source));
+  // A finished copy is the apply's: abandoning it afterwards (the destructor does) keeps it.
+  copy.abandon();
+  EXPECT_EQ(tree_snapshot(stamped_copy_folder(dir.path())), tree_snapshot(source));
+}
+
+TEST(TargetCopy, AbandonStopsTheCopyAndLeavesNothingOfIt) {
+  TempDir dir;
+  const fs::path source = source_of_600_files(dir.path());
+  fs::create_directories(dir / "out");
+  CancelFlag cancel{false};
+  {
+    // Whether it is still copying or done, an abandoned copy leaves nothing.
+    TargetCopy copy(source, dir / "out", cancel);
+    copy.abandon();
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+  }
+  {
+    // The destructor of a copy nobody waited for (an exception on the way) abandons it too.
+    TargetCopy copy(source, dir / "out", cancel);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+  EXPECT_FALSE(cancel.load()) << "stopping the copy is not a cancel of the job";
+}
+
+TEST(TargetCopy, FailuresNameTheCopyFolderAsACopyMadeThereWould) {
+  TempDir dir;
+  const fs::path source = source_of_600_files(dir.path());
+  CancelFlag cancel{false};
+
+  // Someone else's folder under the chosen name: the copy fails on it before any progress, keeps
+  // nothing of its own and leaves that folder alone.
+  write_file(stamped_copy_folder(dir.path()) / "mine.txt", "the user's");
+  {
+    TargetCopy copy(source, dir / "out", cancel);
+    CopyCalls calls;
+    const auto copied = copy.finish(
+        stamped_copy_folder(dir.path()),
+        [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), stamped_copy_folder(dir.path()).string() + ": File exists");
+    EXPECT_TRUE(calls.empty());
+  }
+  EXPECT_EQ(
+      tree_snapshot(dir / "out"),
+      (std::map<std::string, std::string>{
+          {stamped_copy_folder(dir.path()).filename().string() + "/", ""},
+          {stamped_copy_folder(dir.path()).filename().string() + "/mine.txt", "the user's"}}));
+
+  // An output folder that is gone: the message names the copy folder, not the working one.
+  TargetCopy copy(source, dir / "gone", cancel);
+  const auto copied = copy.finish(dir / "gone" / "copy", {});
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), (dir / "gone" / "copy").string() + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+TEST(TargetCopy, ACancelledCopyIsMovedToItsNameWithWhatItCopied) {
+  TempDir dir;
+  const fs::path source = source_of_600_files(dir.path());
+  fs::create_directories(dir / "out");
+  CancelFlag cancel{true};
+  TargetCopy copy(source, dir / "out", cancel);
+  const auto copied = copy.finish(stamped_copy_folder(dir.path()), {});
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "FMOD_CANCELLED");
+  // As a copy cancelled in its stage leaves it, for the caller to remove.
+  EXPECT_TRUE(fs::is_empty(stamped_copy_folder(dir.path()) / "Assets"));
 }
 
 }  // namespace

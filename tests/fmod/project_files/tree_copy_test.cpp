@@ -222,5 +222,25 @@ TEST(CopyProjectTree, ACancelBeforeTheCopyCopiesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir / "copy" / "Metadata"));
 }
 
+TEST(CopyProjectTree, TheCallersStopEndsTheCopyLikeACancelWithoutCancellingTheJob) {
+  TempDir dir;
+  for (int i = 0; i < 2000; ++i)
+    testing::write_file(dir / "source" / ("f" + std::to_string(i)), "x");
+  CancelFlag cancel{false};
+  CancelFlag stop{false};
+  auto copied = copy_project_tree(
+      dir / "source", dir / "copy", cancel,
+      [&](std::uint64_t done, std::uint64_t) {
+        if (done >= 250) stop = true;
+      },
+      &stop);
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "FMOD_CANCELLED");
+  EXPECT_FALSE(cancel.load());
+  const auto kept = std::distance(fs::directory_iterator(dir / "copy"), fs::directory_iterator());
+  EXPECT_GE(kept, 250);
+  EXPECT_LT(kept, 2000);
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
