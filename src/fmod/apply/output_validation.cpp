@@ -1,11 +1,16 @@
 #include "fmod/apply/output_validation.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_files.h"
+#include "fmod/mod/internal_fault.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/plan_paths.h"
@@ -220,11 +225,11 @@ std::unordered_set<std::string> user_event_ids_in_output(const MigrationPlan& pl
 // output does not hold (nor the plan's nested ids), sorted by bytes.
 std::expected<std::vector<std::string>, std::string> events_with_missing_references(
     const ApplyContext& context, const TransplantedEvents& transplanted,
-    const ProjectInventory& output, const std::unordered_set<std::string>& user_ids) {
+    const ProjectInventory& output, const std::unordered_set<std::string>& user_ids,
+    const std::expected<ObjectIdSet, std::string>& project_ids) {
   const MigrationPlan& plan = *context.plan;
   const ProjectInventory& target = *context.targetInventory;
   const CancelFlag& cancel = context.cancel->cancel;
-  auto project_ids = collect_project_object_ids(context.appliedRoot, cancel);
   if (!project_ids) return std::unexpected(project_ids.error());
   const std::unordered_set<std::string> embedded(plan.nestedObjectIds.begin(),
                                                  plan.nestedObjectIds.end());
@@ -268,6 +273,46 @@ std::expected<std::vector<std::string>, std::string> events_with_missing_referen
   std::sort(with_missing.begin(), with_missing.end());
   return with_missing;
 }
+
+// The reads of the output that report no progress and need nothing from the rest of the
+// validation: the ids of every object the output holds and the planned metadata files that do not
+// parse. They run on a thread of their own beside the read of the output's events and the
+// comparison of the transplanted events, and are joined before their findings are used (or when
+// the validation ends early).
+class SideChecks {
+ public:
+  SideChecks(const MigrationPlan& plan, const fs::path& applied_root, const CancelFlag& cancel) {
+    try {
+      thread_ = std::jthread([this, &plan, applied_root, &cancel] {
+        try {
+          projectIds_ = collect_project_object_ids(applied_root, cancel);
+          malformed_ = malformed_metadata_files(plan, applied_root, cancel);
+        } catch (...) {
+          fault_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error& error) {
+      throw InternalFault(std::string("the validation could not start a thread: ") + error.what());
+    }
+  }
+
+  // Waits for both reads; an internal fault on the thread is thrown here.
+  void join() {
+    thread_.join();
+    if (fault_) std::rethrow_exception(fault_);
+  }
+
+  const std::expected<ObjectIdSet, std::string>& project_ids() const { return *projectIds_; }
+  const std::expected<std::vector<std::string>, std::string>& malformed() const {
+    return *malformed_;
+  }
+
+ private:
+  std::optional<std::expected<ObjectIdSet, std::string>> projectIds_;
+  std::optional<std::expected<std::vector<std::string>, std::string>> malformed_;
+  std::exception_ptr fault_;
+  std::jthread thread_;  // last: joined before the results it writes are destroyed
+};
 
 // The output's events against the target's: the paths gone, the paths added (the user's own
 // apart), and whether the surface is unchanged.
@@ -335,6 +380,7 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
                                 context.direct ? VALIDATE_DIRECT_PHASE : APPLY_STAGE_VALIDATE.phase,
                                 apply_stage_index(context.reporter, APPLY_STAGE_VALIDATE), n + 1};
   report(0, std::nullopt);
+  SideChecks side(plan, context.appliedRoot, cancel);
 
   auto output_read = read_project_inventory(context.appliedRoot.native(), "output",
                                             context.progress, {.light = true}, cancel);
@@ -351,13 +397,14 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
   validation.transplantedEventsDifferentFromExpectedXml = std::move(*unlike_expected);
 
   const std::unordered_set<std::string> user_ids = user_event_ids_in_output(plan, output);
-  auto with_missing = events_with_missing_references(context, transplanted, output, user_ids);
+  side.join();
+  auto with_missing =
+      events_with_missing_references(context, transplanted, output, user_ids, side.project_ids());
   if (!with_missing) return std::unexpected(with_missing.error());
   validation.transplantedEventsWithMissingReferences = std::move(*with_missing);
 
-  auto malformed = malformed_metadata_files(plan, context.appliedRoot, cancel);
-  if (!malformed) return std::unexpected(malformed.error());
-  validation.malformedMetadataFiles = std::move(*malformed);
+  if (!side.malformed()) return std::unexpected(side.malformed().error());
+  validation.malformedMetadataFiles = side.malformed().value();
 
   compare_event_surface(target, output, user_ids, validation);
 
