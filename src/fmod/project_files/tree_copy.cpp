@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <unordered_map>
 
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
@@ -64,10 +65,31 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   const std::uint64_t total = files.size();
   if (progress) progress(0, total);
 
+  // The workers take the files folder by folder in turn (the first file of every folder, then the
+  // second, ...): creating a file holds its folder's lock, so workers that all create in one
+  // folder mostly wait for each other. The results are still read in file order.
+  std::vector<std::size_t> order;
+  order.reserve(files.size());
+  {
+    std::vector<std::vector<std::size_t>> by_folder;
+    std::unordered_map<std::string, std::size_t> folder_index;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto [at, added] =
+          folder_index.try_emplace(files[i].parent_path().native(), by_folder.size());
+      if (added) by_folder.emplace_back();
+      by_folder[at->second].push_back(i);
+    }
+    for (std::size_t round = 0; order.size() < files.size(); ++round) {
+      for (const auto& folder : by_folder) {
+        if (round < folder.size()) order.push_back(folder[round]);
+      }
+    }
+  }
   std::atomic<std::uint64_t> copied{0};
-  const auto results =
-      parallel_map(files, COPY_POOL_WORKERS, PoolProgress{},
-                   [&](const fs::path& relative) -> std::expected<void, std::string> {
+  const auto ordered_results =
+      parallel_map(order, COPY_POOL_WORKERS, PoolProgress{},
+                   [&](std::size_t index) -> std::expected<void, std::string> {
+                     const fs::path& relative = files[index];
                      if (auto ok = live(); !ok) return ok;
                      const fs::path target = destination / relative;
                      struct stat existing {};
@@ -81,8 +103,11 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
                      if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);
                      return {};
                    });
-  for (const auto& result : results) {
-    if (!result) return result;
+  std::vector<const std::expected<void, std::string>*> results(files.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    results[order[k]] = &ordered_results[k];
+  for (const auto* result : results) {
+    if (!*result) return *result;
   }
 
   if (progress) progress(total, total);

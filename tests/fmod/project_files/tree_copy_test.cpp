@@ -242,5 +242,24 @@ TEST(CopyProjectTree, TheCallersStopEndsTheCopyLikeACancelWithoutCancellingTheJo
   EXPECT_LT(kept, 2000);
 }
 
+TEST(CopyProjectTree, TheFirstProblemInFileOrderIsTheOneReturned) {
+  // Workers take the files folder by folder in turn, so b/1 is tried before a/2; the message is
+  // still the one of the earlier file in the listing.
+  TempDir dir;
+  for (const char* name : {"a/1", "a/2", "b/1"})
+    testing::write_file(dir / "source" / name, name);
+  CancelFlag cancel{false};
+  auto copied = copy_project_tree(dir / "source", dir / "copy", cancel,
+                                  [&](std::uint64_t done, std::uint64_t) {
+                                    // Before the first file is copied, two sources vanish.
+                                    if (done != 0) return;
+                                    fs::remove(dir / "source" / "a/2");
+                                    fs::remove(dir / "source" / "b/1");
+                                  });
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_THAT(copied.error(), ::testing::StartsWith("a/2: "));
+  EXPECT_EQ(testing::read_file(dir / "copy" / "a/1"), "a/1");
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
