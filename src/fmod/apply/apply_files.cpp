@@ -15,6 +15,7 @@
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/file_copy.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/same_bytes.h"
 #include "fmod/project_files/system_error.h"
 
 namespace tolvaric::fmod {
@@ -259,32 +260,12 @@ std::expected<bool, std::string> files_have_same_content(const fs::path& a, cons
   if (!fa.valid()) return std::unexpected(format_path_error(a, system_error_text(errno)));
   Descriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fb.valid()) return std::unexpected(format_path_error(b, system_error_text(errno)));
-  std::array<char, 1 << 16> buffer_a;
-  std::array<char, 1 << 16> buffer_b;
-  // Reads the same amount from both sides each round; a short read is topped up so that the
-  // blocks compared always cover the same offsets.
-  auto fill = [](int fd, char* data, std::size_t size) -> std::expected<std::size_t, int> {
-    std::size_t filled = 0;
-    while (filled < size) {
-      const ssize_t got = ::read(fd, data + filled, size - filled);
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(errno);
-      }
-      filled += static_cast<std::size_t>(got);
-    }
-    return filled;
-  };
-  for (;;) {
-    auto got_a = fill(fa.get(), buffer_a.data(), buffer_a.size());
-    if (!got_a) return std::unexpected(format_path_error(a, system_error_text(got_a.error())));
-    auto got_b = fill(fb.get(), buffer_b.data(), buffer_b.size());
-    if (!got_b) return std::unexpected(format_path_error(b, system_error_text(got_b.error())));
-    if (*got_a != *got_b) return false;
-    if (*got_a == 0) return true;
-    if (!std::equal(buffer_a.data(), buffer_a.data() + *got_a, buffer_b.data())) return false;
+  auto same = descriptors_hold_same_bytes(fa.get(), fb.get());
+  if (!same) {
+    return std::unexpected(
+        format_path_error(same.error().inFirst ? a : b, system_error_text(same.error().error)));
   }
+  return *same;
 }
 
 }  // namespace tolvaric::fmod
