@@ -10,6 +10,7 @@
 //
 // usage: bench_analysis [--scales 1,10] [--runs 3] [--workdir DIR] [--labels donor,target]
 
+#include "bench_clock.h"
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/progress.h"
@@ -41,17 +42,14 @@
 
 namespace fs = std::filesystem;
 using tolvaric::Json;
-using Clock = std::chrono::steady_clock;
 using tolvaric::bench::BaselineCounts;
+using tolvaric::bench::Clock;
 using tolvaric::bench::run_baseline;
+using tolvaric::bench::seconds_since;
 
 namespace {
 
 constexpr std::uint64_t SEED = 4200;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The processor time of every thread of this process so far, to set beside the wall time: a stage
 // whose processor time is no more than its wall time ran on one thread.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "fixturegen/project_writer.h"
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
@@ -30,32 +31,13 @@
 #include "fmod/plan/build_plan.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tolvaric::bench::Clock;
+using tolvaric::bench::run_cp;
+using tolvaric::bench::seconds_since;
 using namespace tolvaric;
 using namespace tolvaric::fmod;
 
 namespace {
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double run_cp(const fs::path& source, const fs::path& destination) {
-  const auto start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execlp("cp", "cp", "-a", source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  const double elapsed = seconds_since(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "cp -a failed\n");
-    std::exit(1);
-  }
-  return elapsed;
-}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());

@@ -2,6 +2,7 @@
 // project pair they measure.
 #pragma once
 
+#include "bench_clock.h"
 #include "fixturegen/scale.h"
 #include "fmod/analyze/project_reader.h"
 #include "fmod/mod/progress.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace tolvaric::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

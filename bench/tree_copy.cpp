@@ -17,10 +17,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench_clock.h"
 #include "fmod/project_files/tree_copy.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tolvaric::bench::Clock;
+using tolvaric::bench::run_cp;
+using tolvaric::bench::seconds_since;
 
 namespace {
 
@@ -41,27 +44,6 @@ void make_synthetic_project(const fs::path& root) {
   }
   write(root / "Metadata" / "Workspace.xml", "<objects/>");
   write(root / "Game.fspro", "<project/>");
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double run_cp(const fs::path& source, const fs::path& destination) {
-  const auto start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execlp("cp", "cp", "-a", source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  const double elapsed = seconds_since(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "cp -a failed\n");
-    std::exit(1);
-  }
-  return elapsed;
 }
 
 double run_copy(const fs::path& source, const fs::path& destination) {

@@ -54,6 +54,17 @@ let viewsModule: Views | undefined;
 // Long enough to leave the first frame alone, short enough to be in before two projects are chosen.
 const VIEWS_PRELOAD_DELAY_MS = 400;
 
+// After a failed fetch of the views, the wait before they are asked for again.
+const VIEWS_RETRY_DELAY_MS = 1000;
+
+/** Fetches the later views and keeps them for every render after. */
+function fetchViews(): Promise<Views> {
+  return loadViews().then((module) => {
+    viewsModule = module;
+    return module;
+  });
+}
+
 /**
  * The views drawn once both projects are loaded, while `needed`: undefined until their module has
  * arrived, so everything that depends on them appears together, never a section without its lists.
@@ -64,32 +75,27 @@ function useLaterViews(needed: boolean): Views | undefined {
   useEffect(() => {
     if (!needed || views || viewsModule) return;
     let live = true;
-    loadViews().then(
+    let retry: number | undefined;
+    fetchViews().then(
       (module) => {
-        viewsModule = module;
         if (live) setViews(module);
       },
       (failure: unknown) => {
         console.error("Failed to load the migration views:", failure);
-        // Asked again at the next change of the projects.
-        if (live) setAttempt((n) => n + 1);
+        if (live) retry = window.setTimeout(() => setAttempt((n) => n + 1), VIEWS_RETRY_DELAY_MS);
       },
     );
     return () => {
       live = false;
+      window.clearTimeout(retry);
     };
   }, [needed, views, attempt]);
   return views ?? viewsModule;
 }
 
-/** Starts fetching the later views; a failure is retried when one of them is first drawn. */
+/** Starts fetching the later views; a failure is retried once they are needed. */
 export function preloadMigrationViews(): void {
-  loadViews().then(
-    (module) => {
-      viewsModule = module;
-    },
-    () => undefined,
-  );
+  fetchViews().catch(() => undefined);
 }
 
 // The engine's word for a job stopped by the user; it becomes the cancelled state, never a message.
@@ -578,7 +584,6 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   return (
     <div className="fade-enter-active qv-mig-scroll">
       <main className="qv-mig" aria-label={t("fmodMigration.navLabel")} data-mode={mode}>
-
         <h1 className="qv-mig-title qv-page-title">
           <QvMigrate aria-hidden="true" />
           {t("fmodMigration.title")}

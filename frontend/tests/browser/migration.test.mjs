@@ -551,4 +551,41 @@ describe("views drawn once projects are loaded", () => {
       await browser.context.unroute("**/assets/views-*.js", hold);
     }
   });
+
+  it("asks again for a module that failed to arrive, without asking in a loop", async () => {
+    for (const failures of [1, Infinity]) {
+      let asked = 0;
+      const failing = async (route) => {
+        asked += 1;
+        if (asked <= failures) await route.abort("failed");
+        else await route.continue().catch(() => undefined);
+      };
+      await browser.context.route("**/assets/views-*.js", failing);
+      try {
+        const { page, assertClean } = await openMigration({
+          queues: { fmod_analyze_project: loadSteps() },
+          storage: { "kwelb.tolvaric.mode": "advanced" },
+        });
+        await load(page);
+        if (failures === 1) {
+          await page.waitForSelector('[data-testid="scope-section"]');
+          assert.equal(await count(page, '[data-testid="mode-section"]'), 1);
+          // The failed request and the one that brought the module.
+          assert.equal(asked, 2);
+        } else {
+          const before = asked;
+          await page.waitForTimeout(2500);
+          // Asked again about once a second, not as fast as the failures come back.
+          assert.ok(asked - before <= 4, `asked ${asked - before} times in 2.5 s`);
+          assert.equal(await count(page, '[data-testid="scope-section"]'), 0);
+          assert.equal(await page.locator('[data-testid="projects"]').isVisible(), true);
+        }
+        // The failure is reported on the console; nothing else may be.
+        await assertClean({ allowConsoleErrors: true });
+        await page.close();
+      } finally {
+        await browser.context.unroute("**/assets/views-*.js", failing);
+      }
+    }
+  });
 });

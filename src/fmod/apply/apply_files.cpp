@@ -14,32 +14,14 @@
 
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/file_copy.h"
+#include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/metadata_files.h"
+#include "fmod/project_files/same_bytes.h"
 #include "fmod/project_files/system_error.h"
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // A name beside the destination that no other writer of this process or another one picks:
 // the dot keeps it out of FMOD Studio's sight should a crash leave it behind.
@@ -67,7 +49,7 @@ int write_all(int fd, std::string_view bytes) {
 
 // 0 or an error number.
 int flush_file(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   if (::fsync(fd.get()) != 0) return errno;
   return 0;
@@ -98,7 +80,7 @@ std::string format_path_error(const fs::path& path, const std::error_code& error
 }
 
 std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return std::unexpected(system_error_text(errno));
   std::string bytes;
   struct stat metadata {};
@@ -141,7 +123,7 @@ bool entry_exists(const fs::path& path) {
 std::expected<fs::path, std::string> stage_bytes(const fs::path& destination,
                                                  std::string_view bytes, bool durable) {
   fs::path temporary = temporary_sibling(destination);
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) return std::unexpected(format_path_error(destination, system_error_text(errno)));
   int error = write_all(fd.get(), bytes);
   if (error == 0 && durable && ::fsync(fd.get()) != 0) error = errno;
@@ -219,7 +201,7 @@ std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
 }
 
 std::expected<void, std::string> sync_folder(const fs::path& folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid() || ::fsync(fd.get()) != 0) {
     return std::unexpected(format_path_error(folder, system_error_text(errno)));
   }
@@ -255,36 +237,16 @@ void run_waiting_on_disk(std::size_t count, std::size_t workers,
 }
 
 std::expected<bool, std::string> files_have_same_content(const fs::path& a, const fs::path& b) {
-  Descriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fa.valid()) return std::unexpected(format_path_error(a, system_error_text(errno)));
-  Descriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fb.valid()) return std::unexpected(format_path_error(b, system_error_text(errno)));
-  std::array<char, 1 << 16> buffer_a;
-  std::array<char, 1 << 16> buffer_b;
-  // Reads the same amount from both sides each round; a short read is topped up so that the
-  // blocks compared always cover the same offsets.
-  auto fill = [](int fd, char* data, std::size_t size) -> std::expected<std::size_t, int> {
-    std::size_t filled = 0;
-    while (filled < size) {
-      const ssize_t got = ::read(fd, data + filled, size - filled);
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(errno);
-      }
-      filled += static_cast<std::size_t>(got);
-    }
-    return filled;
-  };
-  for (;;) {
-    auto got_a = fill(fa.get(), buffer_a.data(), buffer_a.size());
-    if (!got_a) return std::unexpected(format_path_error(a, system_error_text(got_a.error())));
-    auto got_b = fill(fb.get(), buffer_b.data(), buffer_b.size());
-    if (!got_b) return std::unexpected(format_path_error(b, system_error_text(got_b.error())));
-    if (*got_a != *got_b) return false;
-    if (*got_a == 0) return true;
-    if (!std::equal(buffer_a.data(), buffer_a.data() + *got_a, buffer_b.data())) return false;
+  auto same = descriptors_hold_same_bytes(fa.get(), fb.get());
+  if (!same) {
+    return std::unexpected(
+        format_path_error(same.error().inFirst ? a : b, system_error_text(same.error().error)));
   }
+  return *same;
 }
 
 }  // namespace tolvaric::fmod

@@ -2,16 +2,9 @@
 
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/same_bytes.h"
 #include "fmod/project_files/system_error.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -19,32 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Up to `size` bytes, fewer only at the end of the file, with at least one read; once `enough`
-// bytes are in, a short read is taken as the end (a regular file gives a short read only there),
-// which saves the read that would only report it. The system's error text on failure.
-std::expected<std::size_t, std::string> read_up_to(int fd, char* into, std::size_t size,
-                                                   std::size_t enough) {
-  std::size_t got = 0;
-  do {
-    const ssize_t n = ::read(fd, into + got, size - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error_text(errno));
-    }
-    got += static_cast<std::size_t>(n);
-  } while (got < size && got < enough);
-  return got;
-}
-
-// Big enough that most assets take one read a side; reused by each worker, so nothing is
-// allocated per pair.
-constexpr std::size_t COMPARE_BLOCK = std::size_t{1} << 18;
-
-// Whether the two files hold the same bytes, read side by side a block at a time; the first
-// difference ends the comparison (most pairs are either equal or differ early, and the files are
-// often large). `size` is what the plan saw of both: one byte past it is asked for, so a file
-// that changed since is still read to its end, and a file of that size takes one read.
+// Whether the two files hold the same bytes; the first difference ends the comparison (most pairs
+// are either equal or differ early, and the files are often large). `size` is what the plan saw
+// of both.
 std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
                                             const OpenedProjectFile& destination_file,
                                             std::uint64_t size) {
@@ -52,32 +22,10 @@ std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file
   if (destination_file.fd() < 0) {
     return std::unexpected(system_error_text(destination_file.error()));
   }
-  thread_local std::vector<char> source_block(COMPARE_BLOCK);
-  thread_local std::vector<char> destination_block(COMPARE_BLOCK);
-  std::uint64_t expected_left = size + 1;
-  for (;;) {
-    const std::size_t want =
-        expected_left > 0
-            ? static_cast<std::size_t>(std::min<std::uint64_t>(expected_left, COMPARE_BLOCK))
-            : COMPARE_BLOCK;
-    const std::size_t enough = expected_left > 0 && want == expected_left ? want - 1 : want;
-    auto from_source = read_up_to(source_file.fd(), source_block.data(), want, enough);
-    if (!from_source) return std::unexpected(from_source.error());
-    auto from_destination =
-        read_up_to(destination_file.fd(), destination_block.data(), want, enough);
-    if (!from_destination) return std::unexpected(from_destination.error());
-    if (*from_source != *from_destination ||
-        std::memcmp(source_block.data(), destination_block.data(), *from_source) != 0) {
-      return false;
-    }
-    if (*from_source < want) return true;
-    expected_left -= std::min<std::uint64_t>(expected_left, want);
-  }
+  auto same = descriptors_hold_same_bytes(source_file.fd(), destination_file.fd(), size);
+  if (!same) return std::unexpected(system_error_text(same.error().error));
+  return *same;
 }
-
-}  // namespace
-
-namespace {
 
 std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
                                             const ProjectPathResolver& donor_paths,

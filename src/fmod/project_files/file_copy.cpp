@@ -9,31 +9,11 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
 
 namespace tolvaric::fmod {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, so that a late write error (network file systems report them here) is seen.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // Errors after which the next, plainer way of copying is tried: the kernel cannot do this copy
 // in place (another file system, a file system without support, an old kernel).

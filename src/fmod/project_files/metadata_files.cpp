@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "fmod/mod/names.h"
 #include "fmod/project_files/directory_listing.h"
@@ -59,12 +60,20 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
   std::string bytes;
   std::size_t size = 0;
   struct stat metadata {};
+  // A regular file's size as it was when opened: one byte more is asked for, and a read that
+  // comes back short once that much is in is the end of the file (a regular file reads short only
+  // there), which saves the read that would only say so. A file that grew since is read on; a
+  // size of 0 says nothing (files of the system's own, like those under /proc, show 0 and read
+  // a page at a time), so such a file is read until a read gives nothing.
+  std::optional<std::size_t> expected;
   if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(metadata.st_size) + 1);
+    expected = static_cast<std::size_t>(metadata.st_size);
+    bytes.resize(*expected + 1);
   }
   for (;;) {
     if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
-    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+    const std::size_t asked = bytes.size() - size;
+    const ssize_t got = ::read(fd, bytes.data() + size, asked);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -73,6 +82,7 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
       return std::unexpected(system_error_text(error));
     }
     size += static_cast<std::size_t>(got);
+    if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
   }
   bytes.resize(size);
   ::close(fd);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,25 @@ TEST(ReadTextLossy, ReadsFilesLargerThanOneBuffer) {
   auto text = read_text_lossy(dir / "big.xml");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, bytes);
+}
+
+// A file that shows a size of 0 but has text (the system's own files, like those under /proc,
+// read a page at a time) is read to its end, not cut after its first read.
+TEST(ReadTextLossy, ReadsAFileThatShowsNoSizeToItsEnd) {
+  const char* const path = "/proc/kallsyms";
+  std::string expected;
+  {
+    std::ifstream stream(path);
+    expected.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  }
+  struct stat shown {};
+  if (::stat(path, &shown) != 0 || shown.st_size != 0 || expected.size() < 4 * 65536) {
+    GTEST_SKIP() << "no large file of size 0 to read here";
+  }
+  auto text = read_text_lossy(path);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  EXPECT_EQ(text->size(), expected.size());
+  EXPECT_EQ(*text, expected);
 }
 
 TEST(ReadTextLossy, FailsWithTheSystemsTextAlone) {

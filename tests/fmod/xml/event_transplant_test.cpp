@@ -9,19 +9,13 @@
 #include "common/test_support.h"
 #include "fmod/xml/block_edit.h"
 #include "fmod/xml/pattern_cache.h"
+#include "fmod/xml/transplant_record.h"
 #include "fmod/xml/xml_patterns.h"
 
 namespace tolvaric::fmod {
 namespace {
 
-// The fields of the inventory's event record that a transplant reads, in the same shape.
-struct Record {
-  std::string id;
-  std::string path;
-  std::string name;
-  std::optional<std::string> folderId;
-  std::vector<std::string> banks;
-};
+using Record = testing::TransplantRecord;
 
 std::string golden(const std::string& file) {
   return testing::read_file(std::string(TOLVARIC_SOURCE_DIR) + "/tests/fmod/xml/golden/" + file);

@@ -10,6 +10,7 @@
 
 #include "common/test_support.h"
 #include "fmod/xml/event_transplant.h"
+#include "fmod/xml/transplant_record.h"
 #include "fmod/xml/xml_object.h"
 #include "fmod/xml/xml_readers.h"
 #include "support/unicode.h"
@@ -19,13 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Record {
-  std::string id;
-  std::string path;
-  std::string name;
-  std::optional<std::string> folderId;
-  std::vector<std::string> banks;
-};
+using Record = testing::TransplantRecord;
 
 std::optional<XmlObject> first_of_class(const std::vector<XmlObject>& objects,
                                         std::string_view class_name) {

@@ -131,6 +131,10 @@ test('a copy migration of a generated pair, its result and the FMOD Studio check
         session.text('[data-action="load"]').then((text) => text === 'Load projects', () => false),
                   {timeout: 60000});
     assert.equal(await enabled(session, '[data-action="load"]'), false);
+    // A first start greets the user over the page; the picture is of the page once it has gone.
+    await waitFor('the first-start greeting to end', () =>
+        present(session, '[data-testid="intro"]').then((shown) => !shown, () => false),
+                  {timeout: 30000});
     await snap(session, '1-empty');
 
     await typePath(session, 'target', paths.target);

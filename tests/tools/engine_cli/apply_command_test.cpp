@@ -3,6 +3,8 @@
 
 #include "engine_cli/engine_cli.h"
 
+#include "tools/engine_cli/cli_run.h"
+
 #include "common/test_support.h"
 #include "fixturegen/scenario.h"
 #include "support/json.h"
@@ -20,20 +22,6 @@ namespace tolvaric::engine_cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args, bool cancelled = false) {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::atomic<bool> cancel{cancelled};
-  const int status = run_engine_cli(args, out, err, cancel);
-  return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> keys_of(const Json& object) {
   std::vector<std::string> keys;

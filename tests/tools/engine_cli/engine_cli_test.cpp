@@ -1,5 +1,7 @@
 #include "engine_cli/engine_cli.h"
 
+#include "tools/engine_cli/cli_run.h"
+
 #include "common/test_support.h"
 #include "fixturegen/xml_writer.h"
 #include "support/json.h"
@@ -22,20 +24,6 @@ using testing::TempDir;
 using testing::write_file;
 
 constexpr std::int64_t BASE_MS = 1'700'000'000'000;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args, bool cancelled = false) {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::atomic<bool> cancel{cancelled};
-  const int status = run_engine_cli(args, out, err, cancel);
-  return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -2,6 +2,8 @@
 
 #include "engine_cli/engine_cli.h"
 
+#include "tools/engine_cli/cli_run.h"
+
 #include "common/dated_real_pair.h"
 #include "common/test_support.h"
 #include "support/json.h"
@@ -19,24 +21,6 @@
 namespace tolvaric::engine_cli::plan_command_tests {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::atomic<bool> cancel{false};
-  const int status = run_engine_cli(args, out, err, cancel);
-  return {status, out.str(), err.str()};
-}
-
-std::string project(const char* name) {
-  return (testing::real_fixtures_root() / name).string();
-}
-
 struct PlanCase {
   const char* target;
   const char* donor;
@@ -48,7 +32,8 @@ class RealPlan : public ::testing::TestWithParam<PlanCase> {};
 TEST_P(RealPlan, PlanSucceedsAndItsReplyIsConsistent) {
   TOLVARIC_REQUIRE_REAL_FIXTURES();
   const PlanCase& c = GetParam();
-  const CliRun run = run_cli({"plan", project(c.target), project(c.donor), "--scope", c.scope});
+  const CliRun run =
+      run_cli({"plan", real_project(c.target), real_project(c.donor), "--scope", c.scope});
   ASSERT_EQ(run.status, EXIT_OK) << run.err;
   const Json plan = Json::parse(run.out);
   std::vector<std::string> keys;
@@ -113,7 +98,7 @@ TEST_P(RealChangesPlan, TheUsersEditsArePlannedOrReported) {
                                         .newerProject = testing::real_fixtures_root() / c.target});
   ASSERT_EQ(donor.editedEventFiles.size(), 3u);
   const CliRun run =
-      run_cli({"plan", project(c.target), donor.root.string(), "--scope", "changes"});
+      run_cli({"plan", real_project(c.target), donor.root.string(), "--scope", "changes"});
   ASSERT_EQ(run.status, EXIT_OK) << run.err;
   const Json plan = Json::parse(run.out);
   const Json& summary = plan["summary"];
@@ -191,8 +176,8 @@ TEST(PlanCommand, ReadsTheSelectionFileAsThePageSendsIt) {
   for (const auto& c : cases) {
     const auto file = dir / (std::string(c.name) + ".json");
     testing::write_file(file, c.json);
-    const CliRun run = run_cli({"plan", project("subnautica-mod-2024"),
-                                project("subnautica-mod-2023"), "--selection", file.string()});
+    const CliRun run = run_cli({"plan", real_project("subnautica-mod-2024"),
+                                real_project("subnautica-mod-2023"), "--selection", file.string()});
     ASSERT_EQ(run.status, c.status) << c.name << ": " << run.err;
     if (c.status == EXIT_OK) {
       const Json plan = Json::parse(run.out);

@@ -2,6 +2,8 @@
 
 #include "engine_cli/engine_cli.h"
 
+#include "tools/engine_cli/cli_run.h"
+
 #include "common/test_support.h"
 #include "support/json.h"
 
@@ -18,26 +20,8 @@
 namespace tolvaric::engine_cli::real_projects_tests {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::atomic<bool> cancel{false};
-  const int status = run_engine_cli(args, out, err, cancel);
-  return {status, out.str(), err.str()};
-}
-
-std::string project(const char* name) {
-  return (testing::real_fixtures_root() / name).string();
-}
-
 Json analyze(const char* name, const char* label) {
-  const CliRun run = run_cli({"analyze", project(name), "--label", label});
+  const CliRun run = run_cli({"analyze", real_project(name), "--label", label});
   EXPECT_EQ(run.status, EXIT_OK) << run.err;
   if (run.status != EXIT_OK) return Json::object();
   return Json::parse(run.out);
@@ -106,7 +90,7 @@ TEST_P(RealPair, CompareCountsAgreeWithTheEventPathsOfBothInventories) {
     if (!target_paths.contains(path)) donor_only.push_back(path);
   }
 
-  const CliRun run = run_cli({"compare", project(pair.target), project(pair.donor)});
+  const CliRun run = run_cli({"compare", real_project(pair.target), real_project(pair.donor)});
   ASSERT_EQ(run.status, EXIT_OK) << run.err;
   const Json comparison = Json::parse(run.out);
   const Json& summary = comparison["summary"];
