@@ -57,10 +57,19 @@ std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_
   return files;
 }
 
+OperationRequest event_file_operation_request(const EventFileRequest& request,
+                                              std::string_view event_path,
+                                              const SourceCandidate& source) {
+  OperationRequest operation = new_operation_request(request.destinationRelativePath, event_path,
+                                                     request.operationKind, request.reason, source);
+  operation.eventXmlPatch = request.eventXmlPatch;
+  return operation;
+}
+
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const fs::path& donor_root, const fs::path& target_root,
-    const CancelFlag& cancel) {
+    const CancelFlag& cancel, const IdenticalCheckContext* identical) {
   const ProjectPathResolver donor_paths(donor_root);
   const ProjectPathResolver target_paths(target_root);
   return parallel_map(
@@ -76,8 +85,15 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
               source_file_candidate(donor_paths, request.sourceRelativePath, request.sourceKind);
           DestinationProbe destination =
               probe_destination(target_paths, request.destinationRelativePath);
-          probed.push_back(
-              ProbedEventFile{std::move(request), std::move(source), std::move(destination)});
+          std::optional<std::expected<bool, std::string>> same;
+          if (identical != nullptr && source && *source && destination.state) {
+            const PlanOperation operation = planned_operation(
+                destination.key, event_file_operation_request(request, path, **source),
+                *destination.state);
+            same = check_identical_destination(*identical, donor_paths, target_paths, operation);
+          }
+          probed.push_back(ProbedEventFile{std::move(request), std::move(source),
+                                           std::move(destination), std::move(same)});
         }
         return probed;
       });

@@ -7,6 +7,7 @@
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/project_paths.h"
 #include "fmod/xml/event_transplant.h"
 
 #include <cstdint>
@@ -30,10 +31,21 @@ struct IdenticalCheckContext {
 std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
                                                              const PlanOperation& operation);
 
+// The same with resolvers the caller already holds for the two roots.
+std::expected<bool, std::string> check_identical_destination(
+    const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
+    const ProjectPathResolver& target_paths, const PlanOperation& operation);
+
 struct IdenticalDropResult {
   std::vector<PlanOperation> kept;
   std::uint64_t dropped = 0;
 };
+
+// Runs the check on COPY_POOL_WORKERS workers (progress after each operation) on operations that
+// stay where they are; each operation's result in its order.
+std::vector<std::expected<bool, std::string>> check_identical_destinations(
+    const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& operations,
+    const PoolProgress& progress);
 
 // Runs the check on COPY_POOL_WORKERS workers (progress after each operation); the first failure
 // in list order is the result; otherwise the kept operations in their order and the count dropped.

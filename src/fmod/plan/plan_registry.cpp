@@ -41,11 +41,13 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
   return true;
 }
 
-void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
-                std::optional<std::uint64_t> size) {
+}  // namespace
+
+PlanOperation planned_operation(std::string key, const OperationRequest& request,
+                                std::optional<std::uint64_t> size) {
   PlanOperation operation;
   operation.destinationExists = size.has_value();
-  operation.destinationRelativePath = key;
+  operation.destinationRelativePath = std::move(key);
   operation.destinationSize = size.value_or(0);
   operation.eventXmlPatch = request.eventXmlPatch;
   if (!request.eventPath.empty()) operation.eventPaths.push_back(request.eventPath);
@@ -59,6 +61,14 @@ void insert_new(PlanBuildContext& context, std::string key, const OperationReque
   operation.targetBank = request.targetBank;
   operation.targetBankId = request.targetBankId;
   operation.targetSourceDirectory = request.targetSourceDirectory;
+  return operation;
+}
+
+namespace {
+
+void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
+                std::optional<std::uint64_t> size) {
+  PlanOperation operation = planned_operation(key, request, size);
   context.operations.emplace(std::move(key), std::move(operation));
 }
 
