@@ -100,7 +100,8 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   const fs::path donor_root = path_from_text(donor.projectPath);
   auto donor_stems = std::async(std::launch::async, [&] {
     TextSet stems;
-    if (auto listing = list_directory(donor_root / "Metadata" / "AudioFile")) {
+    if (auto listing =
+            list_directory_on_pool(donor_root / "Metadata" / "AudioFile", DEFAULT_POOL_WORKERS)) {
       collect_file_stems(*listing, stems);
     }
     return stems;
