@@ -274,9 +274,7 @@ class PlanBuilder {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
     // added in list order; the next batch is probed while this one's operations are added.
     using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
-    // The workers also run each new operation's identical-destination check.
-    const IdenticalCheckContext& identical = identical_context();
-    const auto probe_batch = [this, &identical](std::size_t from) {
+    const auto probe_batch = [this](std::size_t from) {
       std::vector<std::string> batch;
       for (std::size_t i = from; i < std::min(from + EVENT_PROBE_BATCH, transplant_events_.size());
            ++i) {
@@ -284,8 +282,7 @@ class PlanBuilder {
           batch.push_back(transplant_events_[i]);
         }
       }
-      return probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_,
-                                       &identical);
+      return probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_);
     };
     ProbedBatch probed;
     std::size_t next = 0;
@@ -330,17 +327,11 @@ class PlanBuilder {
         const ProbedEventFile& file = (*files)[i];
         if (!file.source) return Failure(file.source.error());
         if (*file.source) {
-          const std::size_t before = context_.operations.size();
           if (auto added = add_plan_operation(
                   context_, event_file_operation_request(file.request, path, **file.source),
                   file.destination);
               !added) {
             return Failure(added.error());
-          }
-          // A new operation is the one the worker checked; a merge keeps the first one's result.
-          if (context_.operations.size() > before && file.identical) {
-            known_identical_.resize(context_.operations.size());
-            known_identical_.back() = *file.identical;
           }
         }
         // The event file comes first; what the event's objects need follows it, before its audio.
@@ -453,19 +444,6 @@ class PlanBuilder {
     return {};
   }
 
-  // What the identical-destination check needs; the passes that decide the transplant options
-  // have run by the time an operation is checked.
-  const IdenticalCheckContext& identical_context() {
-    if (!identical_) {
-      transplant_options_ =
-          TransplantOptions{{passes_.leftOutAutomators.begin(), passes_.leftOutAutomators.end()},
-                            {passes_.donorRoutingEvents.begin(), passes_.donorRoutingEvents.end()}};
-      identical_ = IdenticalCheckContext{donor_root_, target_root_, &target_, &transplant_options_,
-                                         &cancel_};
-    }
-    return *identical_;
-  }
-
   // The ids the migrated project will have: the target's own (collected once, when first needed).
   std::expected<ObjectIdSet*, std::string> present_ids() {
     if (!references_.targetIdsCollected) {
@@ -513,39 +491,6 @@ class PlanBuilder {
     return s;
   }
 
-  // Whether each operation's destination already holds what it would write: the results the
-  // probing workers found ahead, the rest checked now on the pool. Progress counts every
-  // operation; the first failure in list order is the result, and a cancel request made before
-  // the end fails the stage as a check after it would.
-  std::expected<std::vector<bool>, std::string> identical_results(
-      const std::vector<const PlanOperation*>& operations) {
-    const std::size_t total = operations.size();
-    known_identical_.resize(total);
-    std::vector<const PlanOperation*> unchecked;
-    for (std::size_t i = 0; i < total; ++i) {
-      if (!known_identical_[i]) unchecked.push_back(operations[i]);
-    }
-    const std::size_t already = total - unchecked.size();
-    for (std::size_t done = 1; done <= already; ++done)
-      plan_compare_tick(total, progress_, done);
-    auto fresh = check_identical_destinations(
-        identical_context(), unchecked,
-        [&](std::size_t done) { plan_compare_tick(total, progress_, already + done); });
-    if (already > 0) {
-      if (auto cancelled = check_cancelled(cancel_); !cancelled) {
-        return Failure(cancelled.error());
-      }
-    }
-    std::vector<bool> identical(total);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < total; ++i) {
-      const auto& result = known_identical_[i] ? *known_identical_[i] : fresh[next++];
-      if (!result) return Failure(result.error());
-      identical[i] = *result;
-    }
-    return identical;
-  }
-
   std::expected<MigrationPlan, std::string> finish() {
     MigrationPlan plan;
     plan.nestedObjectIds = id_search_.targetEventFileIds;
@@ -571,15 +516,23 @@ class PlanBuilder {
     plan.leftOutAutomators.assign(passes_.leftOutAutomators.begin(),
                                   passes_.leftOutAutomators.end());
     plan.donorRoutingEvents = passes_.donorRoutingEvents;
+    const TransplantOptions options{
+        {plan.leftOutAutomators.begin(), plan.leftOutAutomators.end()},
+        {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
+    const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
     lap("finish");
-    auto identical = identical_results(operations);
+    const auto checked = check_identical_destinations(identical, operations, [&](std::size_t done) {
+      plan_compare_tick(total, progress_, done);
+    });
     lap("identical-check");
-    if (!identical) return Failure(identical.error());
+    for (const auto& result : checked) {
+      if (!result) return Failure(result.error());
+    }
     std::uint64_t dropped = 0;
     // The registry is not read after this point: its kept operations move out.
     std::size_t at = 0;
     for (auto it = context_.operations.begin(); it != context_.operations.end(); ++it, ++at) {
-      if ((*identical)[at]) {
+      if (*checked[at]) {
         dropped += 1;
       } else {
         plan.operations.push_back(std::move(it.value()));
@@ -625,10 +578,6 @@ class PlanBuilder {
   UserObjectPassResults passes_;
 
   PlanBuildContext context_;
-  // By registry position, the identical-destination results found while probing.
-  std::vector<std::optional<std::expected<bool, std::string>>> known_identical_;
-  TransplantOptions transplant_options_;
-  std::optional<IdenticalCheckContext> identical_;
   std::vector<LeftBehindItem> left_behind_;
   AudioTableCounters audio_counters_;
   std::uint64_t skipped_donor_direct_incomplete_ = 0;

@@ -69,7 +69,7 @@ OperationRequest event_file_operation_request(const EventFileRequest& request,
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const fs::path& donor_root, const fs::path& target_root,
-    const CancelFlag& cancel, const IdenticalCheckContext* identical) {
+    const CancelFlag& cancel) {
   const ProjectPathResolver donor_paths(donor_root);
   const ProjectPathResolver target_paths(target_root);
   return parallel_map(
@@ -85,15 +85,8 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
               source_file_candidate(donor_paths, request.sourceRelativePath, request.sourceKind);
           DestinationProbe destination =
               probe_destination(target_paths, request.destinationRelativePath);
-          std::optional<std::expected<bool, std::string>> same;
-          if (identical != nullptr && source && *source && destination.state) {
-            const PlanOperation operation = planned_operation(
-                destination.key, event_file_operation_request(request, path, **source),
-                *destination.state);
-            same = check_identical_destination(*identical, donor_paths, target_paths, operation);
-          }
-          probed.push_back(ProbedEventFile{std::move(request), std::move(source),
-                                           std::move(destination), std::move(same)});
+          probed.push_back(
+              ProbedEventFile{std::move(request), std::move(source), std::move(destination)});
         }
         return probed;
       });

@@ -7,7 +7,6 @@
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
-#include "fmod/plan/identical_destination.h"
 #include "fmod/plan/plan_registry.h"
 
 #include <expected>
@@ -37,9 +36,6 @@ struct ProbedEventFile {
   EventFileRequest request;
   std::expected<std::optional<SourceCandidate>, std::string> source;
   DestinationProbe destination;
-  // When asked for and both probes found what an operation needs: the identical-destination
-  // check of the operation the registry makes when this file's destination key is new.
-  std::optional<std::expected<bool, std::string>> identical;
 };
 
 // The request the plan adds for a probed file of the event, once its source is known to exist.
@@ -48,13 +44,10 @@ OperationRequest event_file_operation_request(const EventFileRequest& request,
                                               const SourceCandidate& source);
 
 // For each event path (common to both inventories) its files, probed; CANCELLED_ERROR for the
-// events reached after a cancel request. With an identical-check context, each file's check runs
-// on the same worker right after its probes (the plan's check, ahead of time), so the plan's last
-// stage need not open those files again.
+// events reached after a cancel request.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const std::filesystem::path& donor_root,
-    const std::filesystem::path& target_root, const CancelFlag& cancel,
-    const IdenticalCheckContext* identical = nullptr);
+    const std::filesystem::path& target_root, const CancelFlag& cancel);
 
 }  // namespace tolvaric::fmod

@@ -124,12 +124,6 @@ std::expected<bool, std::string> check_identical_destination(const IdenticalChec
                     ProjectPathResolver(context.targetRoot), operation);
 }
 
-std::expected<bool, std::string> check_identical_destination(
-    const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
-    const ProjectPathResolver& target_paths, const PlanOperation& operation) {
-  return check_with(context, donor_paths, target_paths, operation);
-}
-
 std::vector<std::expected<bool, std::string>> check_identical_destinations(
     const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& operations,
     const PoolProgress& progress) {

@@ -7,7 +7,6 @@
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan_records/plan_records.h"
-#include "fmod/project_files/project_paths.h"
 #include "fmod/xml/event_transplant.h"
 
 #include <cstdint>
@@ -30,11 +29,6 @@ struct IdenticalCheckContext {
 // system's error text alone.
 std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
                                                              const PlanOperation& operation);
-
-// The same with resolvers the caller already holds for the two roots.
-std::expected<bool, std::string> check_identical_destination(
-    const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
-    const ProjectPathResolver& target_paths, const PlanOperation& operation);
 
 struct IdenticalDropResult {
   std::vector<PlanOperation> kept;

@@ -41,13 +41,11 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
   return true;
 }
 
-}  // namespace
-
-PlanOperation planned_operation(std::string key, const OperationRequest& request,
-                                std::optional<std::uint64_t> size) {
+void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
+                std::optional<std::uint64_t> size) {
   PlanOperation operation;
   operation.destinationExists = size.has_value();
-  operation.destinationRelativePath = std::move(key);
+  operation.destinationRelativePath = key;
   operation.destinationSize = size.value_or(0);
   operation.eventXmlPatch = request.eventXmlPatch;
   if (!request.eventPath.empty()) operation.eventPaths.push_back(request.eventPath);
@@ -61,14 +59,6 @@ PlanOperation planned_operation(std::string key, const OperationRequest& request
   operation.targetBank = request.targetBank;
   operation.targetBankId = request.targetBankId;
   operation.targetSourceDirectory = request.targetSourceDirectory;
-  return operation;
-}
-
-namespace {
-
-void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
-                std::optional<std::uint64_t> size) {
-  PlanOperation operation = planned_operation(key, request, size);
   context.operations.emplace(std::move(key), std::move(operation));
 }
 

@@ -62,11 +62,6 @@ OperationRequest new_operation_request(std::string destination, std::string_view
                                        OperationKind operation_kind, std::string_view reason,
                                        const SourceCandidate& candidate);
 
-// The operation the registry makes of a request whose destination key is new, with the size of
-// the regular file the target holds there (none: nothing, or no regular file).
-PlanOperation planned_operation(std::string key, const OperationRequest& request,
-                                std::optional<std::uint64_t> destination_size);
-
 // true: added or merged (event path appended); false: refused as a conflict; error: the
 // destination lies outside the target project.
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,

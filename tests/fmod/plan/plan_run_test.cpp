@@ -158,8 +158,8 @@ std::expected<MigrationPlan, std::string> plan_on_one_processor(
 }
 
 // Enough events for several probe batches (the next one probed while the last one's operations
-// are added, each file's identical check made by the worker that probed it), with merges, a
-// conflict, skipped events and dropped copies among them: the reply is the same byte for byte.
+// are added) and thousands of identical-destination checks, with merges, a conflict, skipped
+// events and dropped copies among them: the reply is the same byte for byte.
 TEST(PlanRuns, ManyEventsGiveTheSamePlanOnOneProcessorAsOnMany) {
   Pair pair;
   add_many_events(pair, 2600, true);
