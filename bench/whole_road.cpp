@@ -19,6 +19,7 @@
 // usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]
 // [--edits-per-scale 3000]
 //                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
+//                         [--process 1]
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
@@ -199,6 +200,8 @@ struct Options {
   // Off: only the command-line figures (the library figures belong to this build alone, whatever
   // --engine names).
   bool library = true;
+  // Off: only the library figures (quicker while working on the plan builder).
+  bool process = true;
 };
 
 // The analyses and the plan builder inside this process, where the plan can be timed apart from
@@ -229,23 +232,41 @@ void measure_in_library(const Pair& pair, int runs) {
               ratio(median(target_seconds), median(baseline_seconds)), "<= 1.3");
   for (const char* scope : {"changes", "audio_table", "aggressive"}) {
     std::vector<double> seconds;
+    // Stage name -> its seconds in each counted run, in the plan's stage order.
+    std::vector<std::pair<std::string, std::vector<double>>> stages;
     std::size_t operations = 0;
     for (int i = 1 - warmup_runs; i <= runs; ++i) {
       const std::atomic<bool> cancel{false};
+      engine::PlanStageTimes times;
       const Clock::time_point start = Clock::now();
-      auto plan = engine::build_migration_plan(target, donor, std::nullopt, std::string(scope),
-                                               engine::ProgressCallback{}, cancel);
+      auto plan =
+          engine::build_migration_plan_timed(target, donor, std::nullopt, std::string(scope),
+                                             engine::ProgressCallback{}, cancel, times);
       const double elapsed = seconds_since(start);
       if (!plan) fail("plan failed: " + plan.error());
       operations = plan->operations.size();
-      if (i > 0) seconds.push_back(elapsed);
+      if (i <= 0) continue;
+      seconds.push_back(elapsed);
+      for (const auto& [stage, stage_seconds] : times.stages) {
+        auto it = std::find_if(stages.begin(), stages.end(),
+                               [&](const auto& entry) { return entry.first == stage; });
+        if (it == stages.end()) it = stages.insert(stages.end(), {stage, {}});
+        // A stage timed in two pieces counts once per run.
+        if (it->second.size() < seconds.size()) it->second.push_back(0);
+        it->second.back() += stage_seconds;
+      }
     }
     const std::string name = std::string("plan \"") + scope + "\" / the two analyses";
-    std::printf("  library: plan %-12s %.3f s, %zu operations\n", scope, median(seconds),
+    std::printf("  library: plan %-12s %.3f s, %zu operations; stages:", scope, median(seconds),
                 operations);
+    for (const auto& [stage, values] : stages)
+      std::printf(" %s %.3f", stage.c_str(), median(values));
+    std::printf("\n");
     print_ratio(name.c_str(), ratio(median(seconds), analyses), "<= 1.0");
   }
 }
+
+void measure_processes(const Pair& pair, const Options& options, const fs::path& scratch);
 
 void measure_scale(double scale, const Options& options) {
   const Pair pair = tolvaric::bench::prepare_generated_pair(
@@ -255,12 +276,22 @@ void measure_scale(double scale, const Options& options) {
   const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch);
+  const int runs = options.runs;
+  std::printf("scale %.0f: %zu donor events edited; load at start %s\n", scale, pair.edits,
+              load_average().c_str());
+  if (options.process) measure_processes(pair, options, scratch);
+  if (options.library) measure_in_library(pair, runs);
+  std::printf("  load at end %s\n", load_average().c_str());
+  std::fflush(stdout);
+  fs::remove_all(scratch);
+}
+
+// The engine's command-line tool and the by-hand tools, each as its own process.
+void measure_processes(const Pair& pair, const Options& options, const fs::path& scratch) {
   const std::string target = pair.target.string();
   const std::string donor = pair.donor.string();
   const std::string& program = options.engineProgram;
   const int runs = options.runs;
-  std::printf("scale %.0f: %zu donor events edited; load at start %s\n", scale, pair.edits,
-              load_average().c_str());
 
   const Figure diff = measure_process(
       {"diff", "-rq", target, donor}, runs, {}, {0, 1}, [] {}, [] {});
@@ -310,10 +341,6 @@ void measure_scale(double scale, const Options& options) {
               ratio(analyze_one.wall, analyze_many.wall), ">= 4 on 8");
   print_ratio("analyze CPU seconds, every processor / one",
               ratio(analyze_many.cpu, analyze_one.cpu), "about 1");
-  if (options.library) measure_in_library(pair, runs);
-  std::printf("  load at end %s\n", load_average().c_str());
-  std::fflush(stdout);
-  fs::remove_all(scratch);
 }
 
 }  // namespace
@@ -345,11 +372,13 @@ int main(int argc, char** argv) {
       options.engineProgram = value;
     } else if (name == "--library") {
       options.library = value != "0";
+    } else if (name == "--process") {
+      options.process = value != "0";
     } else {
       std::cerr
           << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
              "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library "
-             "1]\n";
+             "1] [--process 1]\n";
       return 2;
     }
   }

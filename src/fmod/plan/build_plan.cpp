@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <set>
 #include <unordered_set>
 
@@ -271,21 +272,29 @@ class PlanBuilder {
 
   std::expected<void, std::string> transplanted_event_operations() {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
-    // added in list order.
-    std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probed;
+    // added in list order; the next batch is probed while this one's operations are added.
+    using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
+    const auto probe_batch = [this](std::size_t from) {
+      std::vector<std::string> batch;
+      for (std::size_t i = from; i < std::min(from + EVENT_PROBE_BATCH, transplant_events_.size());
+           ++i) {
+        if (!passes_.missingDescriptionsByEvent.contains(transplant_events_[i])) {
+          batch.push_back(transplant_events_[i]);
+        }
+      }
+      return probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_);
+    };
+    ProbedBatch probed;
     std::size_t next = 0;
+    // Declared last: an early return waits for the batch in flight before what it reads goes.
+    std::future<ProbedBatch> ahead;
     for (std::size_t at = 0; at < transplant_events_.size(); ++at) {
       if (at % EVENT_PROBE_BATCH == 0) {
-        std::vector<std::string> batch;
-        for (std::size_t i = at; i < std::min(at + EVENT_PROBE_BATCH, transplant_events_.size());
-             ++i) {
-          if (!passes_.missingDescriptionsByEvent.contains(transplant_events_[i])) {
-            batch.push_back(transplant_events_[i]);
-          }
-        }
-        probed =
-            probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_);
+        probed = at == 0 ? probe_batch(0) : ahead.get();
         next = 0;
+        if (at + EVENT_PROBE_BATCH < transplant_events_.size()) {
+          ahead = std::async(std::launch::async, probe_batch, at + EVENT_PROBE_BATCH);
+        }
       }
       const std::string& path = transplant_events_[at];
       if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
@@ -318,11 +327,10 @@ class PlanBuilder {
         const ProbedEventFile& file = (*files)[i];
         if (!file.source) return Failure(file.source.error());
         if (*file.source) {
-          OperationRequest request =
-              new_operation_request(file.request.destinationRelativePath, path,
-                                    file.request.operationKind, file.request.reason, **file.source);
-          request.eventXmlPatch = file.request.eventXmlPatch;
-          if (auto added = add_plan_operation(context_, request, file.destination); !added) {
+          if (auto added = add_plan_operation(
+                  context_, event_file_operation_request(file.request, path, **file.source),
+                  file.destination);
+              !added) {
             return Failure(added.error());
           }
         }
@@ -497,11 +505,11 @@ class PlanBuilder {
     dedup_texts(plan.nestedObjectIds);
     sort_left_behind_items(left_behind_);
 
-    std::vector<PlanOperation> operations;
+    // The operations are checked where the registry holds them; only the kept ones move out.
+    std::vector<const PlanOperation*> operations;
     operations.reserve(context_.operations.size());
-    // The registry is not read after this point: its operations move out.
-    for (auto it = context_.operations.begin(); it != context_.operations.end(); ++it)
-      operations.push_back(std::move(it.value()));
+    for (const auto& [key, operation] : context_.operations)
+      operations.push_back(&operation);
     const std::uint64_t total = operations.size();
     report_plan_progress(progress_, PLAN_COMPARE_KEY, PLAN_COMPARE_PHASE, 2, 0, total);
 
@@ -513,15 +521,26 @@ class PlanBuilder {
         {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
     const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
     lap("finish");
-    auto checked = drop_identical_destinations(
-        identical, std::move(operations),
-        [&](std::size_t done) { plan_compare_tick(total, progress_, done); });
+    const auto checked = check_identical_destinations(identical, operations, [&](std::size_t done) {
+      plan_compare_tick(total, progress_, done);
+    });
     lap("identical-check");
-    if (!checked) return Failure(checked.error());
-    plan.operations = std::move(checked->kept);
+    for (const auto& result : checked) {
+      if (!result) return Failure(result.error());
+    }
+    std::uint64_t dropped = 0;
+    // The registry is not read after this point: its kept operations move out.
+    std::size_t at = 0;
+    for (auto it = context_.operations.begin(); it != context_.operations.end(); ++it, ++at) {
+      if (*checked[at]) {
+        dropped += 1;
+      } else {
+        plan.operations.push_back(std::move(it.value()));
+      }
+    }
     sort_and_number_operations(plan.operations);
 
-    plan.summary = summarize_plan(plan.operations, stage_counts(checked->dropped));
+    plan.summary = summarize_plan(plan.operations, stage_counts(dropped));
 
     const auto now = PlanClock::now();
     plan.id = make_plan_id(now);

@@ -57,6 +57,15 @@ std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_
   return files;
 }
 
+OperationRequest event_file_operation_request(const EventFileRequest& request,
+                                              std::string_view event_path,
+                                              const SourceCandidate& source) {
+  OperationRequest operation = new_operation_request(request.destinationRelativePath, event_path,
+                                                     request.operationKind, request.reason, source);
+  operation.eventXmlPatch = request.eventXmlPatch;
+  return operation;
+}
+
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const fs::path& donor_root, const fs::path& target_root,

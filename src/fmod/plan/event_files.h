@@ -38,6 +38,11 @@ struct ProbedEventFile {
   DestinationProbe destination;
 };
 
+// The request the plan adds for a probed file of the event, once its source is known to exist.
+OperationRequest event_file_operation_request(const EventFileRequest& request,
+                                              std::string_view event_path,
+                                              const SourceCandidate& source);
+
 // For each event path (common to both inventories) its files, probed; CANCELLED_ERROR for the
 // events reached after a cancel request.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(

@@ -72,19 +72,28 @@ std::expected<bool, std::string> check_identical_destination(const IdenticalChec
                     ProjectPathResolver(context.targetRoot), operation);
 }
 
-std::expected<IdenticalDropResult, std::string> drop_identical_destinations(
-    const IdenticalCheckContext& context, std::vector<PlanOperation> operations,
+std::vector<std::expected<bool, std::string>> check_identical_destinations(
+    const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& operations,
     const PoolProgress& progress) {
   const ProjectPathResolver donor_paths(context.donorRoot);
   const ProjectPathResolver target_paths(context.targetRoot);
-  auto results =
-      parallel_map(operations, COPY_POOL_WORKERS, progress, [&](const PlanOperation& operation) {
-        return check_with(context, donor_paths, target_paths, operation);
-      });
-  IdenticalDropResult out;
+  return parallel_map(operations, COPY_POOL_WORKERS, progress, [&](const PlanOperation* operation) {
+    return check_with(context, donor_paths, target_paths, *operation);
+  });
+}
+
+std::expected<IdenticalDropResult, std::string> drop_identical_destinations(
+    const IdenticalCheckContext& context, std::vector<PlanOperation> operations,
+    const PoolProgress& progress) {
+  std::vector<const PlanOperation*> checked;
+  checked.reserve(operations.size());
+  for (const PlanOperation& operation : operations)
+    checked.push_back(&operation);
+  const auto results = check_identical_destinations(context, checked, progress);
   for (const auto& result : results) {
     if (!result) return std::unexpected(result.error());
   }
+  IdenticalDropResult out;
   out.kept.reserve(operations.size());
   for (std::size_t i = 0; i < operations.size(); ++i) {
     if (*results[i]) {

@@ -91,19 +91,25 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   ReferenceStage stage;
   if (transplant_events.empty()) return stage;
 
-  // The target's ids are collected while the donor's event files are read: both are mostly
-  // waiting on the file system. The ids' failure still comes before any event's.
+  // The target's ids and the donor's AudioFile names are collected while the donor's event files
+  // are read: all three are mostly waiting on the file system, and only the comparison after the
+  // reads needs the first two. The ids' failure still comes before any event's.
   const fs::path target_root = path_from_text(target.projectPath);
   auto target_ids = std::async(std::launch::async,
                                [&] { return collect_project_object_ids(target_root, cancel); });
-
   const fs::path donor_root = path_from_text(donor.projectPath);
-  TextSet stems;
-  if (auto listing = list_directory(donor_root / "Metadata" / "AudioFile")) {
-    collect_file_stems(*listing, stems);
-  }
+  auto donor_stems = std::async(std::launch::async, [&] {
+    TextSet stems;
+    if (auto listing =
+            list_directory_on_pool(donor_root / "Metadata" / "AudioFile", DEFAULT_POOL_WORKERS)) {
+      collect_file_stems(*listing, stems);
+    }
+    return stems;
+  });
 
   const ProjectPathResolver donor_paths(donor_root);
+  // Reading an event's pointers looks at neither set; both are in place before the comparison.
+  TextSet stems;
   ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds,
                               &stems, &cancel,    &donor_paths};
   auto pointers = parallel_map(
@@ -111,6 +117,7 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
       [&](std::size_t done) { plan_references_tick(total, progress, done); },
       [&](const std::string& path) { return read_event_pointers(path, shared); });
 
+  stems = donor_stems.get();
   auto ids = target_ids.get();
   if (!ids) return std::unexpected(ids.error());
   stage.targetObjectIds = std::move(*ids);

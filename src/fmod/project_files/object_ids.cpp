@@ -26,7 +26,8 @@ void add_object_ids(std::string_view text, ObjectIdSet& ids) {
 std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
                                                     std::string_view folder_name,
                                                     ObjectIdSet& ids) {
-  auto listing = list_directory(folder);
+  // AudioFile folders hold tens of thousands of names, and the callers wait on the listing.
+  auto listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
   if (!listing) return std::unexpected(std::move(listing.error()));
   const bool from_names = is_stem_id_folder(folder_name);
   std::vector<fs::path> to_read;

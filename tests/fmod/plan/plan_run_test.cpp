@@ -1,12 +1,15 @@
 // Whole plan runs on a pair with enough events to keep every worker pool busy: the same plan
 // whatever the thread timing, a cancel at each stage, and every field of the summary.
 
+#include "fmod/analyze/project_reader.h"
+#include "fmod/mod/pool.h"
 #include "fmod/plan/build_plan.h"
 #include "support/json.h"
 
 #include "plan_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -130,6 +133,76 @@ TEST(PlanRuns, TheSamePlanWhateverTheThreadTiming) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(comparable(*result), expected);
   }
+}
+
+// The plan made on a thread allowed one processor only, so that every pool it starts runs a
+// single worker and each stage's items are handled strictly in list order.
+std::expected<MigrationPlan, std::string> plan_on_one_processor(
+    const std::function<std::expected<MigrationPlan, std::string>()>& make) {
+  std::expected<MigrationPlan, std::string> plan = std::unexpected(std::string("not run"));
+  std::thread([&] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+      ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_EQ(processor_count(), 1u);
+    plan = make();
+  }).join();
+  return plan;
+}
+
+// Enough events for several probe batches (the next one probed while the last one's operations
+// are added) and thousands of identical-destination checks, with merges, a conflict, skipped
+// events and dropped copies among them: the reply is the same byte for byte.
+TEST(PlanRuns, ManyEventsGiveTheSamePlanOnOneProcessorAsOnMany) {
+  Pair pair;
+  add_many_events(pair, 2600, true);
+  for (const char* scope : {"aggressive", "audio_table"}) {
+    SCOPED_TRACE(scope);
+    const auto make = [&] { return run_plan(pair, ProgressCallback{}, std::string(scope)); };
+    auto many = make();
+    ASSERT_TRUE(many.has_value()) << many.error();
+    auto one = plan_on_one_processor(make);
+    ASSERT_TRUE(one.has_value()) << one.error();
+    EXPECT_EQ(comparable(*one).dump(), comparable(*many).dump());
+    if (std::string_view(scope) == "aggressive") {
+      EXPECT_EQ(many->summary.destinationConflicts, 1u);
+      EXPECT_EQ(many->summary.skippedEventReferencesMissing, 372u);  // i % 7 == 0
+      EXPECT_EQ(many->summary.skippedUnchanged, 557u);               // i % 4 == 0 and i % 7 != 0
+    }
+  }
+}
+
+// Real projects: hundreds of events with their own audio, nested objects and routing.
+TEST(PlanRuns, RealPairGivesTheSamePlanOnOneProcessorAsOnMany) {
+  TOLVARIC_REQUIRE_REAL_FIXTURES();
+  const CancelFlag cancel{false};
+  const auto read = [&](const char* folder, const char* label) {
+    return read_project_inventory((testing::real_fixtures_root() / folder).string(), label,
+                                  ProgressCallback{}, {}, cancel);
+  };
+  auto target = read("pt-recreation-2026", "target");
+  ASSERT_TRUE(target.has_value()) << target.error();
+  auto donor = read("pt-recreation-2023", "donor");
+  ASSERT_TRUE(donor.has_value()) << donor.error();
+  const auto make = [&] {
+    return build_migration_plan(*target, *donor, std::nullopt, std::string("aggressive"),
+                                ProgressCallback{}, cancel);
+  };
+  auto many = make();
+  ASSERT_TRUE(many.has_value()) << many.error();
+  // The events shared by both versions are transplanted, and most of their files are unchanged.
+  EXPECT_GT(many->summary.eventXmlOperations, 100u);
+  EXPECT_GT(many->summary.skippedUnchanged, 100u);
+  auto one = plan_on_one_processor(make);
+  ASSERT_TRUE(one.has_value()) << one.error();
+  EXPECT_EQ(comparable(*one).dump(), comparable(*many).dump());
 }
 
 TEST(PlanRuns, ACancelDuringEachStageEndsThePlan) {
