@@ -82,27 +82,4 @@ std::vector<std::expected<bool, std::string>> check_identical_destinations(
   });
 }
 
-std::expected<IdenticalDropResult, std::string> drop_identical_destinations(
-    const IdenticalCheckContext& context, std::vector<PlanOperation> operations,
-    const PoolProgress& progress) {
-  std::vector<const PlanOperation*> checked;
-  checked.reserve(operations.size());
-  for (const PlanOperation& operation : operations)
-    checked.push_back(&operation);
-  const auto results = check_identical_destinations(context, checked, progress);
-  for (const auto& result : results) {
-    if (!result) return std::unexpected(result.error());
-  }
-  IdenticalDropResult out;
-  out.kept.reserve(operations.size());
-  for (std::size_t i = 0; i < operations.size(); ++i) {
-    if (*results[i]) {
-      out.dropped += 1;
-    } else {
-      out.kept.push_back(std::move(operations[i]));
-    }
-  }
-  return out;
-}
-
 }  // namespace tolvaric::fmod

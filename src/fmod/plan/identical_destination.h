@@ -30,21 +30,10 @@ struct IdenticalCheckContext {
 std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
                                                              const PlanOperation& operation);
 
-struct IdenticalDropResult {
-  std::vector<PlanOperation> kept;
-  std::uint64_t dropped = 0;
-};
-
 // Runs the check on COPY_POOL_WORKERS workers (progress after each operation) on operations that
 // stay where they are; each operation's result in its order.
 std::vector<std::expected<bool, std::string>> check_identical_destinations(
     const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& operations,
-    const PoolProgress& progress);
-
-// Runs the check on COPY_POOL_WORKERS workers (progress after each operation); the first failure
-// in list order is the result; otherwise the kept operations in their order and the count dropped.
-std::expected<IdenticalDropResult, std::string> drop_identical_destinations(
-    const IdenticalCheckContext& context, std::vector<PlanOperation> operations,
     const PoolProgress& progress);
 
 }  // namespace tolvaric::fmod
