@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tolvaric::testing {
@@ -132,6 +134,22 @@ UnreadableFile::~UnreadableFile() {
   if (capabilities_dropped_) set_permission_overrides(true);
   std::error_code ec;
   fs::permissions(path_, previous_, ec);
+}
+
+void run_on_one_processor(const std::function<void()>& work) {
+  std::thread([&] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+      ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    work();
+  }).join();
 }
 
 }  // namespace tolvaric::testing

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ std::filesystem::path real_fixtures_root();
 // Whether the tests run in CI (CI=true), where a missing real fixture folder is a fault of the
 // set-up.
 bool running_in_ci();
+
+// Runs `work` on a thread of its own held to the first processor this process may use, and waits
+// for it: a pool started there runs one worker, so each stage handles its items in list order.
+void run_on_one_processor(const std::function<void()>& work);
 
 // The text a writer returns, or "error: " and the message of what it threw.
 template <class Write>

@@ -8,12 +8,10 @@
 #include "mini_project.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace tolvaric::fmod {
 namespace {
@@ -338,20 +336,10 @@ RecordedAnalysis analyse_recording(const std::filesystem::path& root,
 RecordedAnalysis analyse_on_one_processor(const std::filesystem::path& root,
                                           const InventoryOptions& options) {
   RecordedAnalysis analysis;
-  std::thread([&] {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed))
-      ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  testing::run_on_one_processor([&] {
     ASSERT_EQ(processor_count(), 1u);
     analysis = analyse_recording(root, options);
-  }).join();
+  });
   return analysis;
 }
 

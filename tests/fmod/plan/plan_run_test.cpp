@@ -9,7 +9,6 @@
 #include "plan_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -140,20 +139,10 @@ TEST(PlanRuns, TheSamePlanWhateverTheThreadTiming) {
 std::expected<MigrationPlan, std::string> plan_on_one_processor(
     const std::function<std::expected<MigrationPlan, std::string>()>& make) {
   std::expected<MigrationPlan, std::string> plan = std::unexpected(std::string("not run"));
-  std::thread([&] {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed))
-      ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  testing::run_on_one_processor([&] {
     ASSERT_EQ(processor_count(), 1u);
     plan = make();
-  }).join();
+  });
   return plan;
 }
 

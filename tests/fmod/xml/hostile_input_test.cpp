@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fmod/xml/event_transplant.h"
+#include "fmod/xml/transplant_record.h"
 #include "fmod/xml/xml_readers.h"
 
 // A namespace of this file's own: the test sources of an area compile together in batches.
@@ -16,13 +17,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Record {
-  std::string id;
-  std::string path;
-  std::string name;
-  std::optional<std::string> folderId;
-  std::vector<std::string> banks;
-};
+using Record = testing::TransplantRecord;
 
 const Record RECORD{"{event}", "event:/e", "e", std::nullopt, {}};
 

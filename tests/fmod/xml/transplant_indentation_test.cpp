@@ -7,18 +7,13 @@
 
 #include "fixturegen/xml_writer.h"
 #include "fmod/xml/event_transplant.h"
+#include "fmod/xml/transplant_record.h"
 
 // A namespace of this file's own: the test sources of an area compile together in batches.
 namespace tolvaric::fmod::transplant_indentation_tests {
 namespace {
 
-struct Record {
-  std::string id;
-  std::string path;
-  std::string name;
-  std::optional<std::string> folderId;
-  std::vector<std::string> banks;
-};
+using Record = testing::TransplantRecord;
 
 struct StyleCase {
   const char* label;
