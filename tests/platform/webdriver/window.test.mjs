@@ -261,8 +261,11 @@ describe('the main window', {concurrency: false}, () => {
                       async () => (await events(session, 'app:close-requested')).length === 1);
         assert.deepEqual(await events(session, 'app:close-requested'), [null]);
         assert.equal(mainWindow()?.visible, true);
-        // The window may close before the answer reaches the page: the call is not awaited.
-        await session.execute('window.__TOLVARIC_HOST__.invoke("window_close", {});');
+        // The window may close before the answer reaches the page: the call is not awaited, and
+        // the script's own result can be lost with the window (the driver then reports that it
+        // could not read it). Whether the window closes is what is checked next.
+        await session.execute('window.__TOLVARIC_HOST__.invoke("window_close", {});')
+            .catch(() => undefined);
         await waitFor('the program to close its window', () => !mainWindow(), {timeout: 20000});
       });
     } finally {
