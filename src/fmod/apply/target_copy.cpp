@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <random>
@@ -28,8 +27,7 @@ fs::path partial_copy_folder(const fs::path& output_root) {
     for (int i = 0; i < 16; ++i, bits >>= 4)
       name += HEX[bits & 0xf];
     fs::path candidate = output_root / name;
-    struct stat metadata {};
-    if (::lstat(candidate.c_str(), &metadata) != 0) return candidate;
+    if (!entry_exists(candidate)) return candidate;
   }
 }
 
@@ -86,7 +84,7 @@ std::expected<void, std::string> TargetCopy::finish(const fs::path& destination,
     return std::unexpected(destination_text + ": " + system_error_text(error_number));
   };
   // A copy straight into the folder would have failed on its creation, before any progress.
-  if (struct stat metadata{}; ::lstat(destination.c_str(), &metadata) == 0) return taken(EEXIST);
+  if (entry_exists(destination)) return taken(EEXIST);
   settled_ = true;
 
   std::unique_lock lock(mutex_);
@@ -107,9 +105,8 @@ std::expected<void, std::string> TargetCopy::finish(const fs::path& destination,
 
   // Whatever the copy made, whole or not, goes under the folder's name, as a copy made there
   // would have left it.
-  if (struct stat metadata{}; ::lstat(working_.c_str(), &metadata) == 0 &&
-                              ::renameat2(AT_FDCWD, working_.c_str(), AT_FDCWD, destination.c_str(),
-                                          RENAME_NOREPLACE) != 0) {
+  if (entry_exists(working_) && ::renameat2(AT_FDCWD, working_.c_str(), AT_FDCWD,
+                                            destination.c_str(), RENAME_NOREPLACE) != 0) {
     const int error_number = errno;
     settled_ = false;
     return taken(error_number);
