@@ -14,6 +14,8 @@ const LOCALE_CHUNKS: Record<string, string> = {
   "/src/i18n/locales/ru.ts": "ru",
 };
 
+const isLocaleChunk = (file: string) => new RegExp(`(^|/)(${Object.values(LOCALE_CHUNKS).join("|")})-[^/]*\\.js$`).test(file);
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
@@ -21,6 +23,12 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     assetsInlineLimit: ASSET_INLINE_LIMIT,
+    modulePreload: {
+      // A locale module is named among its own dependencies, so that asking for it adds its
+      // modulepreload link at once: the start language's fetch then begins while the main module
+      // is still evaluating, not after it.
+      resolveDependencies: (file, deps) => (isLocaleChunk(file) ? [file, ...deps] : deps),
+    },
     target: "es2022",
     rolldownOptions: {
       // The corner sticker's page is a page of its own, with no script.

@@ -1,3 +1,5 @@
+// First, so that the start language's module is already on its way while everything else evaluates.
+import "./i18n/prefetch";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { LanguageProvider, preloadLanguage, startLanguage } from "./i18n";

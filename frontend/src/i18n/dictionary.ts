@@ -4,7 +4,10 @@ import { PT_BR_ENGINE_TRANSLATIONS } from "./tables/engine";
 import { MODE_TRANSLATIONS } from "./tables/mode";
 import { APP_UPDATE_TRANSLATIONS } from "./tables/update";
 import { PAGE_EXTRA_TRANSLATIONS } from "./tables/extra";
+import { LOCALE_LOADERS, type Loader } from "./loaders";
 import type { Dictionary, LanguageCode } from "./types";
+
+export { LOCALE_LOADERS };
 
 export const PT_BR_TRANSLATIONS: Dictionary = assembleDictionary(
   PT_BR_BASE,
@@ -13,16 +16,6 @@ export const PT_BR_TRANSLATIONS: Dictionary = assembleDictionary(
   APP_UPDATE_TRANSLATIONS.ptBR,
   PAGE_EXTRA_TRANSLATIONS.ptBR,
 );
-
-type Loader = () => Promise<Dictionary>;
-
-export const LOCALE_LOADERS: Record<Exclude<LanguageCode, "pt-BR">, Loader> = {
-  en: () => import("./locales/en").then((m) => m.EN_TRANSLATIONS),
-  es: () => import("./locales/es").then((m) => m.ES_TRANSLATIONS),
-  ja: () => import("./locales/ja").then((m) => m.JA_TRANSLATIONS),
-  "zh-CN": () => import("./locales/zhCN").then((m) => m.ZH_CN_TRANSLATIONS),
-  ru: () => import("./locales/ru").then((m) => m.RU_TRANSLATIONS),
-};
 
 /** Dictionaries that have arrived, kept for the life of the page. */
 export class DictionaryCache {

@@ -1,7 +1,7 @@
 // The page in an ordinary browser: the browser fallback of the bridge.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openBrowser, openPage } from "./harness.mjs";
+import { openBrowser, openPage, setLanguageViaMenu } from "./harness.mjs";
 
 const LANGUAGES = ["pt-BR", "en", "es", "ja", "zh-CN", "ru"];
 const NEEDS_DESKTOP = "Tolvaric Engine needs the desktop app.";
@@ -60,14 +60,52 @@ describe("browser fallback", () => {
           if (document.body?.textContent?.includes("Carregar projetos")) window.__sawPortuguese = true;
         }).observe(document, { subtree: true, childList: true, characterData: true });
       };
-      const { page, assertClean } = await openPage(browser, { ...options, beforeLoad: watchTexts });
-      await page.waitForFunction(() => performance.getEntriesByName("roduze:app-first-frame").length > 0);
-      assert.equal(await page.locator('[data-action="load"]').textContent(), "Load projects");
-      assert.equal(await page.evaluate(() => window.__sawPortuguese), false);
-      await assertClean();
-      await page.close();
+      // The early fetch and the load the first render waits on are one request.
+      let asked = 0;
+      const counting = async (route) => {
+        asked += 1;
+        await route.continue().catch(() => undefined);
+      };
+      await browser.context.route("**/assets/en-*.js", counting);
+      try {
+        const { page, assertClean } = await openPage(browser, { ...options, beforeLoad: watchTexts });
+        await page.waitForFunction(() => performance.getEntriesByName("roduze:app-first-frame").length > 0);
+        assert.equal(await page.locator('[data-action="load"]').textContent(), "Load projects");
+        assert.equal(await page.evaluate(() => window.__sawPortuguese), false);
+        assert.equal(asked, 1);
+        await assertClean();
+        await page.close();
+      } finally {
+        await browser.context.unroute("**/assets/en-*.js", counting);
+      }
     });
   }
+
+  it("still draws the page, in Portuguese, when the start language's module fails, and asks again on a later switch", async () => {
+    let reachable = false;
+    let asked = 0;
+    const failing = async (route) => {
+      asked += 1;
+      if (reachable) await route.continue().catch(() => undefined);
+      else await route.abort("failed");
+    };
+    await browser.context.route("**/assets/en-*.js", failing);
+    try {
+      const { page, assertClean } = await openPage(browser, { storage: { "roduze-app-language": "en" } });
+      await page.waitForFunction(() => performance.getEntriesByName("roduze:app-first-frame").length > 0);
+      assert.equal(await page.locator('[data-action="load"]').textContent(), "Carregar projetos");
+      assert.ok(asked >= 1);
+      reachable = true;
+      await setLanguageViaMenu(page, "es");
+      await setLanguageViaMenu(page, "en");
+      await page.waitForFunction(() => document.querySelector('[data-action="load"]')?.textContent === "Load projects");
+      // The failure is reported on the console; nothing else may be.
+      await assertClean({ allowConsoleErrors: true });
+      await page.close();
+    } finally {
+      await browser.context.unroute("**/assets/en-*.js", failing);
+    }
+  });
 
   it("leaves the window buttons without effect and the update indicator hidden", async () => {
     const { page, assertClean } = await openPage(browser, { storage: { "roduze-app-language": "en" } });

@@ -2,6 +2,7 @@ import { cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LanguageProvider, preloadLanguage, useLanguage } from "../../src/i18n";
 import { DictionaryCache } from "../../src/i18n/dictionary";
+import { prefetchLanguage, sharedLoader } from "../../src/i18n/loaders";
 import type { Dictionary } from "../../src/i18n/types";
 
 afterEach(() => {
@@ -64,5 +65,40 @@ describe("preloading the start language", () => {
     );
     await new Promise((done) => setTimeout(done, 0));
     expect(seen).toEqual(["Close"]);
+  });
+});
+
+describe("the start language's early fetch", () => {
+  it("shares one request between the early fetch and the load the first render waits on", async () => {
+    const load = vi.fn(async () => ENGLISH);
+    const shared = sharedLoader(load);
+    prefetchLanguage("en", { en: shared });
+    const cache = new DictionaryCache({ en: shared });
+    await preloadLanguage("en", cache);
+    expect(cache.get("en")).toBe(ENGLISH);
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it("forgets a failed request, so the next load asks again, and leaves no unhandled rejection", async () => {
+    const load = vi.fn<() => Promise<Dictionary>>().mockRejectedValueOnce(new Error("offline")).mockResolvedValue(ENGLISH);
+    const shared = sharedLoader(load);
+    const unhandled = vi.fn();
+    process.on("unhandledRejection", unhandled);
+    try {
+      prefetchLanguage("en", { en: shared });
+      await expect(shared()).rejects.toThrow("offline");
+      await expect(shared()).resolves.toBe(ENGLISH);
+      await new Promise((done) => setTimeout(done, 0));
+    } finally {
+      process.off("unhandledRejection", unhandled);
+    }
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(unhandled).not.toHaveBeenCalled();
+  });
+
+  it("asks for nothing for Portuguese, which the page carries", () => {
+    const load = vi.fn(async () => ENGLISH);
+    prefetchLanguage("pt-BR", { en: load });
+    expect(load).not.toHaveBeenCalled();
   });
 });
