@@ -1,6 +1,7 @@
 // First, so that the start language's module is already on its way while everything else evaluates.
 import "./i18n/prefetch";
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { LanguageProvider, preloadLanguage, startLanguage } from "./i18n";
 import { AppShell } from "./shell/AppShell";
@@ -12,16 +13,23 @@ export * from "./i18n/shared";
 
 const root = document.getElementById("root");
 if (root) {
-  const mount = () =>
-    createRoot(root).render(
-      <StrictMode>
-        <LanguageProvider>
-          <TranslatedErrorBoundary>
-            <AppShell />
-          </TranslatedErrorBoundary>
-        </LanguageProvider>
-      </StrictMode>,
+  // Mounted synchronously: the shell's effects (the boot marks among them) then run before the
+  // browser paints, so the first-frame mark belongs to the frame that first draws the shell. Left to
+  // the scheduler, the effects of a render this size wait for a paint and the mark for the frame after.
+  const mount = () => {
+    const app = createRoot(root);
+    flushSync(() =>
+      app.render(
+        <StrictMode>
+          <LanguageProvider>
+            <TranslatedErrorBoundary>
+              <AppShell />
+            </TranslatedErrorBoundary>
+          </LanguageProvider>
+        </StrictMode>,
+      ),
     );
+  };
   // The start language's module is fetched while React starts, so the first view is drawn once, in
   // that language.
   void preloadLanguage(startLanguage()).then(mount);

@@ -222,6 +222,33 @@ describe("first view", () => {
     await page.close();
   });
 
+  // The shell's first commit, its effects and the request for the mark's frame all happen before the
+  // browser paints, so the mark belongs to the frame that first draws the shell, not to a later one.
+  for (const firstStart of [false, true]) {
+    it(`marks the first frame in the frame that first draws the shell${firstStart ? ", under the first-run splash" : ""}`, async () => {
+      const { page, assertClean } = await openPage(browser, {
+        host: {},
+        firstStart,
+        beforeLoad: () => {
+          new MutationObserver((_, observer) => {
+            if (!document.querySelector(".qv-page-title")) return;
+            observer.disconnect();
+            window.__shellInDocument = performance.getEntriesByName("roduze:app-content-mounted", "mark").length;
+            requestAnimationFrame(() => {
+              window.__markedInFirstFrame = performance.getEntriesByName("roduze:app-first-frame", "mark").length;
+            });
+          }).observe(document, { subtree: true, childList: true });
+        },
+      });
+      await page.waitForFunction(() => window.__markedInFirstFrame !== undefined);
+      // The effects had run by the time the shell's commit was seen, and the mark was in that frame.
+      assert.deepEqual(await page.evaluate(() => [window.__shellInDocument, window.__markedInFirstFrame]), [1, 1]);
+      assert.equal(await page.locator(".qv-page-title").textContent(), "Tolvaric Engine");
+      await assertClean();
+      await page.close();
+    });
+  }
+
   it("shows the window when every storage access throws", async () => {
     const { page, assertClean } = await openPage(browser, {
       host: {},
