@@ -30,8 +30,13 @@ export const LOCALE_LOADERS: Record<Exclude<LanguageCode, "pt-BR">, Loader> = {
 
 /**
  * Starts fetching the module of `code` without waiting for it; a failure is left for the load that
- * the first render waits on. Portuguese is part of the page and needs nothing.
+ * the first render waits on. Portuguese is part of the page and needs nothing. It runs while the main
+ * module evaluates, where anything thrown would stop the page from starting, so it never throws.
  */
 export function prefetchLanguage(code: LanguageCode, loaders: Partial<Record<LanguageCode, Loader>> = LOCALE_LOADERS): void {
-  loaders[code]?.().catch(() => undefined);
+  try {
+    loaders[code]?.().catch(() => undefined);
+  } catch {
+    // The load the first render waits on asks again and settles either way.
+  }
 }

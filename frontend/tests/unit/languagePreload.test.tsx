@@ -96,6 +96,17 @@ describe("the start language's early fetch", () => {
     expect(unhandled).not.toHaveBeenCalled();
   });
 
+  it("never throws while the main module evaluates, even when asking fails at once", async () => {
+    const load = vi.fn<() => Promise<Dictionary>>(() => {
+      throw new Error("no document head");
+    });
+    expect(() => prefetchLanguage("en", { en: sharedLoader(load) })).not.toThrow();
+    // The first render's wait still settles, and the page draws in Portuguese.
+    const cache = new DictionaryCache({ en: sharedLoader(load) });
+    await expect(preloadLanguage("en", cache)).resolves.toBeUndefined();
+    expect(cache.get("en")).toBeUndefined();
+  });
+
   it("asks for nothing for Portuguese, which the page carries", () => {
     const load = vi.fn(async () => ENGLISH);
     prefetchLanguage("pt-BR", { en: load });
