@@ -30,7 +30,7 @@ if (root) {
       ),
     );
   };
-  // The start language's module is fetched while React starts, so the first view is drawn once, in
-  // that language.
+  // The first view waits for the start language's module (already asked for by the first import), so
+  // it is drawn once, in that language.
   void preloadLanguage(startLanguage()).then(mount);
 }
