@@ -1,4 +1,5 @@
 import { StrictMode, useEffect } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 
 // The smallest React page that marks its first frame the way the application does.
@@ -10,8 +11,11 @@ function App() {
   return <h1>Tolvaric Engine</h1>;
 }
 
-createRoot(document.getElementById("root")).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+const app = createRoot(document.getElementById("root"));
+flushSync(() =>
+  app.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  ),
 );
