@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -270,9 +272,12 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
   report_analysis_stage(reporter, STAGE_EVENTS, total, total);
 }
 
+using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
+
 std::expected<void, std::string> check_references(ReaderState& st,
                                                   const AnalysisProgressReporter& reporter,
-                                                  bool collectDates, const CancelFlag& cancel) {
+                                                  bool collectDates, const Listing& listing,
+                                                  const CancelFlag& cancel) {
   std::vector<const std::string*> sorted;
   sorted.reserve(st.uniqueRefs.size());
   for (const std::string& id : st.uniqueRefs)
@@ -296,8 +301,6 @@ std::expected<void, std::string> check_references(ReaderState& st,
   }
 
   if (!collectDates) return {};
-  // The dates need the folder's whole listing, one system query per file, spread over the pool.
-  const auto listing = list_directory_on_pool(audioFileFolder, DEFAULT_POOL_WORKERS);
   if (!listing) return {};
   st.audioFileDates.reserve(listing->size());
   for (const DirectoryEntry& entry : *listing) {
@@ -311,6 +314,47 @@ std::expected<void, std::string> check_references(ReaderState& st,
     st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
   }
   return {};
+}
+
+// The stages that need nothing the stages before them build: the asset walk, the cache's listing
+// and the AudioFile folder's listing. They are one thread's work each, mostly waiting on the
+// system, so they run beside the reading of folders, events and banks instead of after it; their
+// progress records are kept and sent in their own stage's turn, so the records arrive as they
+// would from one thread.
+struct SideScan {
+  std::vector<Progress> records;
+  std::expected<void, std::string> assetsDone;
+  AssetScan assets;
+  CacheStemSet cacheStems;
+  // With dates only: the folder's whole listing, one system query per file.
+  Listing audioFileListing = std::unexpected(std::string());
+  // Without dates: how many AudioFile files the folder holds.
+  std::uint64_t audioFileCount = 0;
+};
+
+SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& reporter,
+                     bool collectDates, const CancelFlag& cancel) {
+  SideScan side;
+  std::mutex recordsLock;
+  ProgressCallback record;
+  if (reporter.callback) {
+    record = [&](Progress progress) {
+      std::lock_guard guard(recordsLock);
+      side.records.push_back(std::move(progress));
+    };
+  }
+  const AnalysisProgressReporter recorder{record, reporter.label, reporter.stageCount,
+                                          reporter.light};
+  side.assetsDone = scan_assets(root, collectDates, cancel, recorder, side.assets);
+  if (!side.assetsDone) return side;
+  side.cacheStems = scan_cache(root, recorder);
+  const fs::path audioFileFolder = root / "Metadata" / "AudioFile";
+  if (collectDates) {
+    side.audioFileListing = list_directory_on_pool(audioFileFolder, DEFAULT_POOL_WORKERS);
+  } else {
+    side.audioFileCount = count_xml_entries(audioFileFolder);
+  }
+  return side;
 }
 
 // Counts per status in the order each status was first met, without a map insert per reference.
@@ -417,14 +461,32 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
                                           light ? ANALYSIS_LIGHT_STAGE_COUNT : ANALYSIS_STAGE_COUNT,
                                           light};
 
+  // Waited for on every way out (the future's end waits for its thread), so the side scan never
+  // outlives what it borrows.
+  std::future<SideScan> beside;
+  if (!light) {
+    beside = std::async(std::launch::async, [&st, &reporter, collectDates, &cancel] {
+      return scan_beside(st.root, reporter, collectDates, cancel);
+    });
+  }
   if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
   if (auto done = read_event_index(st, reporter, cancel); !done) return Failure(done.error());
+  SideScan side;
   if (!light) {
     if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
-    if (auto done = scan_assets(st.root, collectDates, cancel, reporter, st.assets); !done) {
-      return Failure(done.error());
+    side = beside.get();
+    // A cancel request met in these records' turn ends the analysis there, as it would have when
+    // the stages ran then.
+    for (Progress& record : side.records) {
+      reporter.callback(std::move(record));
+      if (auto cancelled = check_cancelled(cancel); !cancelled) {
+        return Failure(cancelled.error());
+      }
     }
-    st.cacheStems = scan_cache(st.root, reporter);
+    side.records = {};
+    if (!side.assetsDone) return Failure(std::move(side.assetsDone.error()));
+    st.assets = std::move(side.assets);
+    st.cacheStems = std::move(side.cacheStems);
     if (auto done =
             index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel, reporter);
         !done) {
@@ -433,7 +495,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   }
   build_events(st, reporter);
   if (!light) {
-    if (auto done = check_references(st, reporter, collectDates, cancel); !done) {
+    if (auto done = check_references(st, reporter, collectDates, side.audioFileListing, cancel);
+        !done) {
       return Failure(done.error());
     }
   }
@@ -464,7 +527,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   if (!st.audioFileDates.empty()) {
     summary.audioFileMetadataCount = st.audioFileDates.size();
   } else if (!light) {
-    summary.audioFileMetadataCount = count_xml_entries(st.root / "Metadata" / "AudioFile");
+    summary.audioFileMetadataCount =
+        collectDates ? count_xml_entries(st.root / "Metadata" / "AudioFile") : side.audioFileCount;
   }
   summary.assetFileCount = st.assets.assetFileCount;
   summary.assetTotalBytes = st.assets.assetTotalBytes;
