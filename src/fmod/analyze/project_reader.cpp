@@ -113,10 +113,9 @@ std::expected<void, std::string> read_folders(ReaderState& st,
 }
 
 std::expected<void, std::string> read_event_index(ReaderState& st,
+                                                  const std::vector<fs::path>& files,
                                                   const AnalysisProgressReporter& reporter,
                                                   const CancelFlag& cancel) {
-  const std::vector<fs::path> files =
-      list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
   report_analysis_stage(reporter, STAGE_EVENT_INDEX, 0, files.size());
   auto records = map_item_runs(
       files.size(), FILE_RUN,
@@ -469,8 +468,15 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
       return scan_beside(st.root, reporter, collectDates, cancel);
     });
   }
+  // The event folder's listing (thousands of names, listed and sorted in one thread) is taken while
+  // the event folders are read.
+  std::future<std::vector<fs::path>> eventFiles = std::async(std::launch::async, [&st] {
+    return list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
+  });
   if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
-  if (auto done = read_event_index(st, reporter, cancel); !done) return Failure(done.error());
+  if (auto done = read_event_index(st, eventFiles.get(), reporter, cancel); !done) {
+    return Failure(done.error());
+  }
   SideScan side;
   if (!light) {
     if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
