@@ -122,8 +122,7 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
       analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
       [&](std::size_t i) { return read_event_file(files[i], st.root, cancel); });
   if (auto failure = first_failure(records)) return Failure(std::move(*failure));
-  // A record cannot be moved without the chance of a throw (its ordered maps), so a growing list
-  // would copy every record read so far each time it grows.
+  // Reserved once: the list holds every record read, and each grown list is fresh memory.
   st.eventRecordsRead.reserve(records.size());
   for (auto& record : records) {
     if (!*record) continue;
