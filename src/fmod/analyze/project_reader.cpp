@@ -314,21 +314,35 @@ std::expected<void, std::string> check_references(ReaderState& st,
   return {};
 }
 
-// The stages that need nothing the stages before them build: the asset walk, the cache's listing
-// and the AudioFile folder's listing. They are one thread's work each, mostly waiting on the
-// system, so they run beside the reading of folders, events and banks instead of after it; their
-// progress records are kept and sent in their own stage's turn, so the records arrive as they
-// would from one thread.
+// The stages that need nothing the stages before them build: the asset walk and the cache's
+// listing (and, apart, the AudioFile folder's listing). Much of them is one thread's work, mostly
+// waiting on the system, so they run beside the reading of folders, events and banks instead of
+// after it; their progress records are kept and sent in their own stage's turn, so the records
+// arrive as they would from one thread.
 struct SideScan {
   std::vector<Progress> records;
   std::expected<void, std::string> assetsDone;
   AssetScan assets;
   CacheStemSet cacheStems;
-  // With dates only: the folder's whole listing, one system query per file.
-  Listing audioFileListing = std::unexpected(std::string());
-  // Without dates: how many AudioFile files the folder holds.
-  std::uint64_t audioFileCount = 0;
 };
+
+struct AudioFileFolderScan {
+  // With dates only: the folder's whole listing, one system query per file.
+  Listing listing = std::unexpected(std::string());
+  // Without dates: how many AudioFile files the folder holds.
+  std::uint64_t count = 0;
+};
+
+AudioFileFolderScan scan_audio_file_folder(const fs::path& root, bool collectDates) {
+  AudioFileFolderScan scan;
+  const fs::path folder = root / "Metadata" / "AudioFile";
+  if (collectDates) {
+    scan.listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
+  } else {
+    scan.count = count_xml_entries(folder);
+  }
+  return scan;
+}
 
 SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& reporter,
                      bool collectDates, const CancelFlag& cancel) {
@@ -346,12 +360,6 @@ SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& repor
   side.assetsDone = scan_assets(root, collectDates, cancel, recorder, side.assets);
   if (!side.assetsDone) return side;
   side.cacheStems = scan_cache(root, recorder);
-  const fs::path audioFileFolder = root / "Metadata" / "AudioFile";
-  if (collectDates) {
-    side.audioFileListing = list_directory_on_pool(audioFileFolder, DEFAULT_POOL_WORKERS);
-  } else {
-    side.audioFileCount = count_xml_entries(audioFileFolder);
-  }
   return side;
 }
 
@@ -462,9 +470,13 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   // Waited for on every way out (the future's end waits for its thread), so the side scan never
   // outlives what it borrows.
   std::future<SideScan> beside;
+  std::future<AudioFileFolderScan> audioFileScan;
   if (!light) {
     beside = std::async(std::launch::async, [&st, &reporter, collectDates, &cancel] {
       return scan_beside(st.root, reporter, collectDates, cancel);
+    });
+    audioFileScan = std::async(std::launch::async, [&st, collectDates] {
+      return scan_audio_file_folder(st.root, collectDates);
     });
   }
   // The event folder's listing (thousands of names, listed and sorted in one thread) is taken while
@@ -477,6 +489,7 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
     return Failure(done.error());
   }
   SideScan side;
+  AudioFileFolderScan audioFiles;
   if (!light) {
     if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
     side = beside.get();
@@ -500,7 +513,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   }
   build_events(st, reporter);
   if (!light) {
-    if (auto done = check_references(st, reporter, collectDates, side.audioFileListing, cancel);
+    audioFiles = audioFileScan.get();
+    if (auto done = check_references(st, reporter, collectDates, audioFiles.listing, cancel);
         !done) {
       return Failure(done.error());
     }
@@ -533,7 +547,7 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
     summary.audioFileMetadataCount = st.audioFileDates.size();
   } else if (!light) {
     summary.audioFileMetadataCount =
-        collectDates ? count_xml_entries(st.root / "Metadata" / "AudioFile") : side.audioFileCount;
+        collectDates ? count_xml_entries(st.root / "Metadata" / "AudioFile") : audioFiles.count;
   }
   summary.assetFileCount = st.assets.assetFileCount;
   summary.assetTotalBytes = st.assets.assetTotalBytes;
