@@ -8,6 +8,7 @@
 //                                                                  once + stat of every asset
 //   plan builder in every scope (library)                  versus  the two analyses
 //   analyze on one processor                               versus  on every processor given
+//   read-everything baseline split over threads, one processor versus every processor given
 //
 // The pair is one generated project written twice, the donor with `edits` event files saved
 // again by the user after the base moment (three days later), so that scope "changes" has a
@@ -19,7 +20,7 @@
 // usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]
 // [--edits-per-scale 3000]
 //                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
-//                         [--process 1]
+//                         [--process 1] [--baseline 1]
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
@@ -202,6 +203,8 @@ struct Options {
   bool library = true;
   // Off: only the library figures (quicker while working on the plan builder).
   bool process = true;
+  // Off: no parallel read-everything baseline.
+  bool baseline = true;
 };
 
 // The analyses and the plan builder inside this process, where the plan can be timed apart from
@@ -268,6 +271,50 @@ void measure_in_library(const Pair& pair, int runs) {
 
 void measure_processes(const Pair& pair, const Options& options, const fs::path& scratch);
 
+void set_own_cpus(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cpus)
+    CPU_SET(cpu, &set);
+  if (::sched_setaffinity(0, sizeof set, &set) != 0) fail("sched_setaffinity failed");
+}
+
+// What the machine itself allows: the read-everything baseline in one thread and split over as many
+// threads as there are processors given, on one processor and on all of them. No analysis can
+// scale better than the baseline does.
+void measure_parallel_baseline(const Pair& pair, const Options& options) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ::sched_getaffinity(0, sizeof before, &before);
+  const std::size_t threads = options.manyCpus.size();
+  auto timed = [&](const std::vector<int>& cpus, std::size_t thread_count) {
+    set_own_cpus(cpus);
+    std::vector<double> seconds;
+    for (int i = 1 - warmup_runs; i <= options.runs; ++i) {
+      const Clock::time_point start = Clock::now();
+      if (thread_count == 0) {
+        tolvaric::bench::run_baseline(pair.donor);
+      } else {
+        tolvaric::bench::run_baseline_parallel(pair.donor, thread_count);
+      }
+      if (i > 0) seconds.push_back(seconds_since(start));
+    }
+    return median(seconds);
+  };
+  const double serial_one = timed(options.oneCpu, 0);
+  const double parallel_one = timed(options.oneCpu, threads);
+  const double parallel_many = timed(options.manyCpus, threads);
+  ::sched_setaffinity(0, sizeof before, &before);
+  std::printf(
+      "  baseline (donor): one thread on one processor %.3f s; %zu threads on one %.3f s, on %zu "
+      "processors %.3f s\n",
+      serial_one, threads, parallel_one, options.manyCpus.size(), parallel_many);
+  print_ratio("read-everything baseline, one processor / every processor",
+              ratio(parallel_one, parallel_many), "the machine's own limit");
+  print_ratio("read-everything baseline, one thread / split on every processor",
+              ratio(serial_one, parallel_many), "the machine's own limit");
+}
+
 void measure_scale(double scale, const Options& options) {
   const Pair pair = tolvaric::bench::prepare_generated_pair(
       options.workdir / ("pair-" + std::to_string(static_cast<int>(scale))), scale,
@@ -279,6 +326,7 @@ void measure_scale(double scale, const Options& options) {
   const int runs = options.runs;
   std::printf("scale %.0f: %zu donor events edited; load at start %s\n", scale, pair.edits,
               load_average().c_str());
+  if (options.baseline) measure_parallel_baseline(pair, options);
   if (options.process) measure_processes(pair, options, scratch);
   if (options.library) measure_in_library(pair, runs);
   std::printf("  load at end %s\n", load_average().c_str());
@@ -374,11 +422,13 @@ int main(int argc, char** argv) {
       options.library = value != "0";
     } else if (name == "--process") {
       options.process = value != "0";
+    } else if (name == "--baseline") {
+      options.baseline = value != "0";
     } else {
       std::cerr
           << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
              "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library "
-             "1] [--process 1]\n";
+             "1] [--process 1] [--baseline 1]\n";
       return 2;
     }
   }

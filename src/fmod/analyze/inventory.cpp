@@ -3,6 +3,7 @@
 #include "support/json.h"
 #include "support/json_text.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -212,28 +213,58 @@ void write_event(JsonTextWriter& out, const EventRecord& r) {
 // neighbouring runs side by side and joined in map order.
 constexpr std::size_t EVENT_WRITE_RUN = 256;
 
-void write_events(JsonTextWriter& out, const EventRecordMap& events) {
-  const std::vector<std::string> parts =
-      map_runs(item_runs_for_pool(events.size(), EVENT_WRITE_RUN), [&](const ItemRun& run) {
-        JsonTextWriter part;
-        part.begin_object();
-        for (auto it = events.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                  end = events.begin() + static_cast<std::ptrdiff_t>(run.end);
-             it != end; ++it) {
-          part.key(it->first);
-          write_event(part, it->second);
-        }
-        part.end_object();
-        std::string text = part.take();
-        // Only the members: the braces belong to the object that joins the runs.
-        return text.substr(1, text.size() - 2);
-      });
-  std::size_t bytes = parts.size();
-  for (const std::string& part : parts)
-    bytes += part.size();
-  out.reserve_more(bytes + 2);
-  for (const std::string& part : parts)
-    out.members(part);
+// The members of the events object, a piece per run of neighbouring events, written side by side.
+std::vector<std::string> event_parts(const EventRecordMap& events) {
+  return map_runs(item_runs_for_pool(events.size(), EVENT_WRITE_RUN), [&](const ItemRun& run) {
+    JsonTextWriter part;
+    part.begin_object();
+    for (auto it = events.begin() + static_cast<std::ptrdiff_t>(run.begin),
+              end = events.begin() + static_cast<std::ptrdiff_t>(run.end);
+         it != end; ++it) {
+      part.key(it->first);
+      write_event(part, it->second);
+    }
+    part.end_object();
+    std::string text = part.take();
+    // Only the members: the braces belong to the object that joins the runs.
+    return text.substr(1, text.size() - 2);
+  });
+}
+
+// `head` (the reply up to the events' key), then the events object of the pieces joined with
+// commas, then the reply's closing brace. The pieces are copied into their places side by side:
+// the reply runs to megabytes, and one thread copying it spent most of that time on the system's
+// first touch of each new page.
+std::string join_reply(const std::string& head, const std::vector<std::string>& parts) {
+  std::vector<std::size_t> offsets(parts.size());
+  std::size_t size = head.size() + 1;
+  bool first = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    if (!first) ++size;
+    first = false;
+    offsets[i] = size;
+    size += parts[i].size();
+  }
+  size += 2;
+  std::string text;
+  text.resize_and_overwrite(size, [&](char* data, std::size_t length) {
+    std::copy(head.begin(), head.end(), data);
+    data[head.size()] = '{';
+    map_runs(item_runs_for_pool(parts.size(), 1), [&](const ItemRun& run) {
+      for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (parts[i].empty()) continue;
+        // Every piece but the first that is not empty follows a comma.
+        if (offsets[i] != head.size() + 1) data[offsets[i] - 1] = ',';
+        std::copy(parts[i].begin(), parts[i].end(), data + offsets[i]);
+      }
+      return true;
+    });
+    data[length - 2] = '}';
+    data[length - 1] = '}';
+    return length;
+  });
+  return text;
 }
 
 }  // namespace
@@ -279,11 +310,7 @@ std::string inventory_payload_json(const ProjectInventory& inventory) {
     out.value(Json(*inv.userChanges));
   }
   out.key("events");
-  out.begin_object();
-  write_events(out, inv.events);
-  out.end_object();
-  out.end_object();
-  return out.take();
+  return join_reply(out.take(), event_parts(inv.events));
 }
 
 }  // namespace tolvaric::fmod

@@ -15,8 +15,14 @@
 
 namespace tolvaric::fmod {
 
-// Counts per status or per class, in the order each key was first met.
-using CountMap = OrderedMap<std::string, std::uint64_t>;
+// Counts per status or per class, in the order each key was first met. Kept in a vector rather than
+// the usual deque: every event holds two, and moving a deque allocates (it leaves a fresh empty
+// one behind), which made moving thousands of built events into the project's map, in one thread,
+// cost more than building them side by side.
+using CountMap =
+    tsl::ordered_map<std::string, std::uint64_t, std::hash<std::string>, std::equal_to<std::string>,
+                     std::allocator<std::pair<std::string, std::uint64_t>>,
+                     std::vector<std::pair<std::string, std::uint64_t>>>;
 
 // The four grades of a direct audio reference.
 inline constexpr std::string_view REF_METADATA_AND_ASSET_FILE = "metadata_and_asset_file";

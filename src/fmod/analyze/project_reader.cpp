@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -111,18 +113,16 @@ std::expected<void, std::string> read_folders(ReaderState& st,
 }
 
 std::expected<void, std::string> read_event_index(ReaderState& st,
+                                                  const std::vector<fs::path>& files,
                                                   const AnalysisProgressReporter& reporter,
                                                   const CancelFlag& cancel) {
-  const std::vector<fs::path> files =
-      list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
   report_analysis_stage(reporter, STAGE_EVENT_INDEX, 0, files.size());
   auto records = map_item_runs(
       files.size(), FILE_RUN,
       analysis_stage_tick(reporter, STAGE_EVENT_INDEX, EVENT_INDEX_TICK, files.size()),
       [&](std::size_t i) { return read_event_file(files[i], st.root, cancel); });
   if (auto failure = first_failure(records)) return Failure(std::move(*failure));
-  // A record cannot be moved without the chance of a throw (its ordered maps), so a growing list
-  // would copy every record read so far each time it grows.
+  // Reserved once: the list holds every record read, and each grown list is fresh memory.
   st.eventRecordsRead.reserve(records.size());
   for (auto& record : records) {
     if (!*record) continue;
@@ -270,9 +270,12 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
   report_analysis_stage(reporter, STAGE_EVENTS, total, total);
 }
 
+using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
+
 std::expected<void, std::string> check_references(ReaderState& st,
                                                   const AnalysisProgressReporter& reporter,
-                                                  bool collectDates, const CancelFlag& cancel) {
+                                                  bool collectDates, const Listing& listing,
+                                                  const CancelFlag& cancel) {
   std::vector<const std::string*> sorted;
   sorted.reserve(st.uniqueRefs.size());
   for (const std::string& id : st.uniqueRefs)
@@ -296,8 +299,6 @@ std::expected<void, std::string> check_references(ReaderState& st,
   }
 
   if (!collectDates) return {};
-  // The dates need the folder's whole listing, one system query per file, spread over the pool.
-  const auto listing = list_directory_on_pool(audioFileFolder, DEFAULT_POOL_WORKERS);
   if (!listing) return {};
   st.audioFileDates.reserve(listing->size());
   for (const DirectoryEntry& entry : *listing) {
@@ -311,6 +312,55 @@ std::expected<void, std::string> check_references(ReaderState& st,
     st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
   }
   return {};
+}
+
+// The stages that need nothing the stages before them build: the asset walk and the cache's
+// listing (and, apart, the AudioFile folder's listing). Much of them is one thread's work, mostly
+// waiting on the system, so they run beside the reading of folders, events and banks instead of
+// after it; their progress records are kept and sent in their own stage's turn, so the records
+// arrive as they would from one thread.
+struct SideScan {
+  std::vector<Progress> records;
+  std::expected<void, std::string> assetsDone;
+  AssetScan assets;
+  CacheStemSet cacheStems;
+};
+
+struct AudioFileFolderScan {
+  // With dates only: the folder's whole listing, one system query per file.
+  Listing listing = std::unexpected(std::string());
+  // Without dates: how many AudioFile files the folder holds.
+  std::uint64_t count = 0;
+};
+
+AudioFileFolderScan scan_audio_file_folder(const fs::path& root, bool collectDates) {
+  AudioFileFolderScan scan;
+  const fs::path folder = root / "Metadata" / "AudioFile";
+  if (collectDates) {
+    scan.listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
+  } else {
+    scan.count = count_xml_entries(folder);
+  }
+  return scan;
+}
+
+SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& reporter,
+                     bool collectDates, const CancelFlag& cancel) {
+  SideScan side;
+  std::mutex recordsLock;
+  ProgressCallback record;
+  if (reporter.callback) {
+    record = [&](Progress progress) {
+      std::lock_guard guard(recordsLock);
+      side.records.push_back(std::move(progress));
+    };
+  }
+  const AnalysisProgressReporter recorder{record, reporter.label, reporter.stageCount,
+                                          reporter.light};
+  side.assetsDone = scan_assets(root, collectDates, cancel, recorder, side.assets);
+  if (!side.assetsDone) return side;
+  side.cacheStems = scan_cache(root, recorder);
+  return side;
 }
 
 // Counts per status in the order each status was first met, without a map insert per reference.
@@ -417,14 +467,44 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
                                           light ? ANALYSIS_LIGHT_STAGE_COUNT : ANALYSIS_STAGE_COUNT,
                                           light};
 
+  // Waited for on every way out (the future's end waits for its thread), so the side scan never
+  // outlives what it borrows.
+  std::future<SideScan> beside;
+  std::future<AudioFileFolderScan> audioFileScan;
+  if (!light) {
+    beside = std::async(std::launch::async, [&st, &reporter, collectDates, &cancel] {
+      return scan_beside(st.root, reporter, collectDates, cancel);
+    });
+    audioFileScan = std::async(std::launch::async, [&st, collectDates] {
+      return scan_audio_file_folder(st.root, collectDates);
+    });
+  }
+  // The event folder's listing (thousands of names, listed and sorted in one thread) is taken while
+  // the event folders are read.
+  std::future<std::vector<fs::path>> eventFiles = std::async(std::launch::async, [&st] {
+    return list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
+  });
   if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
-  if (auto done = read_event_index(st, reporter, cancel); !done) return Failure(done.error());
+  if (auto done = read_event_index(st, eventFiles.get(), reporter, cancel); !done) {
+    return Failure(done.error());
+  }
+  SideScan side;
+  AudioFileFolderScan audioFiles;
   if (!light) {
     if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
-    if (auto done = scan_assets(st.root, collectDates, cancel, reporter, st.assets); !done) {
-      return Failure(done.error());
+    side = beside.get();
+    // A cancel request met in these records' turn ends the analysis there, as it would have when
+    // the stages ran then.
+    for (Progress& record : side.records) {
+      reporter.callback(std::move(record));
+      if (auto cancelled = check_cancelled(cancel); !cancelled) {
+        return Failure(cancelled.error());
+      }
     }
-    st.cacheStems = scan_cache(st.root, reporter);
+    side.records = {};
+    if (!side.assetsDone) return Failure(std::move(side.assetsDone.error()));
+    st.assets = std::move(side.assets);
+    st.cacheStems = std::move(side.cacheStems);
     if (auto done =
             index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel, reporter);
         !done) {
@@ -433,7 +513,9 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   }
   build_events(st, reporter);
   if (!light) {
-    if (auto done = check_references(st, reporter, collectDates, cancel); !done) {
+    audioFiles = audioFileScan.get();
+    if (auto done = check_references(st, reporter, collectDates, audioFiles.listing, cancel);
+        !done) {
       return Failure(done.error());
     }
   }
@@ -464,7 +546,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   if (!st.audioFileDates.empty()) {
     summary.audioFileMetadataCount = st.audioFileDates.size();
   } else if (!light) {
-    summary.audioFileMetadataCount = count_xml_entries(st.root / "Metadata" / "AudioFile");
+    summary.audioFileMetadataCount =
+        collectDates ? count_xml_entries(st.root / "Metadata" / "AudioFile") : audioFiles.count;
   }
   summary.assetFileCount = st.assets.assetFileCount;
   summary.assetTotalBytes = st.assets.assetTotalBytes;

@@ -1,3 +1,4 @@
+#include "common/test_support.h"
 #include "fmod/analyze/inventory.h"
 #include "support/json.h"
 
@@ -176,6 +177,29 @@ TEST(InventoryJson, PayloadTextIsTheDumpOfTheTree) {
   inv.baseline = DateBaseline{};
   inv.userChanges = UserChanges{};
   EXPECT_EQ(inventory_payload_json(inv), to_compact_json(Json(inventory_json_view(inv))));
+}
+
+// A project's events are written in pieces side by side and joined into one text: with thousands
+// of events (many pieces, of unequal lengths) the text is still the tree's dump, and the same on
+// one processor (one piece) as on many.
+TEST(InventoryJson, PayloadTextOfManyEventsIsTheDumpOfTheTree) {
+  ProjectInventory inv = small_inventory();
+  const EventRecord model = inv.events["Voice"];
+  for (int i = 0; i < 3000; ++i) {
+    EventRecord event = model;
+    event.path = "Bulk/" + std::to_string(i);
+    event.id = "{" + std::to_string(i) + "}";
+    // Every seventh event carries a long list, so the pieces differ in length.
+    if (i % 7 == 0) event.directAudioRefs.assign(static_cast<std::size_t>(i % 50), "{ref}");
+    if (i % 3 == 0) event.changedSinceBaseline = true;
+    inv.events[event.path] = std::move(event);
+  }
+  const std::string tree = to_compact_json(Json(inventory_json_view(inv)));
+  const std::string many = inventory_payload_json(inv);
+  EXPECT_TRUE(many == tree) << "the reply differs from the tree's dump";
+  std::string one;
+  testing::run_on_one_processor([&] { one = inventory_payload_json(inv); });
+  EXPECT_TRUE(one == many) << "the reply differs on one processor";
 }
 
 }  // namespace
