@@ -260,7 +260,15 @@ fs::path ensure_project(const fs::path& workdir, double scale) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_analysis [--scales 1,10] [--runs 3] [--workdir DIR] [--labels donor,target]\n"
+    "                      [--measure PROJECT_ROOT]\n";
+
 int main(int argc, char** argv) {
+  if (argc % 2 == 0) {
+    std::cerr << USAGE;
+    return 2;
+  }
   std::vector<std::string> scales = {"1", "10"};
   std::string labels = "donor,target";
   std::string workdir = (fs::temp_directory_path() / "tolvaric-bench").string();
@@ -280,7 +288,7 @@ int main(int argc, char** argv) {
     } else if (flag == "--measure") {
       measure_root = value;
     } else {
-      std::cerr << "unknown option " << flag << '\n';
+      std::cerr << "unknown option " << flag << '\n' << USAGE;
       return 2;
     }
   }

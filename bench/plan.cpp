@@ -123,7 +123,14 @@ std::vector<double> parse_scales(const std::string& text) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] [--changed-per-scale 2000]\n";
+
 int main(int argc, char** argv) {
+  if (argc % 2 == 0) {
+    std::cerr << USAGE;
+    return 2;
+  }
   std::vector<double> scales = {1};
   int runs = 3;
   fs::path workdir = fs::temp_directory_path() / "tolvaric-bench-plan";
@@ -140,8 +147,7 @@ int main(int argc, char** argv) {
     } else if (name == "--changed-per-scale") {
       changed_per_scale = static_cast<std::size_t>(std::atol(value.c_str()));
     } else {
-      std::cerr << "usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] "
-                   "[--changed-per-scale 2000]\n";
+      std::cerr << USAGE;
       return 2;
     }
   }

@@ -78,7 +78,14 @@ std::string plan_reply(const std::shared_ptr<const engine::MigrationPlan>& plan)
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_plan_reply [--scale 1] [--runs 5] [--workdir DIR] [--changed 2000]\n";
+
 int main(int argc, char** argv) {
+  if (argc % 2 == 0) {
+    std::cerr << USAGE;
+    return 2;
+  }
   double scale = 1;
   int runs = 5;
   std::size_t changed = 2000;
@@ -95,8 +102,7 @@ int main(int argc, char** argv) {
     } else if (name == "--changed") {
       changed = static_cast<std::size_t>(std::atol(value.c_str()));
     } else {
-      std::cerr << "usage: bench_plan_reply [--scale 1] [--runs 5] [--workdir DIR] "
-                   "[--changed 2000]\n";
+      std::cerr << USAGE;
       return 2;
     }
   }

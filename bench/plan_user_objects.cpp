@@ -228,7 +228,14 @@ Json measure(const Pair& pair, int runs) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_plan_user_objects [--runs 3] [--workdir DIR] [--changed-events 2000]\n";
+
 int main(int argc, char** argv) {
+  if (argc % 2 == 0) {
+    std::cerr << USAGE;
+    return 2;
+  }
   int runs = 3;
   fs::path workdir = fs::temp_directory_path() / "tolvaric-bench-plan-user-objects";
   std::size_t changed_events = 2000;
@@ -242,8 +249,7 @@ int main(int argc, char** argv) {
     } else if (name == "--changed-events") {
       changed_events = static_cast<std::size_t>(std::atol(value.c_str()));
     } else {
-      std::cerr << "usage: bench_plan_user_objects [--runs 3] [--workdir DIR] "
-                   "[--changed-events 2000]\n";
+      std::cerr << USAGE;
       return 2;
     }
   }

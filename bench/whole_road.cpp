@@ -393,7 +393,16 @@ void measure_processes(const Pair& pair, const Options& options, const fs::path&
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]\n"
+    "                        [--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7]\n"
+    "                        [--engine PATH] [--library 1] [--process 1] [--baseline 1]\n";
+
 int main(int argc, char** argv) {
+  if (argc % 2 == 0) {
+    std::cerr << USAGE;
+    return 2;
+  }
   std::vector<double> scales = {1, 10};
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -425,10 +434,7 @@ int main(int argc, char** argv) {
     } else if (name == "--baseline") {
       options.baseline = value != "0";
     } else {
-      std::cerr
-          << "usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR] "
-             "[--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library "
-             "1] [--process 1] [--baseline 1]\n";
+      std::cerr << USAGE;
       return 2;
     }
   }
