@@ -39,18 +39,18 @@ std::string_view block_for_line(std::string_view line_before_block, std::string_
 std::string upsert_xml_block(std::string_view object_text, const re2::RE2& own,
                              const re2::RE2& sibling, std::string_view block,
                              std::string_view closing_indent) {
-  if (std::optional<RegexMatch> old = find_first_match(own, object_text)) {
-    const std::size_t p = old->begin_in(object_text);
+  if (std::optional<std::string_view> old = find_first_whole_match(own, object_text)) {
+    const auto p = static_cast<std::size_t>(old->data() - object_text.data());
     std::string out;
     out.reserve(object_text.size() + block.size());
     out += object_text.substr(0, p);
     out += block_for_line(line_before(object_text, p), block);
-    out += object_text.substr(old->end_in(object_text));
+    out += object_text.substr(p + old->size());
     return out;
   }
 
-  if (std::optional<RegexMatch> next = find_first_match(sibling, object_text)) {
-    const std::size_t p = next->begin_in(object_text);
+  if (std::optional<std::string_view> next = find_first_whole_match(sibling, object_text)) {
+    const auto p = static_cast<std::size_t>(next->data() - object_text.data());
     // FMOD Studio starts every element on its own line, so this is the sibling's indentation.
     // Should other text stand before the sibling on its line, only the white space right before
     // the sibling is repeated, never the text.

@@ -15,8 +15,7 @@ namespace tolvaric::fmod {
 namespace {
 
 std::string_view first_match_text(const re2::RE2& re, std::string_view text) {
-  std::optional<RegexMatch> match = find_first_match(re, text);
-  return match ? match->groups[0] : std::string_view();
+  return find_first_whole_match(re, text).value_or(std::string_view());
 }
 
 // The leading spaces and tabs of a line.
@@ -94,7 +93,7 @@ std::string keep_target_routing(std::string new_text, std::string_view target_te
   const std::string_view target_output = first_match_text(*output, target_mixer);
   if (target_output.data() == nullptr) return new_text;
   // An output relationship is only ever replaced, never added.
-  if (!find_first_match(*output, new_mixer)) return new_text;
+  if (!find_first_whole_match(*output, new_mixer)) return new_text;
 
   const std::string routed_mixer = replace_first_match(*output, new_mixer, target_output);
   return replace_first_occurrence(new_text, new_mixer, routed_mixer);

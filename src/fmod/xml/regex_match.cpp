@@ -24,15 +24,26 @@ std::optional<RegexMatch> find_first_match(const re2::RE2& re, std::string_view 
   return match;
 }
 
+std::optional<std::string_view> find_first_whole_match(const re2::RE2& re, std::string_view text,
+                                                       std::size_t start) {
+  re2::StringPiece whole;
+  if (start > text.size() || !re.Match(re2::StringPiece(text.data(), text.size()), start,
+                                       text.size(), re2::RE2::UNANCHORED, &whole, 1)) {
+    return std::nullopt;
+  }
+  return std::string_view(whole.data(), whole.size());
+}
+
 std::string replace_first_match(const re2::RE2& re, std::string_view text,
                                 std::string_view replacement) {
-  std::optional<RegexMatch> match = find_first_match(re, text);
+  std::optional<std::string_view> match = find_first_whole_match(re, text);
   if (!match) return std::string(text);
+  const auto begin = static_cast<std::size_t>(match->data() - text.data());
   std::string out;
   out.reserve(text.size() + replacement.size());
-  out += text.substr(0, match->begin_in(text));
+  out += text.substr(0, begin);
   out += replacement;
-  out += text.substr(match->end_in(text));
+  out += text.substr(begin + match->size());
   return out;
 }
 

@@ -30,6 +30,12 @@ struct RegexMatch {
 std::optional<RegexMatch> find_first_match(const re2::RE2& re, std::string_view text,
                                            std::size_t start = 0);
 
+// The leftmost whole match in text that starts at or after start, none when there is none. The
+// same span as group 0 of find_first_match, found without locating any group, which is the
+// costly part of a search when the match is long: RE2 then needs no submatch pass.
+std::optional<std::string_view> find_first_whole_match(const re2::RE2& re, std::string_view text,
+                                                       std::size_t start = 0);
+
 // Calls visit(const RegexMatch&) for every non-overlapping match, left to right.
 template <typename Visit>
 void for_each_match(const re2::RE2& re, std::string_view text, Visit&& visit) {

@@ -316,6 +316,41 @@ TEST(XmlPatternConformance, EveryPatternOnTheEdgeCases) {
   }
 }
 
+// The whole-match search skips RE2's submatch pass; it must still find the very span that group 0
+// of the full search finds, from every start, for every pattern and edge case above.
+TEST(XmlPatternConformance, WholeMatchSearchFindsGroupZeroFromEveryStart) {
+  std::vector<ConformanceCase> cases = conformance_cases();
+  // Long lazy bodies over several objects, where the submatch pass does the most work.
+  const std::string objects =
+      "<objects>\n\t<object class=\"Event\" id=\"{e}\">\n\t\t<property name=\"name\">\n"
+      "\t\t\t<value>n</value>\n\t\t</property>\n\t</object>\n\t<object class=\"MixerInput\" "
+      "id=\"{m}\">\n\t\t<relationship name=\"output\">\n\t\t\t<destination>{o}</destination>\n"
+      "\t\t</relationship>\n\t</object>\n\t<object class=\"Event\" id=\"{f}\" />\n</objects>";
+  const auto object_block = [](std::string name) { return per_name(object_block_regex, name); };
+  const auto relationship = [](std::string name) {
+    return per_name(relationship_block_regex, name);
+  };
+  cases.push_back({"event blocks", object_block("Event"), objects, {}});
+  cases.push_back({"mixer input block", object_block("MixerInput"), objects, {}});
+  cases.push_back({"output relationship", relationship("output"), objects, {}});
+  for (std::size_t i = cases.size() - 3; i < cases.size(); ++i) {
+    ASSERT_TRUE(find_first_match(cases[i].pattern(), objects).has_value()) << cases[i].label;
+  }
+  for (const ConformanceCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const re2::RE2& re = c.pattern();
+    for (std::size_t start = 0; start <= c.text.size() + 1; ++start) {
+      SCOPED_TRACE(start);
+      const std::optional<RegexMatch> full = find_first_match(re, c.text, start);
+      const std::optional<std::string_view> whole = find_first_whole_match(re, c.text, start);
+      ASSERT_EQ(whole.has_value(), full.has_value());
+      if (!full) continue;
+      EXPECT_EQ(whole->data(), full->groups[0].data());
+      EXPECT_EQ(whole->size(), full->groups[0].size());
+    }
+  }
+}
+
 TEST(XmlReplace, ReplacementTextIsInsertedLiterally) {
   const re2::RE2& re = next_property_regex();
   const std::string text = "a<property name=\"x\"><property name=\"y\">";
