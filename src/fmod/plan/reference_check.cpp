@@ -28,6 +28,18 @@ void collect_file_stems(const std::vector<DirectoryEntry>& listing, TextSet& ste
   }
 }
 
+TextSet collect_wanted_file_stems(const fs::path& folder, const TextSet& wanted) {
+  TextSet stems;
+  if (wanted.empty()) return stems;
+  auto listing = list_directory_matching(folder, [&](std::string_view name) {
+    // The stem as collect_file_stems cuts it.
+    return wanted.contains(
+        strip_suffix_ignore_ascii_case(name, ".xml").value_or(std::string(name)));
+  });
+  if (listing) collect_file_stems(*listing, stems);
+  return stems;
+}
+
 std::vector<ObjectReference> drop_resolved_references(std::vector<ObjectReference> references,
                                                       const ObjectIdSet& known,
                                                       const TextSet* audio_file_stems) {
@@ -91,21 +103,13 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   ReferenceStage stage;
   if (transplant_events.empty()) return stage;
 
-  // The target's ids and the donor's AudioFile names are collected while the donor's event files
-  // are read: all three are mostly waiting on the file system, and only the comparison after the
-  // reads needs the first two. The ids' failure still comes before any event's.
+  // The target's ids are collected while the donor's event files are read: both are mostly
+  // waiting on the file system, and only the comparison after the reads needs the ids. The ids'
+  // failure still comes before any event's.
   const fs::path target_root = path_from_text(target.projectPath);
   auto target_ids = std::async(std::launch::async,
                                [&] { return collect_project_object_ids(target_root, cancel); });
   const fs::path donor_root = path_from_text(donor.projectPath);
-  auto donor_stems = std::async(std::launch::async, [&] {
-    TextSet stems;
-    if (auto listing =
-            list_directory_on_pool(donor_root / "Metadata" / "AudioFile", DEFAULT_POOL_WORKERS)) {
-      collect_file_stems(*listing, stems);
-    }
-    return stems;
-  });
 
   const ProjectPathResolver donor_paths(donor_root);
   // Reading an event's pointers looks at neither set; both are in place before the comparison.
@@ -117,11 +121,25 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
       [&](std::size_t done) { plan_references_tick(total, progress, done); },
       [&](const std::string& path) { return read_event_pointers(path, shared); });
 
-  stems = donor_stems.get();
   auto ids = target_ids.get();
   if (!ids) return std::unexpected(ids.error());
   stage.targetObjectIds = std::move(*ids);
   stage.targetIdsCollected = true;
+
+  // The donor's AudioFile names are asked only about the audio files the target lacks, up to the
+  // first event that fails (nothing after it is compared): the answer for those is all the
+  // comparison reads, and the folder holds tens of thousands of names.
+  TextSet wanted;
+  for (const auto& read : pointers) {
+    if (!read) break;
+    if (!read->wellFormed) continue;
+    for (const ObjectReference& reference : read->references) {
+      if (reference.relationship == "audioFile" && !stage.targetObjectIds.contains(reference.id)) {
+        wanted.insert(reference.id);
+      }
+    }
+  }
+  stems = collect_wanted_file_stems(donor_root / "Metadata" / "AudioFile", wanted);
 
   for (std::size_t i = 0; i < transplant_events.size(); ++i) {
     if (!pointers[i]) return std::unexpected(pointers[i].error());

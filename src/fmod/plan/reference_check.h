@@ -30,6 +30,10 @@ using TextSet = std::unordered_set<std::string>;
 // Inserts every readable entry name, a trailing ".xml" (any ASCII case) cut.
 void collect_file_stems(const std::vector<DirectoryEntry>& listing, TextSet& stems);
 
+// The stems collect_file_stems would take from the folder's listing that are among `wanted`, with
+// only the entries whose stem is wanted ever queried; none when the folder cannot be listed.
+TextSet collect_wanted_file_stems(const std::filesystem::path& folder, const TextSet& wanted);
+
 // Keeps, in order, the references whose id is not known and, for "audioFile" references, not
 // one of the given AudioFile stems either.
 std::vector<ObjectReference> drop_resolved_references(std::vector<ObjectReference> references,

@@ -176,4 +176,16 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
   return sorted_by_keys(*entries, keys);
 }
 
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep) {
+  auto open = open_folder(folder);
+  if (!open) return std::unexpected(std::move(open.error()));
+  auto entries = read_names(open->dir.get());
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::erase_if(*entries, [&](const DirectoryEntry& entry) { return !keep(entry.name); });
+  for (DirectoryEntry& entry : *entries)
+    query_entry(open->fd, entry);
+  return std::move(*entries);
+}
+
 }  // namespace tolvaric::fmod

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -45,6 +47,12 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
 // callers that already run on the pool.
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
     const std::filesystem::path& folder, std::size_t workers);
+
+// The entries whose names pass `keep`, each queried as list_directory queries it, in the system's
+// order (not sorted); the other names are never queried. For a caller that wants a few names out
+// of a folder of thousands. Fails as list_directory does.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
 
 // The order of a listing: true when a comes before b.
 bool directory_name_is_less(const std::string& a, const std::string& b);

@@ -26,9 +26,9 @@ std::vector<std::string> relationship_destinations(std::string_view text, std::s
 
 std::optional<std::string> event_output_bus(std::string_view text) {
   const XmlPattern mixer_input = object_block_regex("MixerInput");
-  std::optional<RegexMatch> block = find_first_match(*mixer_input, text);
+  std::optional<std::string_view> block = find_first_whole_match(*mixer_input, text);
   if (!block) return std::nullopt;
-  std::vector<std::string> outputs = relationship_destinations(block->groups[0], "output");
+  std::vector<std::string> outputs = relationship_destinations(*block, "output");
   if (outputs.empty()) return std::nullopt;
   return std::move(outputs.front());
 }

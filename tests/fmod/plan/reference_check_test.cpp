@@ -1,9 +1,16 @@
 #include "fmod/plan/reference_check.h"
 
+#include "common/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace tolvaric::fmod {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(ReferenceHelpers, FileStemsCutXmlInAnyCase) {
   std::vector<DirectoryEntry> listing(5);
@@ -17,6 +24,34 @@ TEST(ReferenceHelpers, FileStemsCutXmlInAnyCase) {
   TextSet stems;
   collect_file_stems(listing, stems);
   EXPECT_EQ(stems, (TextSet{"{a}", "{b}", "notes.txt", "folder"}));
+}
+
+// Only the wanted names are queried, yet the answer is what the whole listing gives for them: every
+// spelling collect_file_stems cuts, entries of every kind, and an entry that cannot be queried.
+TEST(ReferenceHelpers, WantedFileStemsAreTheWholeListingsStemsThatAreWanted) {
+  testing::TempDir dir;
+  const fs::path folder = dir.path() / "AudioFile";
+  fs::create_directories(folder / "{folder}.xml");
+  for (const char* name : {"{a}.xml", "{b}.XML", "{c}.xMl", "{bare}", "{a}.xml.bak", "{d}.xml"})
+    std::ofstream(folder / name) << "x";
+  fs::create_symlink(dir.path() / "nowhere.xml", folder / "{dangling}.xml");
+  const TextSet wanted = {"{a}",      "{b}",        "{c}",       "{bare}",  "{a}.xml.bak",
+                          "{folder}", "{dangling}", "{missing}", "{d}.xml", "{b}.XML"};
+
+  auto listing = list_directory(folder);
+  ASSERT_TRUE(listing.has_value());
+  TextSet every;
+  collect_file_stems(*listing, every);
+  TextSet expected;
+  for (const std::string& stem : every) {
+    if (wanted.contains(stem)) expected.insert(stem);
+  }
+  EXPECT_EQ(expected,
+            (TextSet{"{a}", "{b}", "{c}", "{bare}", "{a}.xml.bak", "{folder}", "{dangling}"}));
+  EXPECT_EQ(collect_wanted_file_stems(folder, wanted), expected);
+
+  EXPECT_TRUE(collect_wanted_file_stems(folder, TextSet{}).empty());
+  EXPECT_TRUE(collect_wanted_file_stems(dir.path() / "absent", wanted).empty());
 }
 
 TEST(ReferenceHelpers, ResolvedReferencesAreDropped) {
