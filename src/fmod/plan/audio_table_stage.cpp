@@ -66,6 +66,8 @@ class KeyStage {
         context_(context),
         counters_(counters),
         donor_root_(path_from_text(input.donor->projectPath)),
+        donor_paths_(donor_root_),
+        target_paths_(context.targetRoot),
         basenames_(input.donor->assetFileIndexByBasename) {
     const auto& changes = input.donor->userChanges;
     if (changes && input.scope->onlyChanges && changes->assetDatesKnown) {
@@ -125,7 +127,7 @@ class KeyStage {
     auto probe_into = [&](std::string_view relative, SourceKind kind,
                           std::vector<SourceCandidate>& passing,
                           bool check_extension) -> std::expected<void, std::string> {
-      Probe probe = source_file_candidate(donor_root_, relative, kind);
+      Probe probe = source_file_candidate(donor_paths_, relative, kind);
       if (!probe) return std::unexpected(probe.error());
       if (!*probe) return {};
       if (check_extension && !extension_passes(target_extension, (*probe)->sourceRelativePath)) {
@@ -227,7 +229,7 @@ class KeyStage {
     request.targetBank = target.bank;
     request.targetBankId = target.bankId;
     request.targetSourceDirectory = target.sourceDirectory;
-    auto added = add_plan_operation(context_, request);
+    auto added = add_plan_operation(context_, request, target_paths_);
     if (!added) return std::unexpected(added.error());
     return {};
   }
@@ -236,6 +238,10 @@ class KeyStage {
   PlanBuildContext& context_;
   AudioTableCounters& counters_;
   fs::path donor_root_;
+  // The stage's lookups of donor sources and target destinations share these, so each folder on
+  // the way is looked at once per run.
+  const ProjectPathResolver donor_paths_;
+  const ProjectPathResolver target_paths_;
   BasenameLookup basenames_;
   std::optional<std::unordered_set<std::string>> changed_table_files_;
 };
@@ -278,6 +284,8 @@ std::expected<void, std::string> plan_changed_table_files(
   if (leave_out_contains(selection, "audio") || selection.mode == "event_folders") return {};
   const fs::path donor_root = path_from_text(donor.projectPath);
   const fs::path target_root = path_from_text(target.projectPath);
+  const ProjectPathResolver donor_paths(donor_root);
+  const ProjectPathResolver target_paths(context.targetRoot);
   for (const ChangedTableFile& changed : donor.userChanges->tableFiles) {
     if (auto cancelled = check_cancelled(cancel); !cancelled) return cancelled;
     if (selection.mode == "banks") {
@@ -290,7 +298,7 @@ std::expected<void, std::string> plan_changed_table_files(
       if (!by_id && !by_name) continue;
     }
     Probe source =
-        source_file_candidate(donor_root, changed.file, SourceKind::DonorAudioTableChanged);
+        source_file_candidate(donor_paths, changed.file, SourceKind::DonorAudioTableChanged);
     if (!source) return std::unexpected(source.error());
     if (!*source) continue;
     const SourceCandidate& candidate = **source;
@@ -316,7 +324,7 @@ std::expected<void, std::string> plan_changed_table_files(
       request.targetBank = table.bank;
       request.targetBankId = table.bankId;
       request.targetSourceDirectory = table.sourceDirectory;
-      if (auto added = add_plan_operation(context, request); !added) {
+      if (auto added = add_plan_operation(context, request, target_paths); !added) {
         return std::unexpected(added.error());
       }
     }
@@ -332,7 +340,7 @@ std::expected<void, std::string> plan_changed_table_files(
       OperationRequest request =
           new_operation_request(normalize_relative_path(changed.file), "",
                                 OperationKind::AudioTableFile, REASON_CHANGED, candidate);
-      if (auto added = add_plan_operation(context, request); !added) {
+      if (auto added = add_plan_operation(context, request, target_paths); !added) {
         return std::unexpected(added.error());
       }
     } else {

@@ -255,19 +255,27 @@ class PlanBuilder {
     return {};
   }
 
-  // Probes a donor file and, when it is there, adds the operation.
+  // The lookups of a stage that probes many files one after another.
+  struct StagePaths {
+    ProjectPathResolver donor;
+    ProjectPathResolver target;
+  };
+
+  // Probes a donor file and, when it is there, adds the operation; through the stage's resolvers
+  // when it has them.
   std::expected<void, std::string> add_if_present(
       const std::string& relative, SourceKind source_kind, std::string_view event_path,
-      OperationKind operation_kind, std::string_view reason,
-      std::optional<bool> event_xml_patch = {}, std::optional<std::string> destination = {}) {
-    auto source = source_file_candidate(donor_root_, relative, source_kind);
+      OperationKind operation_kind, std::string_view reason, const StagePaths* paths = nullptr) {
+    auto source = paths != nullptr ? source_file_candidate(paths->donor, relative, source_kind)
+                                   : source_file_candidate(donor_root_, relative, source_kind);
     if (!source) return Failure(source.error());
     if (!*source) return {};
-    OperationRequest request =
-        new_operation_request(destination.value_or(normalize_relative_path(relative)), event_path,
-                              operation_kind, reason, **source);
-    request.eventXmlPatch = event_xml_patch;
-    return add(request);
+    const OperationRequest request = new_operation_request(
+        normalize_relative_path(relative), event_path, operation_kind, reason, **source);
+    auto added = paths != nullptr ? add_plan_operation(context_, request, paths->target)
+                                  : add_plan_operation(context_, request);
+    if (!added) return Failure(added.error());
+    return {};
   }
 
   std::expected<void, std::string> transplanted_event_operations() {
@@ -419,23 +427,27 @@ class PlanBuilder {
 
   std::expected<void, std::string> changed_audio_files() {
     if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
+    const StagePaths paths{ProjectPathResolver(donor_root_), ProjectPathResolver(target_root_)};
     for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
       if (!is_safe_object_file_stem(file.id)) continue;
       const std::string metadata =
           normalize_relative_path("Metadata/AudioFile/" + file.id + ".xml");
       auto source =
-          source_file_candidate(donor_root_, metadata, SourceKind::DonorAudiofileMetadata);
+          source_file_candidate(paths.donor, metadata, SourceKind::DonorAudiofileMetadata);
       if (!source) return Failure(source.error());
       if (!*source) continue;
-      if (auto r = add(new_operation_request(metadata, "", OperationKind::AudiofileMetadata,
-                                             REASON_CHANGED_AUDIO, **source));
-          !r) {
-        return r;
+      if (auto added = add_plan_operation(
+              context_,
+              new_operation_request(metadata, "", OperationKind::AudiofileMetadata,
+                                    REASON_CHANGED_AUDIO, **source),
+              paths.target);
+          !added) {
+        return Failure(added.error());
       }
       if (file.assetExists && !file.assetPath.empty()) {
         if (auto r = add_if_present(normalize_relative_path("Assets/" + file.assetPath),
                                     SourceKind::DonorDirectAsset, "", OperationKind::DirectAsset,
-                                    REASON_CHANGED_AUDIO);
+                                    REASON_CHANGED_AUDIO, &paths);
             !r) {
           return r;
         }

@@ -94,9 +94,15 @@ OperationRequest new_operation_request(std::string destination, std::string_view
 
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request) {
+  return add_plan_operation(context, request, ProjectPathResolver(context.targetRoot));
+}
+
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    const OperationRequest& request,
+                                                    const ProjectPathResolver& target) {
   std::string key = destination_key(request.destinationRelativePath);
   if (auto merged = merge_into_existing(context, key, request)) return *merged;
-  auto size = ProjectPathResolver(context.targetRoot).regular_file_size(key);
+  auto size = target.regular_file_size(key);
   if (!size) return std::unexpected(size.error());
   insert_new(context, std::move(key), request, *size);
   return true;

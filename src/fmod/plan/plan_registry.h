@@ -67,6 +67,13 @@ OperationRequest new_operation_request(std::string destination, std::string_view
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request);
 
+// add_plan_operation with the target's files looked up through a resolver for context.targetRoot
+// that the calling stage keeps for its run, so that the folders on the way are looked at once per
+// stage instead of once per operation.
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    const OperationRequest& request,
+                                                    const ProjectPathResolver& target);
+
 // A destination as the registry keys it ("." and ".." resolved) and what the target holds there:
 // the size of a regular file, none for anything else, or the error of a path outside the target.
 struct DestinationProbe {

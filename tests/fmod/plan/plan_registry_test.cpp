@@ -178,5 +178,43 @@ TEST(AddPlanOperation, AProbeTakenAheadGivesTheSameRegistry) {
   EXPECT_EQ(probed.destinationConflicts, 1u);
 }
 
+// A stage that keeps one resolver for its run remembers the folders it has walked; its registry
+// must still be the one a fresh lookup per operation gives, links and climbs out included.
+TEST(AddPlanOperation, AResolverKeptForTheStageGivesTheSameRegistry) {
+  TempDir dir;
+  write_file(dir / "Proj/Assets/deep/x/b.wav", "12345");
+  write_file(dir / "Proj/Assets/deep/c.wav", "12");
+  fs::create_directories(dir / "Elsewhere/deep");
+  write_file(dir / "Elsewhere/deep/a.wav", "1234");
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "Proj/Assets/Linked");
+  const OperationRequest requests[] = {
+      request("Assets/deep/x/b.wav", "s1", "E1"),
+      request("Assets/deep/c.wav", "s2", "E1"),
+      request("Assets/deep/missing.wav", "s3", "E2"),
+      request("Assets/deep/x/b.wav", "s1", "E3"),
+      request("Assets/deep/./c.wav", "other", "E4"),
+      request("Assets/Linked/deep/a.wav", "s4", "E4"),
+      request("Assets/deep/../../../x.wav", "s5", "E5"),
+      request("Assets/new/d.wav", "s6", "E6"),
+  };
+  PlanBuildContext fresh;
+  fresh.targetRoot = dir / "Proj";
+  PlanBuildContext kept = fresh;
+  const ProjectPathResolver target(kept.targetRoot);
+  for (const OperationRequest& r : requests) {
+    SCOPED_TRACE(r.destinationRelativePath);
+    EXPECT_EQ(add_plan_operation(kept, r, target), add_plan_operation(fresh, r));
+  }
+  ASSERT_EQ(kept.operations.size(), 4u);
+  EXPECT_TRUE(std::equal(kept.operations.begin(), kept.operations.end(), fresh.operations.begin(),
+                         fresh.operations.end()));
+  EXPECT_EQ(kept.operations.at("Assets/deep/x/b.wav").destinationSize, 5u);
+  EXPECT_EQ(kept.operations.at("Assets/deep/x/b.wav").eventPaths,
+            (std::vector<std::string>{"E1", "E3"}));
+  EXPECT_FALSE(kept.operations.at("Assets/deep/missing.wav").destinationExists);
+  EXPECT_EQ(kept.skipped, fresh.skipped);
+  EXPECT_EQ(kept.destinationConflicts, 1u);
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
