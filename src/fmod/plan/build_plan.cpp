@@ -329,15 +329,14 @@ class PlanBuilder {
                                                std::nullopt});
         skipped_donor_direct_incomplete_ += 1;
       }
-      const auto& files = probed[next++];
+      auto& files = probed[next++];
       if (!files) return Failure(files.error());
       for (std::size_t i = 0; i < files->size(); ++i) {
-        const ProbedEventFile& file = (*files)[i];
-        if (!file.source) return Failure(file.source.error());
-        if (*file.source) {
-          if (auto added = add_plan_operation(
-                  context_, event_file_operation_request(file.request, path, **file.source),
-                  file.destination);
+        ProbedEventFile& file = (*files)[i];
+        if (!file.operation) return Failure(file.operation.error());
+        if (*file.operation) {
+          if (auto added = add_plan_operation(context_, std::move(**file.operation),
+                                              std::move(file.destination));
               !added) {
             return Failure(added.error());
           }

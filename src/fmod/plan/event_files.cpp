@@ -79,14 +79,19 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
           return std::unexpected(cancelled.error());
         }
         std::vector<ProbedEventFile> probed;
-        for (EventFileRequest& request :
+        for (const EventFileRequest& request :
              transplanted_event_files(donor.events.at(path), target.events.at(path))) {
           auto source =
               source_file_candidate(donor_paths, request.sourceRelativePath, request.sourceKind);
           DestinationProbe destination =
               probe_destination(target_paths, request.destinationRelativePath);
-          probed.push_back(
-              ProbedEventFile{std::move(request), std::move(source), std::move(destination)});
+          ProbedEventFile file{std::optional<OperationRequest>{}, std::move(destination)};
+          if (!source) {
+            file.operation = std::unexpected(std::move(source.error()));
+          } else if (*source) {
+            file.operation = event_file_operation_request(request, path, **source);
+          }
+          probed.push_back(std::move(file));
         }
         return probed;
       });

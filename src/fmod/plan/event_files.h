@@ -32,19 +32,20 @@ struct EventFileRequest {
 std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_event,
                                                        const EventRecord& target_event);
 
-struct ProbedEventFile {
-  EventFileRequest request;
-  std::expected<std::optional<SourceCandidate>, std::string> source;
-  DestinationProbe destination;
-};
-
 // The request the plan adds for a probed file of the event, once its source is known to exist.
 OperationRequest event_file_operation_request(const EventFileRequest& request,
                                               std::string_view event_path,
                                               const SourceCandidate& source);
 
-// For each event path (common to both inventories) its files, probed; CANCELLED_ERROR for the
-// events reached after a cancel request.
+struct ProbedEventFile {
+  // The request to add, made on the worker: none when the source is missing, the probe's error
+  // when it lies outside the donor project.
+  std::expected<std::optional<OperationRequest>, std::string> operation;
+  DestinationProbe destination;
+};
+
+// For each event path (common to both inventories) its files, probed and made into requests;
+// CANCELLED_ERROR for the events reached after a cancel request.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const std::filesystem::path& donor_root,

@@ -41,24 +41,24 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
   return true;
 }
 
-void insert_new(PlanBuildContext& context, std::string key, const OperationRequest& request,
+void insert_new(PlanBuildContext& context, std::string key, OperationRequest&& request,
                 std::optional<std::uint64_t> size) {
   PlanOperation operation;
   operation.destinationExists = size.has_value();
   operation.destinationRelativePath = key;
   operation.destinationSize = size.value_or(0);
   operation.eventXmlPatch = request.eventXmlPatch;
-  if (!request.eventPath.empty()) operation.eventPaths.push_back(request.eventPath);
+  if (!request.eventPath.empty()) operation.eventPaths.push_back(std::move(request.eventPath));
   operation.operationKind = request.operationKind;
-  operation.programmerKey = request.programmerKey;
-  operation.reason = request.reason;
+  operation.programmerKey = std::move(request.programmerKey);
+  operation.reason = std::move(request.reason);
   operation.sourceKind = request.sourceKind;
-  operation.sourceRelativePath = request.sourceRelativePath;
+  operation.sourceRelativePath = std::move(request.sourceRelativePath);
   operation.sourceSize = request.sourceSize;
-  operation.targetAudioTableId = request.targetAudioTableId;
-  operation.targetBank = request.targetBank;
-  operation.targetBankId = request.targetBankId;
-  operation.targetSourceDirectory = request.targetSourceDirectory;
+  operation.targetAudioTableId = std::move(request.targetAudioTableId);
+  operation.targetBank = std::move(request.targetBank);
+  operation.targetBankId = std::move(request.targetBankId);
+  operation.targetSourceDirectory = std::move(request.targetSourceDirectory);
   context.operations.emplace(std::move(key), std::move(operation));
 }
 
@@ -104,7 +104,7 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
   if (auto merged = merge_into_existing(context, key, request)) return *merged;
   auto size = target.regular_file_size(key);
   if (!size) return std::unexpected(size.error());
-  insert_new(context, std::move(key), request, *size);
+  insert_new(context, std::move(key), OperationRequest(request), *size);
   return true;
 }
 
@@ -120,7 +120,16 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const DestinationProbe& probe) {
   if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
   if (!probe.state) return std::unexpected(probe.state.error());
-  insert_new(context, probe.key, request, *probe.state);
+  insert_new(context, probe.key, OperationRequest(request), *probe.state);
+  return true;
+}
+
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    OperationRequest&& request,
+                                                    DestinationProbe&& probe) {
+  if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
+  if (!probe.state) return std::unexpected(probe.state.error());
+  insert_new(context, std::move(probe.key), std::move(request), *probe.state);
   return true;
 }
 

@@ -89,5 +89,9 @@ DestinationProbe probe_destination(const ProjectPathResolver& target, std::strin
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request,
                                                     const DestinationProbe& probe);
+// The same, taking the request's and the probe's texts instead of copying them.
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                    OperationRequest&& request,
+                                                    DestinationProbe&& probe);
 
 }  // namespace tolvaric::fmod

@@ -178,6 +178,49 @@ TEST(AddPlanOperation, AProbeTakenAheadGivesTheSameRegistry) {
   EXPECT_EQ(probed.destinationConflicts, 1u);
 }
 
+// The request and probe handed over to be taken apart must leave the registry the copying form
+// leaves: conflicts still name the request's event and key, merges still append its event.
+TEST(AddPlanOperation, ARequestHandedOverGivesTheSameRegistry) {
+  TempDir dir;
+  write_file(dir / "Proj/Assets/b.wav", "12345");
+  fs::create_directories(dir / "Elsewhere");
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "Proj/Linked");
+  std::vector<OperationRequest> requests = {
+      request("Assets/b.wav", "s1", "E1"),    request("Assets/new.wav", "s2", "E1"),
+      request("Assets/./b.wav", "s1", "E2"),  request("Assets/x/../b.wav", "other", "E3"),
+      request("../x.wav", "s3", "E4"),        request("Linked/a.wav", "s4", "E4"),
+      request("Assets\\new.wav", "s2", "E5"), request("Assets/b.wav", "s1", ""),
+  };
+  requests[1].programmerKey = "key";
+  requests[1].targetAudioTableId = "{table}";
+  requests[1].targetBank = "bank";
+  requests[1].targetBankId = "{bank}";
+  requests[1].targetSourceDirectory = "dir";
+  requests[1].eventXmlPatch = true;
+  requests[3].programmerKey = "conflicting key";
+  PlanBuildContext copied;
+  copied.targetRoot = dir / "Proj";
+  PlanBuildContext moved = copied;
+  const ProjectPathResolver target(copied.targetRoot);
+  for (const OperationRequest& r : requests) {
+    SCOPED_TRACE(r.destinationRelativePath);
+    const DestinationProbe probe = probe_destination(target, r.destinationRelativePath);
+    const auto expected = add_plan_operation(copied, r, probe);
+    EXPECT_EQ(add_plan_operation(moved, OperationRequest(r), DestinationProbe(probe)), expected);
+  }
+  ASSERT_EQ(moved.operations.size(), 2u);
+  EXPECT_TRUE(std::equal(moved.operations.begin(), moved.operations.end(),
+                         copied.operations.begin(), copied.operations.end()));
+  const PlanOperation& added = moved.operations.at("Assets/new.wav");
+  EXPECT_EQ(added.programmerKey, "key");
+  EXPECT_EQ(added.targetSourceDirectory, "dir");
+  EXPECT_EQ(added.reason, "why");
+  EXPECT_EQ(added.eventPaths, (std::vector<std::string>{"E1", "E5"}));
+  EXPECT_EQ(moved.skipped, copied.skipped);
+  ASSERT_EQ(moved.skipped.size(), 1u);
+  EXPECT_EQ(moved.skipped[0].programmerKey, "conflicting key");
+}
+
 // A stage that keeps one resolver for its run remembers the folders it has walked; its registry
 // must still be the one a fresh lookup per operation gives, links and climbs out included.
 TEST(AddPlanOperation, AResolverKeptForTheStageGivesTheSameRegistry) {
