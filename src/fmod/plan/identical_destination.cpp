@@ -27,6 +27,12 @@ std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file
   return *same;
 }
 
+// The file's text, or the system's text of the failure to open it.
+std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
+  if (file.fd() < 0) return std::unexpected(system_error_text(file.error()));
+  return read_text_lossy(file.fd());
+}
+
 std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
                                             const ProjectPathResolver& donor_paths,
                                             const ProjectPathResolver& target_paths,
@@ -44,15 +50,23 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
     if (!destination) return std::unexpected(destination.error());
     return same_bytes(*source, *destination, operation.sourceSize);
   }
-  auto source = donor_paths.resolve(operation.sourceRelativePath);
-  if (!source) return std::unexpected(source.error());
-  auto destination = target_paths.resolve(operation.destinationRelativePath);
-  if (!destination) return std::unexpected(destination.error());
-  if (operation.operationKind != OperationKind::EventXml) return false;
+  if (operation.operationKind != OperationKind::EventXml) {
+    // Only a path outside its project is reported.
+    auto source = donor_paths.resolve(operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination = target_paths.resolve(operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    return false;
+  }
 
-  auto source_text = read_text_lossy(*source);
+  // Both paths are checked before either file's own failure is reported.
+  auto source = donor_paths.open_read_only(operation.sourceRelativePath);
+  if (!source) return std::unexpected(source.error());
+  auto destination = target_paths.open_read_only(operation.destinationRelativePath);
+  if (!destination) return std::unexpected(destination.error());
+  auto source_text = text_of(*source);
   if (!source_text) return std::unexpected(source_text.error());
-  auto destination_text = read_text_lossy(*destination);
+  auto destination_text = text_of(*destination);
   if (!destination_text) return std::unexpected(destination_text.error());
   if (!operation.eventPaths.empty()) {
     if (auto event = context.target->events.find(operation.eventPaths.front());

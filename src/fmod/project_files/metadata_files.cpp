@@ -56,6 +56,12 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
   // O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto text = read_text_lossy(fd);
+  ::close(fd);
+  return text;
+}
+
+std::expected<std::string, std::string> read_text_lossy(int fd) {
   // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
   std::string bytes;
   std::size_t size = 0;
@@ -77,15 +83,12 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_error_text(error));
+      return std::unexpected(system_error_text(errno));
     }
     size += static_cast<std::size_t>(got);
     if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
   }
   bytes.resize(size);
-  ::close(fd);
   if (is_valid_utf8(bytes)) return bytes;
   return decode_utf8_lossy(bytes);
 }

@@ -25,5 +25,7 @@ std::vector<std::filesystem::path> list_xml_files_on_pool(const std::filesystem:
 // The whole file as UTF-8 text; ill-formed bytes become U+FFFD (a byte-order mark and line ends
 // stay as written). Fails with the system's error text alone; callers add the path.
 std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
+// The same for a file its caller has opened for reading; the descriptor stays open.
+std::expected<std::string, std::string> read_text_lossy(int fd);
 
 }  // namespace tolvaric::fmod

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "fmod/project_files/project_paths.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -124,6 +125,79 @@ TEST(IdenticalDestination, ReadsTheFilesAsTheyAreNowNotAsThePlanSawThem) {
   const auto missing = check_identical_destination(context, operation);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// Event files are opened the way copies are: the outcome (texts compared, links inside the project
+// read through, the first refusal before any file's own failure) is the same for an operation
+// checked alone and for one checked on the pool after others have walked its folders.
+TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  const std::string event = "<objects><object class=\"Event\" id=\"{e}\"/></objects>";
+  write_file(donor / "Metadata/Event/same.xml", event);
+  write_file(target / "Metadata/Event/same.xml", event);
+  write_file(donor / "Metadata/Event/other.xml", event + " ");
+  write_file(target / "Metadata/Event/other.xml", event);
+  write_file(donor / "Metadata/Event/real.xml", event);
+  fs::create_symlink(donor / "Metadata/Event/real.xml", donor / "Metadata/Event/linked.xml");
+  write_file(dir / "outside.xml", event);
+  fs::create_symlink(dir / "outside.xml", donor / "Metadata/Event/escaping.xml");
+  fs::create_directories(target / "Metadata/Event/folder.xml");
+
+  const std::string outside = std::string(PATH_OUTSIDE_PROJECT);
+  struct Case {
+    const char* source;
+    const char* destination;
+    std::optional<bool> expected;  // none: the check fails with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Metadata/Event/same.xml", "Metadata/Event/same.xml", true, ""},
+      {"Metadata/Event/other.xml", "Metadata/Event/other.xml", false, ""},
+      {"Metadata/Event/linked.xml", "Metadata/Event/same.xml", true, ""},
+      {"Metadata/Event/escaping.xml", "Metadata/Event/same.xml", std::nullopt,
+       outside + "Metadata/Event/escaping.xml"},
+      {"Metadata/Event/missing.xml", "Metadata/Event/same.xml", std::nullopt,
+       "No such file or directory"},
+      {"Metadata/Event/same.xml", "Metadata/Event/missing.xml", std::nullopt,
+       "No such file or directory"},
+      {"Metadata/Event/missing.xml", "../elsewhere.xml", std::nullopt,
+       outside + "../elsewhere.xml"},
+      {"Metadata/Event/same.xml", "Metadata/Event/folder.xml", std::nullopt, "Is a directory"},
+  };
+  std::vector<PlanOperation> operations;
+  for (const Case& c : cases) {
+    PlanOperation operation;
+    operation.operationKind = OperationKind::EventXml;
+    operation.destinationExists = true;
+    operation.sourceRelativePath = c.source;
+    operation.destinationRelativePath = c.destination;
+    operations.push_back(operation);
+  }
+  const CancelFlag cancel{false};
+  const IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
+  // The same operations twice over on the pool, so most of them find their folders walked.
+  std::vector<const PlanOperation*> pointers;
+  for (int round = 0; round < 2; ++round) {
+    for (const PlanOperation& operation : operations)
+      pointers.push_back(&operation);
+  }
+  const auto pooled = check_identical_destinations(context, pointers, {});
+  ASSERT_EQ(pooled.size(), pointers.size());
+  for (std::size_t i = 0; i < pointers.size(); ++i) {
+    const Case& c = cases[i % operations.size()];
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.destination);
+    const auto alone = check_identical_destination(context, *pointers[i]);
+    EXPECT_EQ(pooled[i], alone);
+    if (c.expected) {
+      ASSERT_TRUE(alone.has_value()) << alone.error();
+      EXPECT_EQ(*alone, *c.expected);
+    } else {
+      ASSERT_FALSE(alone.has_value());
+      EXPECT_EQ(alone.error(), c.error);
+    }
+  }
 }
 
 }  // namespace
