@@ -128,15 +128,17 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
 
   // The donor's AudioFile names are asked only about the audio files the target lacks, up to the
   // first event that fails (nothing after it is compared): the answer for those is all the
-  // comparison reads, and the folder holds tens of thousands of names.
+  // comparison reads, and the folder holds tens of thousands of names. The references the target
+  // holds go first, so that each is looked up once; dropping them before the others keeps what
+  // drop_resolved_references keeps, in its order.
   TextSet wanted;
-  for (const auto& read : pointers) {
+  for (auto& read : pointers) {
     if (!read) break;
     if (!read->wellFormed) continue;
+    read->references =
+        drop_resolved_references(std::move(read->references), stage.targetObjectIds, nullptr);
     for (const ObjectReference& reference : read->references) {
-      if (reference.relationship == "audioFile" && !stage.targetObjectIds.contains(reference.id)) {
-        wanted.insert(reference.id);
-      }
+      if (reference.relationship == "audioFile") wanted.insert(reference.id);
     }
   }
   stems = collect_wanted_file_stems(donor_root / "Metadata" / "AudioFile", wanted);
