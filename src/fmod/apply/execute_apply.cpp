@@ -167,25 +167,28 @@ class ApplyRun {
   // (the destination, its backup, the record itself) refuses the whole apply here, with nothing
   // written into the project.
   std::expected<void, std::string> write_undo_record_first() {
+    // Each operation's part of the record is looked up on the pool (nothing is written yet, so
+    // every lookup sees the project as it was) and the parts are put together in the apply order,
+    // the first refused path in that order refusing the apply.
+    const std::vector<const PlanOperation*> order =
+        apply_operation_order(context_.plan->operations);
+    const auto parts =
+        parallel_map(order, DEFAULT_POOL_WORKERS, {},
+                     [this](const PlanOperation* operation) { return undo_part_of(*operation); });
     UndoRecord record;
     std::set<std::string> folders;
-    for (const PlanOperation* operation : apply_operation_order(context_.plan->operations)) {
-      auto source = resolve_project_path(context_.donorRoot, operation->sourceRelativePath);
-      if (!source) return std::unexpected(source.error());
-      auto destination =
-          resolve_project_path(context_.appliedRoot, operation->destinationRelativePath);
-      if (!destination) return std::unexpected(destination.error());
-      if (!entry_exists(*source)) continue;
-      const std::string relative = normalize_relative_path(operation->destinationRelativePath);
-      if (entry_exists(*destination)) {
-        auto backup = resolve_backup_path(operation->destinationRelativePath);
-        if (!backup) return std::unexpected(backup.error());
-        record.overwrites.push_back(relative);
-      } else {
-        record.creates.push_back(relative);
-        for (std::string& folder :
-             missing_folders(context_.appliedRoot, fs::path(relative).parent_path().string()))
-          folders.insert(std::move(folder));
+    for (const auto& part : parts) {
+      if (!part) return std::unexpected(part.error());
+      switch (part->kind) {
+        case UndoPart::Kind::Nothing:
+          break;
+        case UndoPart::Kind::Overwrite:
+          record.overwrites.push_back(part->relative);
+          break;
+        case UndoPart::Kind::Create:
+          record.creates.push_back(part->relative);
+          folders.insert(part->missingFolders.begin(), part->missingFolders.end());
+          break;
       }
     }
     const std::string manifest = manifest_file_name(true, context_.stamp);
@@ -213,6 +216,37 @@ class ApplyRun {
   bool undo_record_written() const { return record_.has_value(); }
 
  private:
+  // One operation's part of the undo record: the destination it overwrites or creates (with the
+  // folders it creates), or nothing when its source is gone.
+  struct UndoPart {
+    enum class Kind { Nothing, Overwrite, Create } kind = Kind::Nothing;
+    std::string relative;
+    std::vector<std::string> missingFolders;
+  };
+
+  // Runs on the pool before anything is written. A path that leaves the project (the source, the
+  // destination, its backup) is an error.
+  std::expected<UndoPart, std::string> undo_part_of(const PlanOperation& operation) const {
+    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination =
+        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    UndoPart part;
+    if (!entry_exists(*source)) return part;
+    part.relative = normalize_relative_path(operation.destinationRelativePath);
+    if (entry_exists(*destination)) {
+      auto backup = resolve_backup_path(operation.destinationRelativePath);
+      if (!backup) return std::unexpected(backup.error());
+      part.kind = UndoPart::Kind::Overwrite;
+    } else {
+      part.kind = UndoPart::Kind::Create;
+      part.missingFolders =
+          missing_folders(context_.appliedRoot, fs::path(part.relative).parent_path().string());
+    }
+    return part;
+  }
+
   // One operation settled on the pool, before any destination is replaced.
   struct Staged {
     enum class Outcome { Nothing, Identical, Write } outcome = Outcome::Nothing;

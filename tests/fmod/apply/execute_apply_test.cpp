@@ -510,6 +510,79 @@ TEST_F(ExecuteApply, PathsLeavingAProjectAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
 }
 
+// The undo record is put together from lookups made side by side: it must still list every file
+// in the apply order (whatever the plan's order), the new folders deepest first, and leave out the
+// operations whose source is gone.
+TEST_F(ExecuteApply, DirectModeUndoRecordListsThePlannedFilesInTheApplyOrder) {
+  std::vector<PlanOperation> operations;
+  std::vector<std::string> overwrites;
+  std::vector<std::string> creates;
+  for (int i = 0; i < 48; ++i) {
+    const std::string number = std::to_string(100 + i).substr(1);  // two digits
+    const std::string source = "Assets/gen/f" + number + ".wav";
+    write_file(pair_.donor / source, "new " + number);
+    std::string destination;
+    if (i % 3 == 0) {
+      destination = "Assets/gen/f" + number + ".wav";
+      write_file(pair_.target / destination, "old " + number);
+      overwrites.push_back(destination);
+    } else {
+      destination = "Assets/new/d" + number + (i % 2 == 0 ? "/deep/f.wav" : "/f.wav");
+      creates.push_back(destination);
+    }
+    operations.push_back(planned(pair_, OperationKind::DirectAsset, source, destination));
+  }
+  // Planned, then gone before the apply: neither overwritten nor created.
+  write_file(pair_.donor / "Assets/gen/gone.wav", "gone");
+  operations.push_back(
+      planned(pair_, OperationKind::DirectAsset, "Assets/gen/gone.wav", "Assets/gone/f.wav"));
+  fs::remove(pair_.donor / "Assets/gen/gone.wav");
+  std::reverse(operations.begin(), operations.end());
+  creates.push_back(std::string("kwelb-fmod-migration-manifest-") + STAMP + ".json");
+
+  const ApplyContext c = context(plan_of(pair_, operations), true);
+  const auto result = execute_apply(c);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const Json record = Json::parse(read_file(*c.backupRoot / std::string(UNDO_RECORD_FILE_NAME)));
+  EXPECT_EQ(record["state"], "finished");
+  EXPECT_EQ(record["overwrites"].get<std::vector<std::string>>(), overwrites);
+  EXPECT_EQ(record["creates"].get<std::vector<std::string>>(), creates);
+  const auto folders = record["folders"].get<std::vector<std::string>>();
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.back(), "Assets/new");
+  EXPECT_EQ(folders.size(), 1 + 32 + 16u);  // Assets/new, every dNN, every dNN/deep
+  for (std::size_t k = 1; k < folders.size(); ++k)
+    EXPECT_GE(folders[k - 1].size(), folders[k].size()) << folders[k];
+  EXPECT_TRUE(std::is_sorted(folders.begin(), folders.begin() + 16));  // the dNN/deep ones
+  EXPECT_EQ(folders.front(), "Assets/new/d02/deep");
+  EXPECT_EQ(std::count(folders.begin(), folders.end(), "Assets/gone"), 0);
+}
+
+// Of two paths leaving the project, the one first in the apply order is the one named, wherever
+// the plan lists it and however many files lie between them.
+TEST_F(ExecuteApply, TheFirstRefusedPathInTheApplyOrderRefusesTheApply) {
+  std::vector<PlanOperation> operations;
+  PlanOperation late;
+  late.operationKind = OperationKind::DirectAsset;
+  late.sourceRelativePath = "Assets/extra/a.wav";
+  late.destinationRelativePath = "Assets/zz/../../../late.wav";
+  operations.push_back(late);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = std::string("Assets/gen/f") + std::to_string(100 + i).substr(1);
+    write_file(pair_.donor / (name + ".wav"), "new");
+    operations.push_back(
+        planned(pair_, OperationKind::DirectAsset, name + ".wav", name + "/x.wav"));
+  }
+  PlanOperation early = late;
+  early.destinationRelativePath = "Assets/aa/../../../early.wav";
+  operations.push_back(early);
+  const auto before = tree_snapshot(pair_.target);
+  const auto result = execute_apply(context(plan_of(pair_, operations), true));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Caminho fora do projeto bloqueado: Assets/aa/../../../early.wav");
+  EXPECT_EQ(tree_snapshot(pair_.target), before);
+}
+
 TEST_F(ExecuteApply, BackupsAreNotTakenThroughALinkThatLeavesTheProject) {
   // The backup folder of the project is a link to a folder elsewhere: the first file to back up
   // is refused, nothing lands outside, and the project is put back as it was.
