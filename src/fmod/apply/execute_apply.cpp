@@ -224,18 +224,31 @@ class ApplyRun {
     std::vector<std::string> missingFolders;
   };
 
-  // Runs on the pool before anything is written. A path that leaves the project (the source, the
-  // destination, its backup) is an error.
-  std::expected<UndoPart, std::string> undo_part_of(const PlanOperation& operation) const {
+  struct OperationPaths {
+    fs::path source;
+    fs::path destination;
+  };
+
+  // The operation's source in the donor and destination in the project applied to; a path that
+  // leaves its project is refused.
+  std::expected<OperationPaths, std::string> resolve_paths(const PlanOperation& operation) const {
     auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
     if (!source) return std::unexpected(source.error());
     auto destination =
         resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
     if (!destination) return std::unexpected(destination.error());
+    return OperationPaths{std::move(*source), std::move(*destination)};
+  }
+
+  // Runs on the pool before anything is written. A path that leaves the project (the source, the
+  // destination, its backup) is an error.
+  std::expected<UndoPart, std::string> undo_part_of(const PlanOperation& operation) const {
+    auto paths = resolve_paths(operation);
+    if (!paths) return std::unexpected(paths.error());
     UndoPart part;
-    if (!entry_exists(*source)) return part;
+    if (!entry_exists(paths->source)) return part;
     part.relative = normalize_relative_path(operation.destinationRelativePath);
-    if (entry_exists(*destination)) {
+    if (entry_exists(paths->destination)) {
       auto backup = resolve_backup_path(operation.destinationRelativePath);
       if (!backup) return std::unexpected(backup.error());
       part.kind = UndoPart::Kind::Overwrite;
@@ -305,17 +318,16 @@ class ApplyRun {
   // side afterwards (flush_staged).
   std::expected<Staged, std::string> stage_one(const PlanOperation& operation) const {
     if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return std::unexpected(ok.error());
-    auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
-    if (!source) return std::unexpected(source.error());
-    auto destination =
-        resolve_project_path(context_.appliedRoot, operation.destinationRelativePath);
-    if (!destination) return std::unexpected(destination.error());
+    auto paths = resolve_paths(operation);
+    if (!paths) return std::unexpected(paths.error());
+    const fs::path& source = paths->source;
+    const fs::path& destination = paths->destination;
     Staged staged;
     // A source that vanished after planning is passed over; the validation lists what it meant.
-    if (!entry_exists(*source)) return staged;
-    staged.destination = *destination;
-    staged.destinationExists = entry_exists(*destination);
-    auto contents = contents_of(operation, *source, *destination, staged.destinationExists);
+    if (!entry_exists(source)) return staged;
+    staged.destination = destination;
+    staged.destinationExists = entry_exists(destination);
+    auto contents = contents_of(operation, source, destination, staged.destinationExists);
     if (!contents) return std::unexpected(contents.error());
     if (contents->identical) {
       staged.outcome = Staged::Outcome::Identical;
@@ -327,7 +339,7 @@ class ApplyRun {
       if (auto made = create_folders(backup_path->parent_path()); !made) {
         return std::unexpected(made.error());
       }
-      auto backup_temporary = stage_backup(*destination, *backup_path);
+      auto backup_temporary = stage_backup(destination, *backup_path);
       if (!backup_temporary) return std::unexpected(backup_temporary.error());
       staged.backup = *backup_path;
       staged.backupTemporary = std::move(*backup_temporary);
@@ -335,12 +347,12 @@ class ApplyRun {
     const auto drop_backup = [&] {
       if (staged.backupTemporary) discard_staged(*staged.backupTemporary);
     };
-    if (auto made = create_folders(destination->parent_path()); !made) {
+    if (auto made = create_folders(destination.parent_path()); !made) {
       drop_backup();
       return std::unexpected(made.error());
     }
-    auto temporary = contents->bytes ? stage_bytes(*destination, *contents->bytes, false)
-                                     : stage_copy(*source, *destination, false);
+    auto temporary = contents->bytes ? stage_bytes(destination, *contents->bytes, false)
+                                     : stage_copy(source, destination, false);
     if (!temporary) {
       drop_backup();
       return std::unexpected(temporary.error());

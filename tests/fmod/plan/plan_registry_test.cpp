@@ -147,6 +147,15 @@ TEST(AddPlanOperation, RefusesDestinationsOutsideTheTarget) {
   EXPECT_TRUE(context.operations.empty());
 }
 
+// The two registries hold the same operations, `count` of them, in the same order, and passed
+// over the same requests.
+void expect_same_registry(const PlanBuildContext& a, const PlanBuildContext& b, std::size_t count) {
+  ASSERT_EQ(a.operations.size(), count);
+  EXPECT_TRUE(std::equal(a.operations.begin(), a.operations.end(), b.operations.begin(),
+                         b.operations.end()));
+  EXPECT_EQ(a.skipped, b.skipped);
+}
+
 TEST(AddPlanOperation, AProbeTakenAheadGivesTheSameRegistry) {
   TempDir dir;
   write_file(dir / "Proj/Assets/b.wav", "12345");
@@ -168,13 +177,10 @@ TEST(AddPlanOperation, AProbeTakenAheadGivesTheSameRegistry) {
     const DestinationProbe probe = probe_destination(target, r.destinationRelativePath);
     EXPECT_EQ(add_plan_operation(probed, r, probe), add_plan_operation(direct, r));
   }
-  ASSERT_EQ(probed.operations.size(), 2u);
-  EXPECT_TRUE(std::equal(probed.operations.begin(), probed.operations.end(),
-                         direct.operations.begin(), direct.operations.end()));
+  expect_same_registry(probed, direct, 2);
   EXPECT_EQ(probed.operations.at("Assets/b.wav").destinationSize, 5u);
   EXPECT_EQ(probed.operations.at("Assets/new.wav").eventPaths,
             (std::vector<std::string>{"E1", "E5"}));
-  EXPECT_EQ(probed.skipped, direct.skipped);
   EXPECT_EQ(probed.destinationConflicts, 1u);
 }
 
@@ -208,15 +214,12 @@ TEST(AddPlanOperation, ARequestHandedOverGivesTheSameRegistry) {
     const auto expected = add_plan_operation(copied, r, probe);
     EXPECT_EQ(add_plan_operation(moved, OperationRequest(r), DestinationProbe(probe)), expected);
   }
-  ASSERT_EQ(moved.operations.size(), 2u);
-  EXPECT_TRUE(std::equal(moved.operations.begin(), moved.operations.end(),
-                         copied.operations.begin(), copied.operations.end()));
+  expect_same_registry(moved, copied, 2);
   const PlanOperation& added = moved.operations.at("Assets/new.wav");
   EXPECT_EQ(added.programmerKey, "key");
   EXPECT_EQ(added.targetSourceDirectory, "dir");
   EXPECT_EQ(added.reason, "why");
   EXPECT_EQ(added.eventPaths, (std::vector<std::string>{"E1", "E5"}));
-  EXPECT_EQ(moved.skipped, copied.skipped);
   ASSERT_EQ(moved.skipped.size(), 1u);
   EXPECT_EQ(moved.skipped[0].programmerKey, "conflicting key");
 }
@@ -248,14 +251,11 @@ TEST(AddPlanOperation, AResolverKeptForTheStageGivesTheSameRegistry) {
     SCOPED_TRACE(r.destinationRelativePath);
     EXPECT_EQ(add_plan_operation(kept, r, target), add_plan_operation(fresh, r));
   }
-  ASSERT_EQ(kept.operations.size(), 4u);
-  EXPECT_TRUE(std::equal(kept.operations.begin(), kept.operations.end(), fresh.operations.begin(),
-                         fresh.operations.end()));
+  expect_same_registry(kept, fresh, 4);
   EXPECT_EQ(kept.operations.at("Assets/deep/x/b.wav").destinationSize, 5u);
   EXPECT_EQ(kept.operations.at("Assets/deep/x/b.wav").eventPaths,
             (std::vector<std::string>{"E1", "E3"}));
   EXPECT_FALSE(kept.operations.at("Assets/deep/missing.wav").destinationExists);
-  EXPECT_EQ(kept.skipped, fresh.skipped);
   EXPECT_EQ(kept.destinationConflicts, 1u);
 }
 
