@@ -18,9 +18,8 @@
 // seconds, are what we track; the machine's load is printed with them.
 //
 // usage: bench_whole_road [--scales 1,10] [--runs 3] [--warmup 1] [--workdir DIR]
-// [--edits-per-scale 3000]
-//                         [--one-cpu 2] [--many-cpus 2-7] [--engine PATH] [--library 1]
-//                         [--process 1] [--baseline 1]
+//                         [--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7]
+//                         [--engine PATH] [--library 1] [--process 1] [--baseline 1]
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
