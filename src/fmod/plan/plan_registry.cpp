@@ -118,10 +118,7 @@ DestinationProbe probe_destination(const ProjectPathResolver& target,
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request,
                                                     const DestinationProbe& probe) {
-  if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
-  if (!probe.state) return std::unexpected(probe.state.error());
-  insert_new(context, probe.key, OperationRequest(request), *probe.state);
-  return true;
+  return add_plan_operation(context, OperationRequest(request), DestinationProbe(probe));
 }
 
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
