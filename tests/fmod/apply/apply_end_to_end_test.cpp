@@ -7,9 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "apply_fixture.h"
 #include "fixturegen/scenario.h"
@@ -175,6 +177,50 @@ TEST_F(ScenarioApply, CopyApplyWritesAStampedCopyAndItsManifestAndTouchesNeither
   EXPECT_EQ(tree_checksum(target_), target_before);
   EXPECT_EQ(tree_checksum(donor_), donor_before);
   expect_golden(masked(read_file(result->manifestPath), dir_.path()), "copy_manifest.json");
+}
+
+// The result view shows three event counts that a user reads side by side; each counts its own
+// events. On this pair the user changed common events, created one event, and one transplanted
+// event ("nested_parent") needs its nested child, which the new project no longer has:
+// - the came line (event XML operations plus created events) counts the rewritten common events
+//   and the created event, not the nested child;
+// - the validation counts the rewritten common events only;
+// - the FMOD Studio check opens every event file the apply wrote: the rewritten common events,
+//   the created event and the nested child, each once.
+TEST_F(ScenarioApply, TheResultsThreeEventCountsEachCountTheirOwnEvents) {
+  MigrationPlan plan;
+  const auto result = apply_with(request("copy"), [&](const MigrationPlan& p) { plan = p; });
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::string created = pair_.cases.at("donor_only_created_by_user");
+  const std::string nested = pair_.cases.at("nested_child_removed_by_game");
+  const std::string parent = pair_.cases.at("nested_parent");
+
+  std::set<std::string> rewritten;
+  for (const PlanOperation& operation : plan.operations) {
+    if (operation.operationKind == OperationKind::EventXml)
+      rewritten.insert(operation.eventPaths.begin(), operation.eventPaths.end());
+  }
+  ASSERT_TRUE(rewritten.contains(parent));
+  EXPECT_FALSE(rewritten.contains(created));
+  EXPECT_FALSE(rewritten.contains(nested));
+
+  const PlanSummary& summary = result->planSummary;
+  EXPECT_EQ(summary.eventXmlOperations, rewritten.size());
+  EXPECT_EQ(summary.createdEvents, 1u);
+  EXPECT_EQ(result->validation.transplantedEventCount, rewritten.size());
+  EXPECT_EQ(result->validation.addedUserEventPaths, (std::vector<std::string>{nested, created}));
+
+  std::vector<std::string> expected_ids;
+  for (const std::string& path : rewritten)
+    expected_ids.push_back(pair_.target.event_id_by_path.at(path));
+  expected_ids.push_back(pair_.donor.event_id_by_path.at(created));
+  expected_ids.push_back(pair_.donor.event_id_by_path.at(nested));
+  auto checked_ids = read_manifest_event_guids(result->manifestPath);
+  ASSERT_TRUE(checked_ids.has_value()) << checked_ids.error();
+  std::sort(expected_ids.begin(), expected_ids.end());
+  std::sort(checked_ids->begin(), checked_ids->end());
+  EXPECT_EQ(*checked_ids, expected_ids);
+  EXPECT_EQ(checked_ids->size(), summary.eventXmlOperations + summary.createdEvents + 1);
 }
 
 TEST_F(ScenarioApply, CopyApplyWhoseStampedNameIsTakenCountsOnFromTwo) {
