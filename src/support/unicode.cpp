@@ -1,5 +1,8 @@
 #include "support/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -80,8 +83,19 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+  constexpr std::size_t word = sizeof(std::uint64_t);
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
   for (std::size_t i = 0; i < bytes.size();) {
-    // ASCII runs are the common case in metadata; skip them a byte at a time without decoding.
+    // ASCII runs are the common case in metadata; skip them eight bytes at a time, then a byte at
+    // a time, without decoding.
+    if (i + word <= bytes.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, bytes.data() + i, word);
+      if ((eight & high_bits) == 0) {
+        i += word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

@@ -60,6 +60,32 @@ TEST(DecodeUtf8Lossy, MaximalSubpartRule) {
   }
 }
 
+// Long ASCII runs are skipped a block at a time: a bad or a good sequence is found wherever it
+// stands against the blocks' edges, and at the very end of the text.
+TEST(IsValidUtf8, FindsEverySequenceWhereverItStandsInALongText) {
+  const struct {
+    const char* name;
+    std::string sequence;
+    bool valid;
+  } cases[] = {
+      {"two-byte", "\xC3\xA9", true},       {"four-byte", "\xF0\x9F\x98\x80", true},
+      {"lone continuation", "\x80", false}, {"truncated three-byte", "\xE2\x82", false},
+      {"overlong", "\xC0\xAF", false},      {"surrogate", "\xED\xA0\x80", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 9, 17}) {
+        const std::string text = std::string(before, 'a') + c.sequence + std::string(after, 'z');
+        EXPECT_EQ(is_valid_utf8(text), c.valid)
+            << c.name << " after " << before << " bytes, before " << after;
+        EXPECT_EQ(decode_utf8_lossy(text) == text, c.valid) << c.name;
+      }
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8(std::string(64, 'x')));
+  EXPECT_TRUE(is_valid_utf8(std::string(65, '\x7F')));
+}
+
 TEST(PathToTextLossy, DecodesTheNativeBytes) {
   EXPECT_EQ(path_to_text_lossy("/a/\xC3\xA9/\xFF.xml"), "/a/\xC3\xA9/" + kFffd + ".xml");
 }

@@ -145,35 +145,57 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
   return sorted_by_keys(*entries, keys);
 }
 
+namespace {
+
+// Queries every entry (and, when keys are asked for, makes its sort key) on at most `workers` pool
+// workers, or on the calling thread for a small folder.
+void query_entries(int fd, std::vector<DirectoryEntry>& entries, std::vector<std::u32string>* keys,
+                   std::size_t workers) {
+  const std::size_t count = entries.size();
+  const auto run = [&](std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end; ++i) {
+      query_entry(fd, entries[i]);
+      if (keys != nullptr) (*keys)[i] = upper_case_key(entries[i].name);
+    }
+  };
+  if (count < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
+    run(0, count);
+    return;
+  }
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start < count; start += POOL_LISTING_RUN)
+    starts.push_back(start);
+  // Each task fills only its own run of entries and keys; the folder's descriptor is shared,
+  // which the system allows for queries relative to it.
+  parallel_map(starts, workers, {}, [&](std::size_t start) {
+    run(start, std::min(start + POOL_LISTING_RUN, count));
+    return true;
+  });
+}
+
+}  // namespace
+
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
     const std::filesystem::path& folder, std::size_t workers) {
   auto open = open_folder(folder);
   if (!open) return std::unexpected(std::move(open.error()));
   auto entries = read_names(open->dir.get());
   if (!entries) return std::unexpected(std::move(entries.error()));
-  const std::size_t count = entries->size();
-  std::vector<std::u32string> keys(count);
-  if (count < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
-    for (std::size_t i = 0; i < count; ++i) {
-      query_entry(open->fd, (*entries)[i]);
-      keys[i] = upper_case_key((*entries)[i].name);
-    }
-  } else {
-    std::vector<std::size_t> starts;
-    for (std::size_t start = 0; start < count; start += POOL_LISTING_RUN)
-      starts.push_back(start);
-    // Each task fills only its own run of entries and keys; the folder's descriptor is shared,
-    // which the system allows for queries relative to it.
-    parallel_map(starts, workers, {}, [&](std::size_t start) {
-      const std::size_t end = std::min(start + POOL_LISTING_RUN, count);
-      for (std::size_t i = start; i < end; ++i) {
-        query_entry(open->fd, (*entries)[i]);
-        keys[i] = upper_case_key((*entries)[i].name);
-      }
-      return true;
-    });
-  }
+  std::vector<std::u32string> keys(entries->size());
+  query_entries(open->fd, *entries, &keys, workers);
   return sorted_by_keys(*entries, keys);
+}
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_on_pool(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep,
+    std::size_t workers) {
+  auto open = open_folder(folder);
+  if (!open) return std::unexpected(std::move(open.error()));
+  auto entries = read_names(open->dir.get());
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::erase_if(*entries, [&](const DirectoryEntry& entry) { return !keep(entry.name); });
+  query_entries(open->fd, *entries, nullptr, workers);
+  return std::move(*entries);
 }
 
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(

@@ -54,6 +54,13 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
 
+// list_directory_matching with the entries' queries spread over at most `workers` pool workers,
+// for a folder of thousands of wanted names that one caller waits on: the same entries, in the
+// same (system's) order. Not for callers that already run on the pool.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_on_pool(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep,
+    std::size_t workers);
+
 // The order of a listing: true when a comes before b.
 bool directory_name_is_less(const std::string& a, const std::string& b);
 

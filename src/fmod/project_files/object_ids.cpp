@@ -27,15 +27,23 @@ std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
                                                     std::string_view folder_name,
                                                     ObjectIdSet& ids) {
   // AudioFile folders hold tens of thousands of names, and the callers wait on the listing.
+  if (is_stem_id_folder(folder_name)) {
+    // Only the ".xml" names are wanted, in no order: the set is the same whatever the order.
+    auto listing = list_directory_matching_on_pool(
+        folder, [](std::string_view name) { return has_xml_extension(name); },
+        DEFAULT_POOL_WORKERS);
+    if (!listing) return std::unexpected(std::move(listing.error()));
+    for (const auto& entry : *listing) {
+      if (entry.readable()) ids.emplace(entry.name.substr(0, entry.name.size() - 4));
+    }
+    return {};
+  }
   auto listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
   if (!listing) return std::unexpected(std::move(listing.error()));
-  const bool from_names = is_stem_id_folder(folder_name);
   std::vector<fs::path> to_read;
   for (const auto& entry : *listing) {
     if (!entry.readable() || !has_xml_extension(entry.name)) continue;
-    if (from_names) {
-      ids.emplace(entry.name.substr(0, entry.name.size() - 4));
-    } else if (!entry.is_link) {
+    if (!entry.is_link) {
       // Only a name is taken through a link; reading through one could reach outside the project.
       to_read.push_back(folder / entry.name);
     }

@@ -147,5 +147,39 @@ TEST(ListDirectoryOnPool, GivesTheSameListingAsOneThread) {
   EXPECT_EQ(missing.error(), list_directory(dir / "missing").error());
 }
 
+TEST(ListDirectoryMatchingOnPool, GivesTheSameEntriesAsOneThread) {
+  TempDir dir;
+  for (int i = 0; i < 700; ++i) {
+    const std::string name = (i % 4 == 0 ? "skip_" : "Keep_") + std::to_string(i) + ".xml";
+    testing::write_file(dir / name, std::string(static_cast<std::size_t>(i % 11), 'x'));
+  }
+  fs::create_directory(dir / "Keep_sub");
+  fs::create_symlink("Keep_1.xml", dir / "Keep_link.xml");
+  fs::create_symlink("nowhere", dir / "Keep_dangling");
+  const auto keep = [](std::string_view name) { return name.starts_with("Keep_"); };
+
+  const auto one = list_directory_matching(dir.path(), keep);
+  ASSERT_TRUE(one.has_value());
+  ASSERT_EQ(one->size(), 700u - 175u + 3u);
+  for (const std::size_t workers : {1u, 2u, 16u}) {
+    const auto pooled = list_directory_matching_on_pool(dir.path(), keep, workers);
+    ASSERT_TRUE(pooled.has_value());
+    ASSERT_EQ(pooled->size(), one->size()) << workers;
+    for (std::size_t i = 0; i < one->size(); ++i) {
+      const DirectoryEntry& a = (*one)[i];
+      const DirectoryEntry& b = (*pooled)[i];
+      ASSERT_EQ(a.name, b.name) << i;
+      EXPECT_EQ(a.kind, b.kind) << a.name;
+      EXPECT_EQ(a.is_link, b.is_link) << a.name;
+      EXPECT_EQ(a.size, b.size) << a.name;
+      EXPECT_EQ(a.modified_ms, b.modified_ms) << a.name;
+      EXPECT_EQ(a.error, b.error) << a.name;
+    }
+  }
+  const auto missing = list_directory_matching_on_pool(dir / "missing", keep, 16);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), list_directory(dir / "missing").error());
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/test_support.h"
 #include "fixturegen/xml_writer.h"
@@ -15,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 std::string objects_file(std::initializer_list<std::pair<const char*, const char*>> objects) {
   std::vector<fixturegen::XmlObject> rendered;
@@ -120,6 +122,30 @@ TEST(CollectProjectObjectIds, NothingIsReadThroughALink) {
   auto ids = collect_project_object_ids(dir / "project", cancel);
   ASSERT_TRUE(ids.has_value()) << ids.error();
   EXPECT_THAT(*ids, UnorderedElementsAre("{a}", "{linked-event}"));
+}
+
+// A stem folder of hundreds of names is listed on the pool: every ".xml" name (any case, links and
+// folders so named too) gives its id, and nothing else does.
+TEST(CollectProjectObjectIds, AStemFolderOfManyNamesGivesEveryXmlName) {
+  TempDir dir;
+  const fs::path folder = dir / "Metadata" / "AudioFile";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 600; ++i) {
+    const std::string stem = "{a" + std::to_string(i) + "}";
+    const char* suffix = i % 5 == 0 ? ".txt" : i % 5 == 1 ? ".XML" : ".xml";
+    testing::write_file(folder / (stem + suffix), "");
+    if (i % 5 != 0) expected.push_back(stem);
+  }
+  fs::create_directory(folder / "{folder}.xml");
+  fs::create_symlink("{a2}.xml", folder / "{link}.xml");
+  fs::create_symlink("nowhere", folder / "{dangling}.xml");
+  testing::write_file(folder / "xml", "");
+  expected.insert(expected.end(), {"{folder}", "{link}", "{dangling}"});
+
+  CancelFlag cancel{false};
+  auto ids = collect_project_object_ids(dir.path(), cancel);
+  ASSERT_TRUE(ids.has_value()) << ids.error();
+  EXPECT_THAT(*ids, UnorderedElementsAreArray(expected));
 }
 
 TEST(CollectProjectObjectIds, ManyFilesInOneFolderAreAllRead) {
