@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <tuple>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -288,6 +289,26 @@ std::expected<void, std::string> check_references(ReaderState& st,
         return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
+  // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
+  // thread of their own while the assets join their map.
+  std::future<std::expected<void, std::string>> dates;
+  if (collectDates && listing) {
+    dates = std::async(
+        std::launch::async, [&st, &listing, &cancel]() -> std::expected<void, std::string> {
+          st.audioFileDates.reserve(listing->size());
+          for (const DirectoryEntry& entry : *listing) {
+            if (!entry.readable()) continue;
+            if (auto cancelled = check_cancelled(cancel); !cancelled) {
+              return Failure(cancelled.error());
+            }
+            std::string name = entry.name;
+            if (!name.ends_with(".xml")) continue;
+            name.resize(name.size() - 4);
+            st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
+          }
+          return {};
+        });
+  }
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
     if (!*asset) continue;
@@ -295,20 +316,7 @@ std::expected<void, std::string> check_references(ReaderState& st,
     st.audioFileAssets.insert_or_assign(
         std::move(found.id), AudioFileAssetEntry{found.assetExists, std::move(found.assetPath)});
   }
-
-  if (!collectDates) return {};
-  if (!listing) return {};
-  st.audioFileDates.reserve(listing->size());
-  for (const DirectoryEntry& entry : *listing) {
-    if (!entry.readable()) continue;
-    if (auto cancelled = check_cancelled(cancel); !cancelled) {
-      return Failure(cancelled.error());
-    }
-    std::string name = entry.name;
-    if (!name.ends_with(".xml")) continue;
-    name.resize(name.size() - 4);
-    st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
-  }
+  if (dates.valid()) return dates.get();
   return {};
 }
 
@@ -463,29 +471,6 @@ std::vector<double> time_samples(const ReaderState& st) {
   return samples;
 }
 
-// What the analysis built only for itself is freed by the pool's workers, a few large parts side
-// by side, rather than by one thread at the end of every run: hundreds of thousands of strings and
-// table nodes.
-void release_side_by_side(ReaderState& st) {
-  std::vector<std::function<void()>> releases{[&] { st.assets = AssetScan{}; },
-                                              [&] { st.eventRecordsRead = {}; },
-                                              [&] { st.audioFileAssets = {}; },
-                                              [&] {
-                                                st.uniqueRefs = {};
-                                                st.programmerNames = {};
-                                                st.cacheStems = {};
-                                              },
-                                              [&] {
-                                                st.folderNodes = {};
-                                                st.eventNodes = {};
-                                                st.audioFileDates = {};
-                                              }};
-  parallel_map(releases, DEFAULT_POOL_WORKERS, {}, [](const std::function<void()>& release) {
-    release();
-    return true;
-  });
-}
-
 }  // namespace
 
 std::expected<ProjectInventory, std::string> read_project_inventory(
@@ -610,7 +595,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
-  release_side_by_side(st);
+  // What the analysis built only for itself is freed while the caller goes on with the inventory.
+  release_on_own_thread(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
   return inventory;
 }
 
