@@ -1,6 +1,7 @@
 #include "engine_cli/engine_cli.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/project_reader.h"
+#include "fmod/mod/pool.h"
 #include "support/json.h"
 
 namespace tolvaric::engine_cli {
@@ -21,7 +22,10 @@ CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext
       fmod::read_project_inventory(arguments.positionals[0], label, context.progress,
                                    {.light = light, .collectDates = collect_dates}, context.cancel);
   if (!inventory) return std::unexpected(inventory.error());
-  return fmod::inventory_payload_json(*inventory);
+  std::string reply = fmod::inventory_payload_json(*inventory);
+  // The reply is all that is left to do; the inventory is freed beside its writing.
+  fmod::release_on_own_thread(std::move(*inventory));
+  return reply;
 }
 
 }  // namespace tolvaric::engine_cli

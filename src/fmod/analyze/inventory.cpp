@@ -4,6 +4,7 @@
 #include "support/json_text.h"
 
 #include <algorithm>
+#include <future>
 #include <string_view>
 #include <unordered_set>
 
@@ -272,6 +273,9 @@ std::string join_reply(const std::string& head, const std::vector<std::string>& 
 // The reply of a whole project runs to megabytes: it is written as text in one pass, with the
 // fields of to_json(InventoryView) in its order, rather than built as a tree and then dumped.
 std::string inventory_payload_json(const ProjectInventory& inventory) {
+  // The events (most of the reply) are written on the pool while this thread writes the rest.
+  std::future<std::vector<std::string>> events =
+      std::async(std::launch::async, [&inventory] { return event_parts(inventory.events); });
   const InventoryView view = inventory_json_view(inventory);
   const ProjectInventory& inv = inventory;
   JsonTextWriter out;
@@ -310,7 +314,7 @@ std::string inventory_payload_json(const ProjectInventory& inventory) {
     out.value(Json(*inv.userChanges));
   }
   out.key("events");
-  return join_reply(out.take(), event_parts(inv.events));
+  return join_reply(out.take(), events.get());
 }
 
 }  // namespace tolvaric::fmod

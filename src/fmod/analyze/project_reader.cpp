@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <tuple>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -79,8 +80,7 @@ struct ReaderState {
 std::expected<void, std::string> read_folders(ReaderState& st,
                                               const AnalysisProgressReporter& reporter,
                                               const CancelFlag& cancel) {
-  const std::vector<fs::path> files =
-      list_xml_files_on_pool(st.root / "Metadata" / "EventFolder", DEFAULT_POOL_WORKERS);
+  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "EventFolder");
   report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
   using FolderNodes = std::vector<std::pair<std::string, FolderNode>>;
   // Each file is read and parsed on the pool; the nodes join the map in file order, so a folder id
@@ -138,8 +138,7 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
 std::expected<void, std::string> read_banks(ReaderState& st,
                                             const AnalysisProgressReporter& reporter,
                                             const CancelFlag& cancel) {
-  const std::vector<fs::path> files =
-      list_xml_files_on_pool(st.root / "Metadata" / "Bank", DEFAULT_POOL_WORKERS);
+  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Bank");
   report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
   struct BankRead {
     std::string id;
@@ -290,6 +289,26 @@ std::expected<void, std::string> check_references(ReaderState& st,
         return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
+  // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
+  // thread of their own while the assets join their map.
+  std::future<std::expected<void, std::string>> dates;
+  if (collectDates && listing) {
+    dates = std::async(
+        std::launch::async, [&st, &listing, &cancel]() -> std::expected<void, std::string> {
+          st.audioFileDates.reserve(listing->size());
+          for (const DirectoryEntry& entry : *listing) {
+            if (!entry.readable()) continue;
+            if (auto cancelled = check_cancelled(cancel); !cancelled) {
+              return Failure(cancelled.error());
+            }
+            std::string name = entry.name;
+            if (!name.ends_with(".xml")) continue;
+            name.resize(name.size() - 4);
+            st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
+          }
+          return {};
+        });
+  }
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
     if (!*asset) continue;
@@ -297,30 +316,59 @@ std::expected<void, std::string> check_references(ReaderState& st,
     st.audioFileAssets.insert_or_assign(
         std::move(found.id), AudioFileAssetEntry{found.assetExists, std::move(found.assetPath)});
   }
-
-  if (!collectDates) return {};
-  if (!listing) return {};
-  st.audioFileDates.reserve(listing->size());
-  for (const DirectoryEntry& entry : *listing) {
-    if (!entry.readable()) continue;
-    if (auto cancelled = check_cancelled(cancel); !cancelled) {
-      return Failure(cancelled.error());
-    }
-    std::string name = entry.name;
-    if (!name.ends_with(".xml")) continue;
-    name.resize(name.size() - 4);
-    st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
-  }
+  if (dates.valid()) return dates.get();
   return {};
 }
+
+// The progress records of work that runs ahead of its stage's turn, kept until that turn, so that
+// the records arrive as they would from one thread running the stages one after another.
+class HeldProgress {
+ public:
+  explicit HeldProgress(const AnalysisProgressReporter& reporter)
+      : recorder_{hold_, reporter.label, reporter.stageCount, reporter.light} {
+    if (reporter.callback) {
+      hold_ = [this](Progress progress) {
+        std::lock_guard guard(lock_);
+        records_.push_back(std::move(progress));
+      };
+    }
+  }
+  HeldProgress(const HeldProgress&) = delete;
+  HeldProgress& operator=(const HeldProgress&) = delete;
+
+  // The reporter the work ahead reports to; safe to call from several threads.
+  const AnalysisProgressReporter& recorder() const { return recorder_; }
+
+  // Sends the held records in order. A cancel request met in these records' turn ends the analysis
+  // there, as it would have when the stages ran then.
+  std::expected<void, std::string> send(const AnalysisProgressReporter& reporter,
+                                        const CancelFlag& cancel) {
+    std::vector<Progress> records;
+    {
+      std::lock_guard guard(lock_);
+      records.swap(records_);
+    }
+    for (Progress& record : records) {
+      reporter.callback(std::move(record));
+      if (auto cancelled = check_cancelled(cancel); !cancelled) {
+        return Failure(cancelled.error());
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Progress> records_;
+  ProgressCallback hold_;
+  AnalysisProgressReporter recorder_;
+};
 
 // The stages that need nothing the stages before them build: the asset walk and the cache's
 // listing (and, apart, the AudioFile folder's listing). Much of them is one thread's work, mostly
 // waiting on the system, so they run beside the reading of folders, events and banks instead of
-// after it; their progress records are kept and sent in their own stage's turn, so the records
-// arrive as they would from one thread.
+// after it; their progress records are held and sent in their own stage's turn.
 struct SideScan {
-  std::vector<Progress> records;
   std::expected<void, std::string> assetsDone;
   AssetScan assets;
   CacheStemSet cacheStems;
@@ -344,19 +392,9 @@ AudioFileFolderScan scan_audio_file_folder(const fs::path& root, bool collectDat
   return scan;
 }
 
-SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& reporter,
+SideScan scan_beside(const fs::path& root, const AnalysisProgressReporter& recorder,
                      bool collectDates, const CancelFlag& cancel) {
   SideScan side;
-  std::mutex recordsLock;
-  ProgressCallback record;
-  if (reporter.callback) {
-    record = [&](Progress progress) {
-      std::lock_guard guard(recordsLock);
-      side.records.push_back(std::move(progress));
-    };
-  }
-  const AnalysisProgressReporter recorder{record, reporter.label, reporter.stageCount,
-                                          reporter.light};
   side.assetsDone = scan_assets(root, collectDates, cancel, recorder, side.assets);
   if (!side.assetsDone) return side;
   side.cacheStems = scan_cache(root, recorder);
@@ -385,11 +423,15 @@ class StatusTally {
 };
 
 void grade_references(ReaderState& st) {
-  StatusTally summary;
-  for (const std::string& id : st.uniqueRefs) {
-    summary.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
-  }
-  summary.write_to(st.summary.directAudioRefHealth);
+  // The project's tally is one thread's pass over the unique references, taken beside the events'
+  // grading; both only read the shared indexes.
+  std::future<StatusTally> projectTally = std::async(std::launch::async, [&st] {
+    StatusTally summary;
+    for (const std::string& id : st.uniqueRefs) {
+      summary.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
+    }
+    return summary;
+  });
   // Each event's grades are its own: runs of events are graded side by side, reading the shared
   // indexes only.
   map_runs(item_runs_for_pool(st.events.size(), EVENT_RUN), [&](const ItemRun& run) {
@@ -414,6 +456,7 @@ void grade_references(ReaderState& st) {
     }
     return true;
   });
+  projectTally.get().write_to(st.summary.directAudioRefHealth);
 }
 
 std::vector<double> time_samples(const ReaderState& st) {
@@ -426,29 +469,6 @@ std::vector<double> time_samples(const ReaderState& st) {
     samples.push_back(date.timeMs);
   samples.insert(samples.end(), st.assets.assetTimes.begin(), st.assets.assetTimes.end());
   return samples;
-}
-
-// What the analysis built only for itself is freed by the pool's workers, a few large parts side
-// by side, rather than by one thread at the end of every run: hundreds of thousands of strings and
-// table nodes.
-void release_side_by_side(ReaderState& st) {
-  std::vector<std::function<void()>> releases{[&] { st.assets = AssetScan{}; },
-                                              [&] { st.eventRecordsRead = {}; },
-                                              [&] { st.audioFileAssets = {}; },
-                                              [&] {
-                                                st.uniqueRefs = {};
-                                                st.programmerNames = {};
-                                                st.cacheStems = {};
-                                              },
-                                              [&] {
-                                                st.folderNodes = {};
-                                                st.eventNodes = {};
-                                                st.audioFileDates = {};
-                                              }};
-  parallel_map(releases, DEFAULT_POOL_WORKERS, {}, [](const std::function<void()>& release) {
-    release();
-    return true;
-  });
 }
 
 }  // namespace
@@ -469,11 +489,14 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
 
   // Waited for on every way out (the future's end waits for its thread), so the side scan never
   // outlives what it borrows.
+  HeldProgress sideRecords(reporter);
+  HeldProgress tableRecords(reporter);
+  HeldProgress eventRecords(reporter);
   std::future<SideScan> beside;
   std::future<AudioFileFolderScan> audioFileScan;
   if (!light) {
-    beside = std::async(std::launch::async, [&st, &reporter, collectDates, &cancel] {
-      return scan_beside(st.root, reporter, collectDates, cancel);
+    beside = std::async(std::launch::async, [&st, &sideRecords, collectDates, &cancel] {
+      return scan_beside(st.root, sideRecords.recorder(), collectDates, cancel);
     });
     audioFileScan = std::async(std::launch::async, [&st, collectDates] {
       return scan_audio_file_folder(st.root, collectDates);
@@ -481,9 +504,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   }
   // The event folder's listing (thousands of names, listed and sorted in one thread) is taken while
   // the event folders are read.
-  std::future<std::vector<fs::path>> eventFiles = std::async(std::launch::async, [&st] {
-    return list_xml_files_on_pool(st.root / "Metadata" / "Event", DEFAULT_POOL_WORKERS);
-  });
+  std::future<std::vector<fs::path>> eventFiles = std::async(
+      std::launch::async, [&st] { return list_xml_files(st.root / "Metadata" / "Event"); });
   if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
   if (auto done = read_event_index(st, eventFiles.get(), reporter, cancel); !done) {
     return Failure(done.error());
@@ -492,26 +514,27 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   AudioFileFolderScan audioFiles;
   if (!light) {
     if (auto done = read_banks(st, reporter, cancel); !done) return Failure(done.error());
+    // The AudioTables' folders and the events need nothing of the side scan, and nothing of each
+    // other (the tables touch only their own records and key index): they are built while the side
+    // scan ends, the tables in a thread of their own, and their records held for their turns.
+    std::future<std::expected<void, std::string>> tables =
+        std::async(std::launch::async, [&st, &tableRecords, &cancel] {
+          return index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel,
+                                    tableRecords.recorder());
+        });
+    build_events(st, eventRecords.recorder());
     side = beside.get();
-    // A cancel request met in these records' turn ends the analysis there, as it would have when
-    // the stages ran then.
-    for (Progress& record : side.records) {
-      reporter.callback(std::move(record));
-      if (auto cancelled = check_cancelled(cancel); !cancelled) {
-        return Failure(cancelled.error());
-      }
-    }
-    side.records = {};
+    if (auto sent = sideRecords.send(reporter, cancel); !sent) return Failure(sent.error());
     if (!side.assetsDone) return Failure(std::move(side.assetsDone.error()));
     st.assets = std::move(side.assets);
     st.cacheStems = std::move(side.cacheStems);
-    if (auto done =
-            index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel, reporter);
-        !done) {
-      return Failure(done.error());
-    }
+    const std::expected<void, std::string> tablesDone = tables.get();
+    if (auto sent = tableRecords.send(reporter, cancel); !sent) return Failure(sent.error());
+    if (!tablesDone) return Failure(tablesDone.error());
+    if (auto sent = eventRecords.send(reporter, cancel); !sent) return Failure(sent.error());
+  } else {
+    build_events(st, reporter);
   }
-  build_events(st, reporter);
   if (!light) {
     audioFiles = audioFileScan.get();
     if (auto done = check_references(st, reporter, collectDates, audioFiles.listing, cancel);
@@ -572,7 +595,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
-  release_side_by_side(st);
+  // What the analysis built only for itself is freed while the caller goes on with the inventory.
+  release_on_own_thread(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
   return inventory;
 }
 

@@ -8,6 +8,7 @@
 #include "support/unicode.h"
 
 #include <algorithm>
+#include <future>
 
 namespace tolvaric::fmod {
 
@@ -70,6 +71,13 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
                                                              EventRecordMap& events) {
   UserChanges changes;
   const DateBaseline& baseline = in.baseline;
+  // The changed objects of the other metadata folders need nothing below: their folders are
+  // listed and queried in a thread of their own meanwhile.
+  std::future<std::expected<std::vector<ChangedObject>, std::string>> changedObjects =
+      std::async(std::launch::async, [&in, &baseline] {
+        return collect_changed_metadata_objects(in.projectRoot, baseline.timeMs, baseline.spanMs,
+                                                in.cancel);
+      });
 
   const std::unordered_set<std::string> changedEvents =
       changed_event_ids(in.eventRecordsRead, baseline);
@@ -122,8 +130,7 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
     if (count > 0) changes.otherMetadata[std::string(folder)] = count;
   }
 
-  auto objects =
-      collect_changed_metadata_objects(in.projectRoot, baseline.timeMs, baseline.spanMs, in.cancel);
+  auto objects = changedObjects.get();
   if (!objects) return std::unexpected(std::move(objects.error()));
   changes.objects = std::move(*objects);
 

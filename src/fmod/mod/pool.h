@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <ranges>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -106,6 +107,19 @@ auto parallel_map(const Items& items, std::size_t workers, const PoolProgress& p
   return pool_detail::map_with_spawner(items, pool_workers(workers, processor_count()), progress,
                                        std::forward<Operation>(operation),
                                        pool_detail::spawn_std_thread);
+}
+
+// Frees `value` on a thread of its own that nobody waits for: for a large structure its owner is
+// done with (an analysis's hundreds of thousands of strings and table nodes), so that the freeing
+// does not hold up the caller's next step. A process that ends meanwhile ends the freeing with
+// it. When the system refuses a thread, the value is freed here, before the call returns.
+template <class T>
+void release_on_own_thread(T value) {
+  try {
+    std::thread([held = std::move(value)]() mutable { T dropped = std::move(held); }).detach();
+  } catch (const std::system_error&) {
+    // The thread's lambda, and the value with it, is freed here.
+  }
 }
 
 }  // namespace tolvaric::fmod

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "fmod/mod/pool.h"
 #include "fmod/project_files/file_times.h"
@@ -76,8 +77,10 @@ std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& 
   return open;
 }
 
-// The folder's entries with their names only, in the system's order.
-std::expected<std::vector<DirectoryEntry>, std::string> read_names(DIR* dir) {
+// The folder's entries with their names only, in the system's order; with `types`, also the type
+// each entry's record in the folder gives (DT_UNKNOWN where the file system gives none).
+std::expected<std::vector<DirectoryEntry>, std::string> read_names(
+    DIR* dir, std::vector<unsigned char>* types = nullptr) {
   std::vector<DirectoryEntry> entries;
   for (;;) {
     errno = 0;
@@ -90,6 +93,7 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_names(DIR* dir) {
     DirectoryEntry entry;
     entry.name = raw->d_name;
     entries.push_back(std::move(entry));
+    if (types != nullptr) types->push_back(raw->d_type);
   }
   return entries;
 }
@@ -104,6 +108,22 @@ void query_entry(int fd, DirectoryEntry& entry) {
   entry.is_link = entry.kind == EntryKind::Link;
   entry.size = static_cast<std::uint64_t>(metadata.st_size);
   entry.modified_ms = modified_time_ms(metadata);
+}
+
+// The kind a folder record's type gives, as a query would give it; nullopt for DT_UNKNOWN.
+std::optional<EntryKind> kind_of_type(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryKind::File;
+    case DT_DIR:
+      return EntryKind::Directory;
+    case DT_LNK:
+      return EntryKind::Link;
+    case DT_UNKNOWN:
+      return std::nullopt;
+    default:
+      return EntryKind::Other;
+  }
 }
 
 std::vector<DirectoryEntry> sorted_by_keys(std::vector<DirectoryEntry>& entries,
@@ -198,16 +218,39 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_
   return std::move(*entries);
 }
 
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
-    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep) {
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
+    const std::filesystem::path& folder) {
   auto open = open_folder(folder);
   if (!open) return std::unexpected(std::move(open.error()));
-  auto entries = read_names(open->dir.get());
+  std::vector<unsigned char> types;
+  auto entries = read_names(open->dir.get(), &types);
   if (!entries) return std::unexpected(std::move(entries.error()));
-  std::erase_if(*entries, [&](const DirectoryEntry& entry) { return !keep(entry.name); });
-  for (DirectoryEntry& entry : *entries)
-    query_entry(open->fd, entry);
-  return std::move(*entries);
+  // A folder that may be read but not searched gives its names, yet every query of an entry
+  // fails: one query of the folder itself tells, and then every entry is queried so that each
+  // carries its error as in list_directory.
+  struct stat self {};
+  const bool searchable = ::fstatat(open->fd, ".", &self, AT_SYMLINK_NOFOLLOW) == 0;
+  std::vector<std::u32string> keys;
+  keys.reserve(entries->size());
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    DirectoryEntry& entry = (*entries)[i];
+    const std::optional<EntryKind> kind = searchable ? kind_of_type(types[i]) : std::nullopt;
+    if (kind) {
+      entry.kind = *kind;
+      entry.is_link = *kind == EntryKind::Link;
+    } else {
+      query_entry(open->fd, entry);
+      entry.size = 0;
+      entry.modified_ms = 0.0;
+    }
+    keys.push_back(upper_case_key(entry.name));
+  }
+  return sorted_by_keys(*entries, keys);
+}
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep) {
+  return list_directory_matching_on_pool(folder, keep, 1);
 }
 
 }  // namespace tolvaric::fmod

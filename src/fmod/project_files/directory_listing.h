@@ -48,6 +48,13 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
     const std::filesystem::path& folder, std::size_t workers);
 
+// list_directory's entries with their names, kinds, link flags and errors only (size and
+// modified_ms stay 0), in its order. The kind comes from the folder's own record of the entry where
+// the file system keeps one there, so most entries cost no query; the others are queried. For
+// callers that only pick names by kind.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
+    const std::filesystem::path& folder);
+
 // The entries whose names pass `keep`, each queried as list_directory queries it, in the system's
 // order (not sorted); the other names are never queried. For a caller that wants a few names out
 // of a folder of thousands. Fails as list_directory does.

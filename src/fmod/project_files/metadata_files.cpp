@@ -45,11 +45,7 @@ std::vector<fs::path> xml_files_of(
 }  // namespace
 
 std::vector<fs::path> list_xml_files(const fs::path& folder) {
-  return xml_files_of(folder, list_directory(folder));
-}
-
-std::vector<fs::path> list_xml_files_on_pool(const fs::path& folder, std::size_t workers) {
-  return xml_files_of(folder, list_directory_on_pool(folder, workers));
+  return xml_files_of(folder, list_directory_kinds(folder));
 }
 
 std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {

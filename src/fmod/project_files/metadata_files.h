@@ -17,10 +17,6 @@ bool has_xml_extension(std::string_view name);
 // (name_order_is_less). A folder that cannot be listed, or an entry that cannot be read, adds
 // nothing: this never fails.
 std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& folder);
-// list_xml_files through list_directory_on_pool: the same paths, for a large folder one caller
-// waits on.
-std::vector<std::filesystem::path> list_xml_files_on_pool(const std::filesystem::path& folder,
-                                                          std::size_t workers);
 
 // The whole file as UTF-8 text; ill-formed bytes become U+FFFD (a byte-order mark and line ends
 // stay as written). Fails with the system's error text alone; callers add the path.

@@ -276,7 +276,7 @@ TEST(ProjectReader, CancelDuringAStageEndsWithoutInventory) {
   for (int i = 0; i < 200; ++i) {
     testing::write_file(dir / "Assets/Bulk" / ("f" + std::to_string(i) + ".wav"), "");
   }
-  for (const char* stage : {"folders", "event-index", "assets", "refs"}) {
+  for (const char* stage : {"folders", "event-index", "assets", "audio-tables", "events", "refs"}) {
     SCOPED_TRACE(stage);
     Recorder rec;
     CancelFlag cancel{false};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <expected>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -116,6 +117,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolThreadCount,
                            return std::to_string(c.items) + "_items_" + std::to_string(c.workers) +
                                   "_workers";
                          });
+
+// Sets its promise to the thread that frees it; a moved-from one frees nothing, so a value freed
+// twice (or a copy freed besides) breaks the promise's one setting.
+struct FreedOn {
+  explicit FreedOn(std::shared_ptr<std::promise<std::thread::id>> promise)
+      : done(std::move(promise)) {}
+  FreedOn(FreedOn&& other) noexcept : done(std::move(other.done)) {}
+  FreedOn& operator=(FreedOn&&) = delete;
+  ~FreedOn() {
+    if (done) done->set_value(std::this_thread::get_id());
+  }
+  std::shared_ptr<std::promise<std::thread::id>> done;
+};
+
+TEST(ReleaseOnOwnThread, FreesTheValueOnceOnAnotherThread) {
+  auto promise = std::make_shared<std::promise<std::thread::id>>();
+  std::future<std::thread::id> freed = promise->get_future();
+  release_on_own_thread(FreedOn(std::move(promise)));
+  ASSERT_EQ(freed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_NE(freed.get(), std::this_thread::get_id());
+}
 
 TEST(ParallelMap, WorkerCountsOfTheCallers) {
   EXPECT_EQ(DEFAULT_POOL_WORKERS, 16u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -179,6 +180,50 @@ TEST(ListDirectoryMatchingOnPool, GivesTheSameEntriesAsOneThread) {
   const auto missing = list_directory_matching_on_pool(dir / "missing", keep, 16);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), list_directory(dir / "missing").error());
+}
+
+// The kinds listing takes most kinds from the folder's records instead of a query per entry: it
+// must give list_directory's names, kinds, link flags and errors in its order, for every kind of
+// entry (links to a folder and to nothing are links, not folders or files; a FIFO is Other), and
+// leave size and time unread.
+TEST(ListDirectoryKinds, GivesTheFullListingsNamesKindsAndOrder) {
+  TempDir dir;
+  for (const char* name : {"b.xml", "A.XML", "\xC3\xA9.xml", "a.xml", "10.xml", "9.xml"})
+    testing::write_file(dir / name, "12345");
+  testing::set_mtime_ms(dir / "a.xml", 1'600'000'000'123);
+  fs::create_directory(dir / "Folder.xml");
+  fs::create_directory_symlink(dir / "Folder.xml", dir / "link_to_folder.xml");
+  fs::create_symlink(dir / "a.xml", dir / "link_to_file.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
+
+  const auto full = list_directory(dir.path());
+  const auto kinds = list_directory_kinds(dir.path());
+  ASSERT_TRUE(full.has_value());
+  ASSERT_TRUE(kinds.has_value()) << kinds.error();
+  ASSERT_EQ(names_of(*kinds), names_of(*full));
+  std::vector<EntryKind> seen;
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const DirectoryEntry& a = (*full)[i];
+    const DirectoryEntry& b = (*kinds)[i];
+    EXPECT_EQ(b.kind, a.kind) << a.name;
+    EXPECT_EQ(b.is_link, a.is_link) << a.name;
+    EXPECT_EQ(b.error, a.error) << a.name;
+    EXPECT_EQ(b.size, 0u) << a.name;
+    EXPECT_EQ(b.modified_ms, 0.0) << a.name;
+    seen.push_back(b.kind);
+  }
+  // The fixture holds every kind, so none of the comparisons above was vacuous.
+  for (const EntryKind kind :
+       {EntryKind::File, EntryKind::Directory, EntryKind::Link, EntryKind::Other}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), kind), seen.end());
+  }
+
+  for (const fs::path& folder : {dir / "missing", dir / "a.xml"}) {
+    const auto failed = list_directory_kinds(folder);
+    ASSERT_FALSE(failed.has_value()) << folder;
+    EXPECT_EQ(failed.error(), list_directory(folder).error());
+  }
 }
 
 }  // namespace
