@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tolvaric::fmod {
@@ -341,6 +342,94 @@ TEST(BuildMigrationPlan, IdenticalDestinationsAreDropped) {
   EXPECT_EQ(plan->summary.skippedUnchanged, 2u);
   EXPECT_EQ(plan->summary.operations, 3u);
   EXPECT_EQ(plan->operations.front().id, "op-1");
+}
+
+// Many events, more operations than the comparison's progress step, each event bringing its own
+// AudioFile and asset. The target holds every AudioFile as is; of the assets, one
+// in three is there with the same bytes, one in three with the same size and a byte changed, and
+// the rest are missing.
+constexpr int MANY_EVENTS = 700;
+
+void add_many_sound_events(Pair& pair) {
+  pair.target.object("Group", "MixerGroup", "{bus}");
+  for (int i = 0; i < MANY_EVENTS; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string path = "Many/e" + n;
+    const std::string id = "{m" + n + "}";
+    const std::string audio = "{maf" + n + "}";
+    const std::string asset = "many/e" + n + ".wav";
+    pair.target.event(path, "{t" + id.substr(1), event_xml("{t}", "x", "{bus}"));
+    EventRecord& donor = pair.donor.event(
+        path, id,
+        event_xml(id, path, "{bus}", {{"SingleSound", id + "-ss", {{"audioFile", audio}}}}));
+    donor.classCounts["SingleSound"] = 1;
+    donor.directAudioRefs = {audio};
+    donor.directAudioAssets = {DirectAudioAsset{true, asset, audio}};
+    donor.directAudioRefHealth["metadata_and_asset_file"] = 1;
+    const std::string metadata = "Metadata/AudioFile/" + audio + ".xml";
+    const std::string bytes = "RIFF-" + n + "-sound";
+    pair.donor.write(metadata, object_file_xml("AudioFile", audio));
+    pair.target.write(metadata, object_file_xml("AudioFile", audio));
+    pair.donor.write("Assets/" + asset, bytes);
+    if (i % 3 == 0) pair.target.write("Assets/" + asset, bytes);
+    if (i % 3 == 1) pair.target.write("Assets/" + asset, bytes.substr(0, bytes.size() - 1) + "X");
+  }
+}
+
+TEST(BuildMigrationPlan, CopiesOfManyEventsKeepOnlyWhatChanges) {
+  Pair pair;
+  add_many_sound_events(pair);
+  std::mutex lock;
+  std::vector<Progress> records;
+  const CancelFlag cancel{false};
+  auto plan = build_migration_plan(
+      pair.target.inventory, pair.donor.inventory, std::nullopt, std::nullopt,
+      [&](Progress p) {
+        std::lock_guard guard(lock);
+        records.push_back(std::move(p));
+      },
+      cancel);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  Texts assets;
+  std::size_t event_files = 0;
+  for (const auto& op : plan->operations) {
+    EXPECT_FALSE(op.destinationRelativePath.starts_with("Metadata/AudioFile/"))
+        << op.destinationRelativePath;
+    if (op.destinationRelativePath.starts_with("Assets/")) {
+      assets.push_back(op.destinationRelativePath);
+    }
+    if (op.operationKind == OperationKind::EventXml) ++event_files;
+  }
+  Texts expected_assets;
+  std::uint64_t unchanged = 0;
+  for (int i = 0; i < MANY_EVENTS; ++i) {
+    unchanged += 1;  // its AudioFile
+    if (i % 3 == 0) unchanged += 1;
+    if (i % 3 != 0) expected_assets.push_back("Assets/many/e" + std::to_string(i) + ".wav");
+  }
+  std::sort(assets.begin(), assets.end());
+  std::sort(expected_assets.begin(), expected_assets.end());
+  EXPECT_EQ(assets, expected_assets);
+  EXPECT_EQ(event_files, static_cast<std::size_t>(MANY_EVENTS));
+  EXPECT_EQ(plan->summary.skippedUnchanged, unchanged);
+  EXPECT_EQ(plan->summary.operations, plan->operations.size());
+  for (std::size_t i = 0; i < plan->operations.size(); ++i) {
+    EXPECT_EQ(plan->operations[i].id, "op-" + std::to_string(i + 1));
+  }
+
+  // The comparison stage still counts every operation, from 0 to all of them.
+  std::vector<std::uint64_t> compared;
+  for (const Progress& p : records) {
+    if (p.stageKey == "plan-compare") compared.push_back(p.current.value_or(0));
+  }
+  const std::uint64_t total = unchanged + plan->operations.size();
+  ASSERT_FALSE(compared.empty());
+  EXPECT_EQ(compared.front(), 0u);
+  EXPECT_EQ(*std::max_element(compared.begin(), compared.end()), total);
+  for (std::uint64_t current : compared) {
+    EXPECT_TRUE(current % 250 == 0 || current == total) << current;
+  }
+  EXPECT_EQ(std::count(compared.begin(), compared.end(), total), 1);
 }
 
 TEST(BuildMigrationPlan, SameInputsGiveTheSamePlan) {
