@@ -344,5 +344,42 @@ TEST(EngineCliProgram, SeparatesDocumentFromProgressAndMessages) {
   EXPECT_EQ(testing::read_file(dir / "out"), "");
 }
 
+// A one-command run starts itself again with the allocator's huge pages asked for, unless its
+// environment already names them: either way the document, the progress and the status are the
+// same.
+TEST(EngineCliProgram, GivesTheSameRunWhetherOrNotItStartsAgain) {
+  TempDir dir;
+  const fs::path project = write_project(dir / "p", {"Shot", "Hit"});
+  const fs::path program = fs::path(TOLVARIC_BINARY_DIR) / "tools" / "tolvaric-engine";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  struct Run {
+    int status;
+    std::string out;
+    std::string err;
+  };
+  auto run = [&](const std::string& environment, const std::string& args) {
+    const std::string command = "env " + environment + " '" + program.string() + "' " + args +
+                                " <'" + (dir / "in").string() + "' >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    return Run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::read_file(dir / "out"),
+               testing::read_file(dir / "err")};
+  };
+  testing::write_file(dir / "in", "");
+  const std::string analyze = "analyze '" + project.string() + "' --label donor";
+  const Run again = run("-u GLIBC_TUNABLES", analyze);
+  const Run once = run("GLIBC_TUNABLES=glibc.malloc.hugetlb=0", analyze);
+  const Run other = run("GLIBC_TUNABLES=glibc.malloc.arena_max=4", analyze);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Json::parse(again.out)["label"], "donor");
+  for (const Run* compared : {&once, &other}) {
+    EXPECT_EQ(compared->status, again.status);
+    EXPECT_EQ(compared->out, again.out);
+    EXPECT_EQ(compared->err, again.err);
+  }
+  EXPECT_EQ(run("-u GLIBC_TUNABLES", "analyze '" + (dir / "missing").string() + "'").err,
+            "Pasta do projeto FMOD nao encontrada.\n");
+}
+
 }  // namespace
 }  // namespace tolvaric::engine_cli::engine_cli_tests
