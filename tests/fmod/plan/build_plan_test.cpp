@@ -376,19 +376,25 @@ void add_many_sound_events(Pair& pair) {
   }
 }
 
-TEST(BuildMigrationPlan, CopiesOfManyEventsKeepOnlyWhatChanges) {
-  Pair pair;
-  add_many_sound_events(pair);
+// The plan of every event in the default scope, with its progress records kept in order.
+std::expected<MigrationPlan, std::string> plan_recording_progress(const Pair& pair,
+                                                                  std::vector<Progress>& records) {
   std::mutex lock;
-  std::vector<Progress> records;
   const CancelFlag cancel{false};
-  auto plan = build_migration_plan(
+  return build_migration_plan(
       pair.target.inventory, pair.donor.inventory, std::nullopt, std::nullopt,
       [&](Progress p) {
         std::lock_guard guard(lock);
         records.push_back(std::move(p));
       },
       cancel);
+}
+
+TEST(BuildMigrationPlan, CopiesOfManyEventsKeepOnlyWhatChanges) {
+  Pair pair;
+  add_many_sound_events(pair);
+  std::vector<Progress> records;
+  auto plan = plan_recording_progress(pair, records);
   ASSERT_TRUE(plan.has_value()) << plan.error();
   Texts assets;
   std::size_t event_files = 0;
@@ -503,16 +509,8 @@ TEST(BuildMigrationPlan, ACancelRequestEndsEveryStage) {
 TEST(BuildMigrationPlan, ProgressReportsBothStages) {
   Pair pair;
   add_sound_events(pair);
-  std::mutex lock;
   std::vector<Progress> records;
-  const CancelFlag cancel{false};
-  auto plan = build_migration_plan(
-      pair.target.inventory, pair.donor.inventory, std::nullopt, std::nullopt,
-      [&](Progress p) {
-        std::lock_guard guard(lock);
-        records.push_back(std::move(p));
-      },
-      cancel);
+  auto plan = plan_recording_progress(pair, records);
   ASSERT_TRUE(plan.has_value());
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].stageKey, "plan-references");

@@ -111,6 +111,21 @@ TEST(DirectoryNameOrder, IsTheOrderOfTheListing) {
 // The pool's listing queries runs of entries side by side: on a folder large enough to be cut
 // into runs, with every kind of entry and names whose order needs the upper-cased key, it must
 // give list_directory's entries field for field, in its order, whatever the worker count.
+// Every entry of two listings alike, field by field, in the same order.
+void expect_same_entries(const std::vector<DirectoryEntry>& one,
+                         const std::vector<DirectoryEntry>& pooled) {
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    const DirectoryEntry& a = one[i];
+    const DirectoryEntry& b = pooled[i];
+    ASSERT_EQ(a.name, b.name) << i;
+    EXPECT_EQ(a.kind, b.kind) << a.name;
+    EXPECT_EQ(a.is_link, b.is_link) << a.name;
+    EXPECT_EQ(a.size, b.size) << a.name;
+    EXPECT_EQ(a.modified_ms, b.modified_ms) << a.name;
+    EXPECT_EQ(a.error, b.error) << a.name;
+  }
+}
+
 TEST(ListDirectoryOnPool, GivesTheSameListingAsOneThread) {
   TempDir dir;
   for (int i = 0; i < 700; ++i) {
@@ -132,16 +147,7 @@ TEST(ListDirectoryOnPool, GivesTheSameListingAsOneThread) {
     const auto pooled = list_directory_on_pool(dir.path(), workers);
     ASSERT_TRUE(pooled.has_value());
     ASSERT_EQ(pooled->size(), one->size()) << workers;
-    for (std::size_t i = 0; i < one->size(); ++i) {
-      const DirectoryEntry& a = (*one)[i];
-      const DirectoryEntry& b = (*pooled)[i];
-      ASSERT_EQ(a.name, b.name) << i;
-      EXPECT_EQ(a.kind, b.kind) << a.name;
-      EXPECT_EQ(a.is_link, b.is_link) << a.name;
-      EXPECT_EQ(a.size, b.size) << a.name;
-      EXPECT_EQ(a.modified_ms, b.modified_ms) << a.name;
-      EXPECT_EQ(a.error, b.error) << a.name;
-    }
+    expect_same_entries(*one, *pooled);
   }
   const auto missing = list_directory_on_pool(dir / "missing", 16);
   ASSERT_FALSE(missing.has_value());
@@ -166,16 +172,7 @@ TEST(ListDirectoryMatchingOnPool, GivesTheSameEntriesAsOneThread) {
     const auto pooled = list_directory_matching_on_pool(dir.path(), keep, workers);
     ASSERT_TRUE(pooled.has_value());
     ASSERT_EQ(pooled->size(), one->size()) << workers;
-    for (std::size_t i = 0; i < one->size(); ++i) {
-      const DirectoryEntry& a = (*one)[i];
-      const DirectoryEntry& b = (*pooled)[i];
-      ASSERT_EQ(a.name, b.name) << i;
-      EXPECT_EQ(a.kind, b.kind) << a.name;
-      EXPECT_EQ(a.is_link, b.is_link) << a.name;
-      EXPECT_EQ(a.size, b.size) << a.name;
-      EXPECT_EQ(a.modified_ms, b.modified_ms) << a.name;
-      EXPECT_EQ(a.error, b.error) << a.name;
-    }
+    expect_same_entries(*one, *pooled);
   }
   const auto missing = list_directory_matching_on_pool(dir / "missing", keep, 16);
   ASSERT_FALSE(missing.has_value());
