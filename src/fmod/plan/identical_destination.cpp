@@ -1,10 +1,15 @@
 #include "fmod/plan/identical_destination.h"
 
+#include "fmod/analyze/chunked_map.h"
+#include "fmod/project_files/io_ring.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
 #include "fmod/project_files/same_bytes.h"
 #include "fmod/project_files/system_error.h"
 
+#include <algorithm>
+#include <atomic>
+#include <span>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -78,6 +83,64 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
   return *source_text == *destination_text;
 }
 
+// Pairs compared through one call of read_names_at, and the largest copy compared that way.
+constexpr std::size_t RING_PAIRS = RING_READS_PER_CALL / 2;
+constexpr std::uint64_t RING_LARGEST_COPY = RING_READ_BYTES_PER_CALL / RING_READS_PER_CALL - 1;
+
+// The copies among `operations` whose two files hold the same number of bytes, small ones in
+// folders already known to be real, read through the thread's ring. A pair is decided here only
+// when both files opened and each read gave exactly the size the plan saw, which is what
+// descriptors_hold_same_bytes decides from its first read of each; every other pair (a failure, a
+// file that changed size, no ring) is left undecided for check_with, which words its errors.
+void compare_copies_on_ring(const IdenticalCheckContext& context,
+                            const ProjectPathResolver& donor_paths,
+                            const ProjectPathResolver& target_paths,
+                            std::span<const PlanOperation* const> operations,
+                            std::span<std::expected<bool, std::string>> results,
+                            std::vector<bool>& decided) {
+  if (!check_cancelled(*context.cancel)) return;
+  std::vector<std::string> names;
+  std::vector<std::size_t> pair_of;
+  names.reserve(2 * operations.size());
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    const PlanOperation& operation = *operations[i];
+    if (operation.operationKind == OperationKind::EventXml || !operation.destinationExists ||
+        operation.sourceSize != operation.destinationSize ||
+        operation.sourceSize > RING_LARGEST_COPY) {
+      continue;
+    }
+    auto source = donor_paths.name_in_known_folder(operation.sourceRelativePath);
+    if (!source) continue;
+    auto destination = target_paths.name_in_known_folder(operation.destinationRelativePath);
+    if (!destination) continue;
+    names.push_back(std::move(*source));
+    names.push_back(std::move(*destination));
+    pair_of.push_back(i);
+  }
+  if (pair_of.empty()) return;
+  std::vector<NameRead> reads;
+  reads.reserve(names.size());
+  for (std::size_t k = 0; k < pair_of.size(); ++k) {
+    // One byte past the size, so that a file grown since is seen.
+    const auto length = static_cast<std::uint32_t>(operations[pair_of[k]]->sourceSize + 1);
+    reads.push_back(NameRead{donor_paths.root_descriptor(), names[2 * k].c_str(), length});
+    reads.push_back(NameRead{target_paths.root_descriptor(), names[2 * k + 1].c_str(), length});
+  }
+  const auto read = read_names_at(reads);
+  if (!read) return;
+  for (std::size_t k = 0; k < pair_of.size(); ++k) {
+    const NameReadResult& source = (*read)[2 * k];
+    const NameReadResult& destination = (*read)[2 * k + 1];
+    const auto size = static_cast<std::int64_t>(operations[pair_of[k]]->sourceSize);
+    if (source.openError != 0 || destination.openError != 0 || source.bytes != size ||
+        destination.bytes != size) {
+      continue;
+    }
+    results[pair_of[k]] = source.data == destination.data;
+    decided[pair_of[k]] = true;
+  }
+}
+
 }  // namespace
 
 std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
@@ -91,9 +154,28 @@ std::vector<std::expected<bool, std::string>> check_identical_destinations(
     const PoolProgress& progress) {
   const ProjectPathResolver donor_paths(context.donorRoot);
   const ProjectPathResolver target_paths(context.targetRoot);
-  return parallel_map(operations, COPY_POOL_WORKERS, progress, [&](const PlanOperation* operation) {
-    return check_with(context, donor_paths, target_paths, *operation);
-  });
+  std::vector<std::expected<bool, std::string>> results(operations.size());
+  std::atomic<std::size_t> finished{0};
+  const std::size_t workers = pool_workers(COPY_POOL_WORKERS, processor_count());
+  // Each run writes only its own places in the results.
+  parallel_map(item_runs(operations.size(), workers, RING_PAIRS), COPY_POOL_WORKERS, {},
+               [&](const ItemRun& run) {
+                 for (std::size_t begin = run.begin; begin < run.end; begin += RING_PAIRS) {
+                   const std::size_t end = std::min(run.end, begin + RING_PAIRS);
+                   std::vector<bool> decided(end - begin, false);
+                   compare_copies_on_ring(context, donor_paths, target_paths,
+                                          std::span(operations).subspan(begin, end - begin),
+                                          std::span(results).subspan(begin, end - begin), decided);
+                   for (std::size_t i = begin; i < end; ++i) {
+                     if (!decided[i - begin]) {
+                       results[i] = check_with(context, donor_paths, target_paths, *operations[i]);
+                     }
+                     if (progress) progress(finished.fetch_add(1, std::memory_order_relaxed) + 1);
+                   }
+                 }
+                 return true;
+               });
+  return results;
 }
 
 }  // namespace tolvaric::fmod

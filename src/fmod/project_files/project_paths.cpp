@@ -294,23 +294,29 @@ std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::re
 
 namespace tolvaric::fmod {
 
+std::optional<std::string> ProjectPathResolver::name_in_known_folder(
+    std::string_view relative) const {
+  if (root_fd_ < 0) return std::nullopt;
+  auto joined = join(relative);
+  if (!joined) return std::nullopt;
+  const std::size_t count = joined->ends.size();
+  if (count <= root_names_.size()) return std::nullopt;
+  // With the folder known to be real, a link could only be the last name.
+  const bool folder_real =
+      count == root_names_.size() + 1 ||
+      known_real_folder(std::string_view(joined->path).substr(0, joined->ends[count - 2]));
+  if (!folder_real) return std::nullopt;
+  return joined->path.substr(joined->rootSize);
+}
+
 std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_only(
     std::string_view relative) const {
   constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  auto joined = join(relative);
-  if (!joined) return std::unexpected(joined.error());
-  const std::size_t count = joined->ends.size();
-  if (root_fd_ >= 0 && count > root_names_.size()) {
-    // With the folder known to be real, a link could only be the last name, which O_NOFOLLOW
-    // refuses; a refusal, or any other failure, takes the full walk below.
-    const bool folder_real =
-        count == root_names_.size() + 1 ||
-        known_real_folder(std::string_view(joined->path).substr(0, joined->ends[count - 2]));
-    if (folder_real) {
-      const int fd =
-          ::openat(root_fd_, joined->path.c_str() + joined->rootSize, flags | O_NOFOLLOW);
-      if (fd >= 0) return OpenedProjectFile(fd, 0);
-    }
+  if (auto name = name_in_known_folder(relative)) {
+    // O_NOFOLLOW refuses a link as the last name; a refusal, or any other failure, takes the full
+    // walk below.
+    const int fd = ::openat(root_fd_, name->c_str(), flags | O_NOFOLLOW);
+    if (fd >= 0) return OpenedProjectFile(fd, 0);
   }
   auto walked = walk(relative);
   if (!walked) return std::unexpected(walked.error());

@@ -98,6 +98,13 @@ class ProjectPathResolver {
   // for its lstat.
   std::expected<OpenedProjectFile, std::string> open_read_only(std::string_view relative) const;
 
+  // The name below the root's open folder (root_descriptor()) that open_read_only opens in one
+  // call: none when it takes the longer way (the folder holding it not yet known to be real, the
+  // text refused, or no root folder held open). For callers that hand many opens to the system at
+  // once; whatever such an open gives other than a plain answer is left to open_read_only.
+  std::optional<std::string> name_in_known_folder(std::string_view relative) const;
+  int root_descriptor() const { return root_fd_; }
+
  private:
   friend std::expected<std::filesystem::path, std::string> resolve_project_path(
       const std::filesystem::path& root, std::string_view relative);

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/test_support.h"
+#include "fmod/project_files/io_ring.h"
 #include "fmod/project_files/project_paths.h"
 
 namespace tolvaric::fmod {
@@ -197,6 +200,118 @@ TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
       ASSERT_FALSE(alone.has_value());
       EXPECT_EQ(alone.error(), c.error);
     }
+  }
+}
+
+// Copies checked on the pool, where the small ones of equal sizes are read a batch at a time
+// through each worker's ring, give what each gives checked alone, with and without rings: every
+// outcome a batch cannot decide (a failure, a link, a file that changed size since the plan) is
+// left to the one-at-a-time check, and its errors stay the same.
+TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  write_file(dir / "outside.wav", "RIFF1234");
+  struct Case {
+    const char* name;
+    std::string source;
+    std::optional<std::string> destination;  // none: set up below
+    std::uint64_t planned;                   // both sizes as the plan saw them
+    std::optional<bool> expected;            // none: the check fails with `error`
+    std::string error;
+  };
+  const std::string big = big_text(70'000);
+  const Case cases[] = {
+      {"same", "RIFF1234", "RIFF1234", 8, true, ""},
+      {"empty", "", "", 0, true, ""},
+      {"first differs", "xIFF1234", "RIFF1234", 8, false, ""},
+      {"last differs", "RIFF1234", "RIFF123x", 8, false, ""},
+      {"destination grew", "RIFF1234", "RIFF1234+", 8, false, ""},
+      {"both grew alike", "RIFF1234+", "RIFF1234+", 8, true, ""},
+      {"both shrank alike", "RIFF", "RIFF", 8, true, ""},
+      {"source shrank", "RIFF", "RIFF1234", 8, false, ""},
+      {"bigger than a batch reads", big, big, big.size(), true, ""},
+      {"destination missing", "RIFF1234", std::nullopt, 8, std::nullopt,
+       "No such file or directory"},
+      {"destination is a folder", "RIFF1234", std::nullopt, 8, std::nullopt, "Is a directory"},
+      {"source links inside", "RIFF1234", "RIFF1234", 8, true, ""},
+      {"source links outside", "RIFF1234", "RIFF1234", 8, std::nullopt,
+       std::string(PATH_OUTSIDE_PROJECT) + "Assets/c/source links outside.wav"},
+      {"destination is a fifo", "RIFF1234", std::nullopt, 8, false, ""},
+  };
+  std::vector<PlanOperation> operations;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    // Each case in a folder of its own, so the first operations there walk it and the others in
+    // the same batch find it known.
+    const std::string name = "Assets/c/" + std::string(c.name) + ".wav";
+    write_file(donor / name, c.source);
+    if (c.destination) {
+      write_file(target / name, *c.destination);
+    } else if (c.expected == std::nullopt && c.error == "Is a directory") {
+      fs::create_directories(target / name);
+    } else if (std::string(c.name) == "destination is a fifo") {
+      fs::create_directories(target / "Assets/c");
+      ASSERT_EQ(::mkfifo((target / name).c_str(), 0600), 0);
+    }
+    if (std::string(c.name) == "source links inside") {
+      fs::remove(donor / name);
+      write_file(donor / "Assets/real.wav", c.source);
+      fs::create_symlink(donor / "Assets/real.wav", donor / name);
+    } else if (std::string(c.name) == "source links outside") {
+      fs::remove(donor / name);
+      fs::create_symlink(dir / "outside.wav", donor / name);
+    }
+    PlanOperation operation;
+    operation.destinationExists = true;
+    operation.sourceRelativePath = name;
+    operation.destinationRelativePath = name;
+    operation.sourceSize = c.planned;
+    operation.destinationSize = c.planned;
+    operations.push_back(operation);
+  }
+  // Every case many times over, so that the pool's runs hold full batches of mixed cases.
+  std::vector<const PlanOperation*> pointers;
+  for (int round = 0; round < 12; ++round) {
+    for (const PlanOperation& operation : operations)
+      pointers.push_back(&operation);
+  }
+  const CancelFlag cancel{false};
+  const IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
+  for (const bool rings : {true, false}) {
+    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
+    allow_io_rings(rings);
+    std::mutex lock;
+    std::set<std::size_t> reported;
+    const auto pooled = check_identical_destinations(context, pointers, [&](std::size_t done) {
+      std::lock_guard guard(lock);
+      EXPECT_TRUE(reported.insert(done).second) << done;
+    });
+    allow_io_rings(true);
+    ASSERT_EQ(pooled.size(), pointers.size());
+    EXPECT_EQ(reported.size(), pointers.size());
+    EXPECT_EQ(*reported.begin(), 1u);
+    EXPECT_EQ(*reported.rbegin(), pointers.size());
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+      const Case& c = cases[i % std::size(cases)];
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(pooled[i], check_identical_destination(context, *pointers[i]));
+      if (c.expected) {
+        ASSERT_TRUE(pooled[i].has_value()) << pooled[i].error();
+        EXPECT_EQ(*pooled[i], *c.expected);
+      } else {
+        ASSERT_FALSE(pooled[i].has_value());
+        EXPECT_EQ(pooled[i].error(), c.error);
+      }
+    }
+  }
+
+  // A cancel request ends every check, batched or not, with the cancel error.
+  const CancelFlag cancelled{true};
+  const IdenticalCheckContext stopping{donor, target, nullptr, nullptr, &cancelled};
+  for (const auto& result : check_identical_destinations(stopping, pointers, {})) {
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), CANCELLED_ERROR);
   }
 }
 
