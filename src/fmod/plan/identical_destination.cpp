@@ -38,6 +38,20 @@ std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
   return read_text_lossy(file.fd());
 }
 
+// Whether the event file the apply would write (the source's text transplanted into the
+// destination's event) is the destination's text already.
+bool event_texts_identical(const IdenticalCheckContext& context, const PlanOperation& operation,
+                           const std::string& source_text, const std::string& destination_text) {
+  if (!operation.eventPaths.empty()) {
+    if (auto event = context.target->events.find(operation.eventPaths.front());
+        event != context.target->events.end()) {
+      return transplant_event_xml(source_text, destination_text, event->second, *context.options) ==
+             destination_text;
+    }
+  }
+  return source_text == destination_text;
+}
+
 std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
                                             const ProjectPathResolver& donor_paths,
                                             const ProjectPathResolver& target_paths,
@@ -73,42 +87,42 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
   if (!source_text) return std::unexpected(source_text.error());
   auto destination_text = text_of(*destination);
   if (!destination_text) return std::unexpected(destination_text.error());
-  if (!operation.eventPaths.empty()) {
-    if (auto event = context.target->events.find(operation.eventPaths.front());
-        event != context.target->events.end()) {
-      return transplant_event_xml(*source_text, *destination_text, event->second,
-                                  *context.options) == *destination_text;
-    }
-  }
-  return *source_text == *destination_text;
+  return event_texts_identical(context, operation, *source_text, *destination_text);
 }
 
-// Pairs compared through one call of read_names_at, and the largest copy compared that way.
+// Pairs compared through one call of read_names_at, and the largest file read that way.
 constexpr std::size_t RING_PAIRS = RING_READS_PER_CALL / 2;
-constexpr std::uint64_t RING_LARGEST_COPY = RING_READ_BYTES_PER_CALL / RING_READS_PER_CALL - 1;
+constexpr std::uint64_t RING_LARGEST_FILE = RING_READ_BYTES_PER_CALL / RING_READS_PER_CALL - 1;
 
-// The copies among `operations` whose two files hold the same number of bytes, small ones in
-// folders already known to be real, read through the thread's ring. A pair is decided here only
-// when both files opened and each read gave exactly the size the plan saw, which is what
-// descriptors_hold_same_bytes decides from its first read of each; every other pair (a failure, a
-// file that changed size, no ring) is left undecided for check_with, which words its errors.
-void compare_copies_on_ring(const IdenticalCheckContext& context,
-                            const ProjectPathResolver& donor_paths,
-                            const ProjectPathResolver& target_paths,
-                            std::span<const PlanOperation* const> operations,
-                            std::span<std::expected<bool, std::string>> results,
-                            std::vector<bool>& decided) {
+// Whether the operation's two files are read through the ring: copies of equal sizes and event
+// rewrites, of small files.
+bool read_on_ring(const PlanOperation& operation) {
+  if (!operation.destinationExists || operation.sourceSize > RING_LARGEST_FILE ||
+      operation.destinationSize > RING_LARGEST_FILE) {
+    return false;
+  }
+  return operation.operationKind == OperationKind::EventXml ||
+         operation.sourceSize == operation.destinationSize;
+}
+
+// The operations among `operations` whose two files read_on_ring takes, in folders already known
+// to be real, read through the thread's ring. An operation is decided here only when both files
+// opened and each read gave exactly the size the plan saw: one byte more was asked for, so each
+// file then holds just those bytes, which is what check_with decides from (a copy's first read of
+// each side, an event file's whole text). Every other operation (a failure, a file that changed
+// size, no ring) is left undecided for check_with, which words its errors.
+void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
+                   const ProjectPathResolver& target_paths,
+                   std::span<const PlanOperation* const> operations,
+                   std::span<std::expected<bool, std::string>> results,
+                   std::vector<bool>& decided) {
   if (!check_cancelled(*context.cancel)) return;
   std::vector<std::string> names;
   std::vector<std::size_t> pair_of;
   names.reserve(2 * operations.size());
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const PlanOperation& operation = *operations[i];
-    if (operation.operationKind == OperationKind::EventXml || !operation.destinationExists ||
-        operation.sourceSize != operation.destinationSize ||
-        operation.sourceSize > RING_LARGEST_COPY) {
-      continue;
-    }
+    if (!read_on_ring(operation)) continue;
     auto source = donor_paths.name_in_known_folder(operation.sourceRelativePath);
     if (!source) continue;
     auto destination = target_paths.name_in_known_folder(operation.destinationRelativePath);
@@ -121,22 +135,30 @@ void compare_copies_on_ring(const IdenticalCheckContext& context,
   std::vector<NameRead> reads;
   reads.reserve(names.size());
   for (std::size_t k = 0; k < pair_of.size(); ++k) {
-    // One byte past the size, so that a file grown since is seen.
-    const auto length = static_cast<std::uint32_t>(operations[pair_of[k]]->sourceSize + 1);
-    reads.push_back(NameRead{donor_paths.root_descriptor(), names[2 * k].c_str(), length});
-    reads.push_back(NameRead{target_paths.root_descriptor(), names[2 * k + 1].c_str(), length});
+    const PlanOperation& operation = *operations[pair_of[k]];
+    reads.push_back(NameRead{donor_paths.root_descriptor(), names[2 * k].c_str(),
+                             static_cast<std::uint32_t>(operation.sourceSize + 1)});
+    reads.push_back(NameRead{target_paths.root_descriptor(), names[2 * k + 1].c_str(),
+                             static_cast<std::uint32_t>(operation.destinationSize + 1)});
   }
   const auto read = read_names_at(reads);
   if (!read) return;
   for (std::size_t k = 0; k < pair_of.size(); ++k) {
+    const PlanOperation& operation = *operations[pair_of[k]];
     const NameReadResult& source = (*read)[2 * k];
     const NameReadResult& destination = (*read)[2 * k + 1];
-    const auto size = static_cast<std::int64_t>(operations[pair_of[k]]->sourceSize);
-    if (source.openError != 0 || destination.openError != 0 || source.bytes != size ||
-        destination.bytes != size) {
+    if (source.openError != 0 || destination.openError != 0 ||
+        source.bytes != static_cast<std::int64_t>(operation.sourceSize) ||
+        destination.bytes != static_cast<std::int64_t>(operation.destinationSize)) {
       continue;
     }
-    results[pair_of[k]] = source.data == destination.data;
+    if (operation.operationKind == OperationKind::EventXml) {
+      results[pair_of[k]] =
+          event_texts_identical(context, operation, text_of_bytes_lossy(std::string(source.data)),
+                                text_of_bytes_lossy(std::string(destination.data)));
+    } else {
+      results[pair_of[k]] = source.data == destination.data;
+    }
     decided[pair_of[k]] = true;
   }
 }
@@ -163,9 +185,9 @@ std::vector<std::expected<bool, std::string>> check_identical_destinations(
                  for (std::size_t begin = run.begin; begin < run.end; begin += RING_PAIRS) {
                    const std::size_t end = std::min(run.end, begin + RING_PAIRS);
                    std::vector<bool> decided(end - begin, false);
-                   compare_copies_on_ring(context, donor_paths, target_paths,
-                                          std::span(operations).subspan(begin, end - begin),
-                                          std::span(results).subspan(begin, end - begin), decided);
+                   check_on_ring(context, donor_paths, target_paths,
+                                 std::span(operations).subspan(begin, end - begin),
+                                 std::span(results).subspan(begin, end - begin), decided);
                    for (std::size_t i = begin; i < end; ++i) {
                      if (!decided[i - begin]) {
                        results[i] = check_with(context, donor_paths, target_paths, *operations[i]);

@@ -31,8 +31,9 @@ std::expected<bool, std::string> check_identical_destination(const IdenticalChec
                                                              const PlanOperation& operation);
 
 // Runs the check on COPY_POOL_WORKERS workers (progress after each operation) on operations that
-// stay where they are; each operation's result in its order. Small copies of equal sizes are read
-// a batch at a time through the worker's io ring, where the system gives one.
+// stay where they are; each operation's result in its order. The small files of copies of equal
+// sizes and of event rewrites are read a batch at a time through the worker's io ring, where the
+// system gives one.
 std::vector<std::expected<bool, std::string>> check_identical_destinations(
     const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& operations,
     const PoolProgress& progress);

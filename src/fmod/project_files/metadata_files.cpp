@@ -85,6 +85,10 @@ std::expected<std::string, std::string> read_text_lossy(int fd) {
     if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
   }
   bytes.resize(size);
+  return text_of_bytes_lossy(std::move(bytes));
+}
+
+std::string text_of_bytes_lossy(std::string bytes) {
   if (is_valid_utf8(bytes)) return bytes;
   return decode_utf8_lossy(bytes);
 }

@@ -24,4 +24,8 @@ std::expected<std::string, std::string> read_text_lossy(const std::filesystem::p
 // The same for a file its caller has opened for reading; the descriptor stays open.
 std::expected<std::string, std::string> read_text_lossy(int fd);
 
+// Bytes read from a metadata file as read_text_lossy gives them: themselves when they are valid
+// UTF-8, else with every invalid sequence replaced.
+std::string text_of_bytes_lossy(std::string bytes);
+
 }  // namespace tolvaric::fmod

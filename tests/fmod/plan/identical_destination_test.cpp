@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -203,6 +204,34 @@ TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
   }
 }
 
+// Checks the operations on the pool with rings allowed and switched off: each result is what the
+// operation gives checked alone and what `expected` says (true/false, or the error), and the
+// progress counts every operation once.
+void expect_pooled_as_alone(
+    const IdenticalCheckContext& context, const std::vector<const PlanOperation*>& pointers,
+    const std::function<std::expected<bool, std::string>(std::size_t)>& expected) {
+  for (const bool rings : {true, false}) {
+    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
+    allow_io_rings(rings);
+    std::mutex lock;
+    std::set<std::size_t> reported;
+    const auto pooled = check_identical_destinations(context, pointers, [&](std::size_t done) {
+      std::lock_guard guard(lock);
+      EXPECT_TRUE(reported.insert(done).second) << done;
+    });
+    allow_io_rings(true);
+    ASSERT_EQ(pooled.size(), pointers.size());
+    ASSERT_EQ(reported.size(), pointers.size());
+    EXPECT_EQ(*reported.begin(), 1u);
+    EXPECT_EQ(*reported.rbegin(), pointers.size());
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+      SCOPED_TRACE(pointers[i]->sourceRelativePath);
+      EXPECT_EQ(pooled[i], check_identical_destination(context, *pointers[i]));
+      EXPECT_EQ(pooled[i], expected(i));
+    }
+  }
+}
+
 // Copies checked on the pool, where the small ones of equal sizes are read a batch at a time
 // through each worker's ring, give what each gives checked alone, with and without rings: every
 // outcome a batch cannot decide (a failure, a link, a file that changed size since the plan) is
@@ -278,33 +307,11 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
   }
   const CancelFlag cancel{false};
   const IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
-  for (const bool rings : {true, false}) {
-    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
-    allow_io_rings(rings);
-    std::mutex lock;
-    std::set<std::size_t> reported;
-    const auto pooled = check_identical_destinations(context, pointers, [&](std::size_t done) {
-      std::lock_guard guard(lock);
-      EXPECT_TRUE(reported.insert(done).second) << done;
-    });
-    allow_io_rings(true);
-    ASSERT_EQ(pooled.size(), pointers.size());
-    EXPECT_EQ(reported.size(), pointers.size());
-    EXPECT_EQ(*reported.begin(), 1u);
-    EXPECT_EQ(*reported.rbegin(), pointers.size());
-    for (std::size_t i = 0; i < pointers.size(); ++i) {
-      const Case& c = cases[i % std::size(cases)];
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(pooled[i], check_identical_destination(context, *pointers[i]));
-      if (c.expected) {
-        ASSERT_TRUE(pooled[i].has_value()) << pooled[i].error();
-        EXPECT_EQ(*pooled[i], *c.expected);
-      } else {
-        ASSERT_FALSE(pooled[i].has_value());
-        EXPECT_EQ(pooled[i].error(), c.error);
-      }
-    }
-  }
+  expect_pooled_as_alone(context, pointers, [&](std::size_t i) -> std::expected<bool, std::string> {
+    const Case& c = cases[i % std::size(cases)];
+    if (c.expected) return *c.expected;
+    return std::unexpected(c.error);
+  });
 
   // A cancel request ends every check, batched or not, with the cancel error.
   const CancelFlag cancelled{true};
@@ -313,6 +320,74 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), CANCELLED_ERROR);
   }
+}
+
+// Event rewrites read through the ring are judged on the same texts as those read one at a time:
+// the donor's text transplanted into the target's event, and bytes that are not UTF-8 read as
+// text the same way (two files whose bytes differ only in ill-formed sequences hold the same
+// text).
+TEST(IdenticalDestination, EventRewritesCheckedInBatchesGiveWhatEachGivesAlone) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  ProjectInventory inventory;
+  EventRecord& record = inventory.events["Sfx/Shot"];
+  record.id = "{shot-target}";
+  record.path = "Sfx/Shot";
+  record.name = "Shot";
+  record.folderId = "{folder}";
+  record.banks = {"{bank}"};
+  const std::string donor_text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects "
+      "serializationModel=\"Studio.02.02.00\">\n"
+      "\t<object class=\"Event\" id=\"{shot-donor}\">\n\t\t<property name=\"name\">\n"
+      "\t\t\t<value>Shot</value>\n\t\t</property>\n\t</object>\n</objects>\n";
+  const TransplantOptions options;
+  // What the apply writes over a target file that holds the rewritten text already.
+  const std::string first = transplant_event_xml(donor_text, donor_text, record, options);
+  const std::string rewritten = transplant_event_xml(donor_text, first, record, options);
+  ASSERT_EQ(transplant_event_xml(donor_text, rewritten, record, options), rewritten);
+  ASSERT_NE(rewritten, donor_text);
+
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string destination;
+    bool ofTheEvent;  // the operation names the target's event
+    bool expected;
+  };
+  const Case cases[] = {
+      {"already rewritten", donor_text, rewritten, true, true},
+      {"not yet rewritten", donor_text, donor_text, true, false},
+      {"same text, no event", donor_text, donor_text, false, true},
+      {"ill-formed bytes read alike", "<a>\xff</a>", "<a>\xfe</a>", false, true},
+      {"ill-formed and well-formed", "<a>\xff</a>", "<a>b</a>", false, false},
+  };
+  std::vector<PlanOperation> operations;
+  for (const Case& c : cases) {
+    const std::string name = std::string("Metadata/Event/") + c.name + ".xml";
+    write_file(donor / name, c.source);
+    write_file(target / name, c.destination);
+    PlanOperation operation;
+    operation.operationKind = OperationKind::EventXml;
+    operation.destinationExists = true;
+    operation.sourceRelativePath = name;
+    operation.destinationRelativePath = name;
+    operation.sourceSize = c.source.size();
+    operation.destinationSize = c.destination.size();
+    if (c.ofTheEvent) operation.eventPaths = {"Sfx/Shot"};
+    operations.push_back(operation);
+  }
+  std::vector<const PlanOperation*> pointers;
+  for (int round = 0; round < 20; ++round) {
+    for (const PlanOperation& operation : operations)
+      pointers.push_back(&operation);
+  }
+  const CancelFlag cancel{false};
+  const IdenticalCheckContext context{donor, target, &inventory, &options, &cancel};
+  expect_pooled_as_alone(context, pointers, [&](std::size_t i) -> std::expected<bool, std::string> {
+    return cases[i % std::size(cases)].expected;
+  });
 }
 
 }  // namespace
