@@ -109,6 +109,30 @@ auto parallel_map(const Items& items, std::size_t workers, const PoolProgress& p
                                        pool_detail::spawn_std_thread);
 }
 
+// Runs `fill(begin, end)` for batches of `batch` neighbouring indexes covering [0, count) (the last
+// one shorter), a batch per pool task on at most `workers` workers, and reports every item of a
+// batch to `progress` (when set) once its batch is done, like a PoolProgress. For stages that hand
+// a batch's system calls to the kernel at once (see io_ring.h); `fill` writes only its own items'
+// places and must not throw.
+template <class Fill>
+void for_each_batch(std::size_t count, std::size_t workers, std::size_t batch,
+                    const PoolProgress& progress, Fill&& fill) {
+  batch = std::max<std::size_t>(batch, 1);
+  std::vector<std::size_t> starts;
+  for (std::size_t begin = 0; begin < count; begin += batch)
+    starts.push_back(begin);
+  std::atomic<std::size_t> finished{0};
+  parallel_map(starts, workers, {}, [&](std::size_t begin) {
+    const std::size_t end = std::min(count, begin + batch);
+    fill(begin, end);
+    if (progress) {
+      for (std::size_t i = begin; i < end; ++i)
+        progress(finished.fetch_add(1, std::memory_order_relaxed) + 1);
+    }
+    return true;
+  });
+}
+
 // Frees `value` on a thread of its own that nobody waits for: for a large structure its owner is
 // done with (an analysis's hundreds of thousands of strings and table nodes), so that the freeing
 // does not hold up the caller's next step. A process that ends meanwhile ends the freeing with

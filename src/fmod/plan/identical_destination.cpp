@@ -1,6 +1,6 @@
 #include "fmod/plan/identical_destination.h"
 
-#include "fmod/analyze/chunked_map.h"
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/io_ring.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
@@ -8,7 +8,6 @@
 #include "fmod/project_files/system_error.h"
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <vector>
 
@@ -106,11 +105,12 @@ bool read_on_ring(const PlanOperation& operation) {
 }
 
 // The operations among `operations` whose two files read_on_ring takes, in folders already known
-// to be real, read through the thread's ring. An operation is decided here only when both files
-// opened and each read gave exactly the size the plan saw: one byte more was asked for, so each
-// file then holds just those bytes, which is what check_with decides from (a copy's first read of
-// each side, an event file's whole text). Every other operation (a failure, a file that changed
-// size, no ring) is left undecided for check_with, which words its errors.
+// to be real, read through the thread's ring; one whose folders are not known yet is checked on its
+// own first. An operation is decided here only when both files
+// opened and each read gave exactly the size the plan saw (one byte more was asked for), which is
+// what check_with decides from: a copy's first read of each side, an event file's whole text (whose
+// end is read too). Every other operation (a failure, a file that changed size, no ring) is left
+// undecided for check_with, which words its errors.
 void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
                    const ProjectPathResolver& target_paths,
                    std::span<const PlanOperation* const> operations,
@@ -124,9 +124,13 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
     const PlanOperation& operation = *operations[i];
     if (!read_on_ring(operation)) continue;
     auto source = donor_paths.name_in_known_folder(operation.sourceRelativePath);
-    if (!source) continue;
     auto destination = target_paths.name_in_known_folder(operation.destinationRelativePath);
-    if (!destination) continue;
+    if (!source || !destination) {
+      // Checked on its own now: its walks make its folders known to the operations after it.
+      results[i] = check_with(context, donor_paths, target_paths, operation);
+      decided[i] = true;
+      continue;
+    }
     names.push_back(std::move(*source));
     names.push_back(std::move(*destination));
     pair_of.push_back(i);
@@ -136,10 +140,12 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
   reads.reserve(names.size());
   for (std::size_t k = 0; k < pair_of.size(); ++k) {
     const PlanOperation& operation = *operations[pair_of[k]];
+    // An event file is read as a whole text, so its end is read too.
+    const bool to_end = operation.operationKind == OperationKind::EventXml;
     reads.push_back(NameRead{donor_paths.root_descriptor(), names[2 * k].c_str(),
-                             static_cast<std::uint32_t>(operation.sourceSize + 1)});
+                             static_cast<std::uint32_t>(operation.sourceSize + 1), to_end});
     reads.push_back(NameRead{target_paths.root_descriptor(), names[2 * k + 1].c_str(),
-                             static_cast<std::uint32_t>(operation.destinationSize + 1)});
+                             static_cast<std::uint32_t>(operation.destinationSize + 1), to_end});
   }
   const auto read = read_names_at(reads);
   if (!read) return;
@@ -149,7 +155,8 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
     const NameReadResult& destination = (*read)[2 * k + 1];
     if (source.openError != 0 || destination.openError != 0 ||
         source.bytes != static_cast<std::int64_t>(operation.sourceSize) ||
-        destination.bytes != static_cast<std::int64_t>(operation.destinationSize)) {
+        destination.bytes != static_cast<std::int64_t>(operation.destinationSize) ||
+        source.moreBytes != 0 || destination.moreBytes != 0) {
       continue;
     }
     if (operation.operationKind == OperationKind::EventXml) {
@@ -177,13 +184,8 @@ std::vector<std::expected<bool, std::string>> check_identical_destinations(
   const ProjectPathResolver donor_paths(context.donorRoot);
   const ProjectPathResolver target_paths(context.targetRoot);
   std::vector<std::expected<bool, std::string>> results(operations.size());
-  std::atomic<std::size_t> finished{0};
-  const std::size_t workers = pool_workers(COPY_POOL_WORKERS, processor_count());
-  // Each run writes only its own places in the results.
-  parallel_map(item_runs(operations.size(), workers, RING_PAIRS), COPY_POOL_WORKERS, {},
-               [&](const ItemRun& run) {
-                 for (std::size_t begin = run.begin; begin < run.end; begin += RING_PAIRS) {
-                   const std::size_t end = std::min(run.end, begin + RING_PAIRS);
+  for_each_batch(operations.size(), COPY_POOL_WORKERS, RING_PAIRS, progress,
+                 [&](std::size_t begin, std::size_t end) {
                    std::vector<bool> decided(end - begin, false);
                    check_on_ring(context, donor_paths, target_paths,
                                  std::span(operations).subspan(begin, end - begin),
@@ -192,11 +194,8 @@ std::vector<std::expected<bool, std::string>> check_identical_destinations(
                      if (!decided[i - begin]) {
                        results[i] = check_with(context, donor_paths, target_paths, *operations[i]);
                      }
-                     if (progress) progress(finished.fetch_add(1, std::memory_order_relaxed) + 1);
                    }
-                 }
-                 return true;
-               });
+                 });
   return results;
 }
 

@@ -1,6 +1,7 @@
 #include "fmod/project_files/io_ring.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/io_uring.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -15,9 +16,10 @@ namespace tolvaric::fmod {
 
 namespace {
 
-// Room for the largest batch: three entries (open, read, close) for each read.
+// Room for the largest batch: up to four entries (open, read, read, close) for each name.
 constexpr unsigned RING_ENTRIES = 256;
-static_assert(RING_READS_PER_CALL * 3 <= RING_ENTRIES);
+constexpr unsigned ENTRIES_PER_READ = 4;
+static_assert(RING_READS_PER_CALL * ENTRIES_PER_READ <= RING_ENTRIES);
 
 std::atomic<bool> rings_allowed{true};
 
@@ -145,6 +147,8 @@ class Ring {
     cq_mask_ = *reinterpret_cast<unsigned*>(cq + params.cq_off.ring_mask);
     cqes_ = reinterpret_cast<io_uring_cqe*>(cq + params.cq_off.cqes);
     if (params.sq_entries < RING_ENTRIES || params.cq_entries < RING_ENTRIES) return false;
+    // The reads go on from the file's own position (offset -1).
+    if ((params.features & IORING_FEAT_RW_CUR_POS) == 0) return false;
     // Empty direct file slots for the reads' opens: the files never enter the process's own
     // table (whose lock every thread's open and close would otherwise take).
     io_uring_rsrc_register slots{};
@@ -208,45 +212,69 @@ std::optional<std::span<const NameReadResult>> read_names_at(std::span<const Nam
   if (total > RING_READ_BYTES_PER_CALL) return std::nullopt;
   Ring* ring = this_thread_ring();
   if (ring == nullptr) return std::nullopt;
-  if (!ring->read_buffer) ring->read_buffer = std::make_unique<char[]>(RING_READ_BYTES_PER_CALL);
+  if (!ring->read_buffer) {
+    ring->read_buffer = std::make_unique<char[]>(RING_READ_BYTES_PER_CALL + RING_READS_PER_CALL);
+  }
   const auto count = static_cast<unsigned>(names.size());
+  // Where each name's requests start among the batch's entries: open, read, a second read for
+  // toEnd, close.
+  std::vector<unsigned> first(count + 1, 0);
+  for (unsigned i = 0; i < count; ++i)
+    first[i + 1] = first[i] + (names[i].toEnd ? 4 : 3);
   std::size_t at = 0;
+  auto read_entry = [&](unsigned entry, unsigned slot, char* into, std::uint32_t length) {
+    io_uring_sqe* read = ring->entry(entry);
+    read->opcode = IORING_OP_READ;
+    read->fd = static_cast<int>(slot);
+    read->flags = IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+    read->addr = reinterpret_cast<std::uintptr_t>(into);
+    read->len = length;
+    // From the file's position, so that a second read goes on where the first stopped.
+    read->off = static_cast<std::uint64_t>(-1);
+    // Never waits: the ring would otherwise wait for a pipe's writer (O_NONBLOCK alone does not
+    // stop it) or for the disk, where a plain read of the callers' own path answers at once or
+    // reads on. What is not there now comes back as EAGAIN or as a shorter read, which the
+    // callers leave to that path.
+    read->rw_flags = RWF_NOWAIT;
+  };
+  // The byte a second read may put somewhere, past the first reads' room (in the ring's own
+  // buffer, which outlives a ring the kernel may still write to): only whether it found the end
+  // matters.
+  char* const spare = ring->read_buffer.get() + RING_READ_BYTES_PER_CALL;
   for (unsigned i = 0; i < count; ++i) {
-    // open -> read -> close of slot i. The read is cancelled when the open fails; the close runs
-    // whatever the read gave (a read shorter than asked, the rule here, would end a plain link).
-    io_uring_sqe* open = ring->entry(3 * i);
+    // open -> read (-> read) -> close of slot i. The reads are cancelled when the open fails; the
+    // close runs whatever the reads gave (a read shorter than asked, the rule here, would end a
+    // plain link).
+    unsigned entry = first[i];
+    io_uring_sqe* open = ring->entry(entry++);
     open->opcode = IORING_OP_OPENAT;
     open->fd = names[i].dirfd;
     open->addr = reinterpret_cast<std::uintptr_t>(names[i].name);
     open->open_flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW;
     open->file_index = i + 1;
     open->flags = IOSQE_IO_LINK;
-    io_uring_sqe* read = ring->entry(3 * i + 1);
-    read->opcode = IORING_OP_READ;
-    read->fd = static_cast<int>(i);
-    read->flags = IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
-    read->addr = reinterpret_cast<std::uintptr_t>(ring->read_buffer.get() + at);
-    read->len = names[i].length;
-    read->off = 0;
-    io_uring_sqe* close = ring->entry(3 * i + 2);
+    read_entry(entry++, i, ring->read_buffer.get() + at, names[i].length);
+    if (names[i].toEnd) read_entry(entry++, i, spare + i, 1);
+    io_uring_sqe* close = ring->entry(entry);
     close->opcode = IORING_OP_CLOSE;
     close->file_index = i + 1;
     at += names[i].length;
   }
-  if (!ring->run(3 * count)) return std::nullopt;
+  if (!ring->run(first[count])) return std::nullopt;
   ring->reads.assign(count, NameReadResult{});
   at = 0;
   for (unsigned i = 0; i < count; ++i) {
     NameReadResult& read = ring->reads[i];
-    const int opened = ring->result(3 * i);
+    const int opened = ring->result(first[i]);
     if (opened < 0) {
       read.openError = -opened;
     } else {
-      read.bytes = ring->result(3 * i + 1);
+      read.bytes = ring->result(first[i] + 1);
       if (read.bytes > 0) {
         read.data =
             std::string_view(ring->read_buffer.get() + at, static_cast<std::size_t>(read.bytes));
       }
+      if (names[i].toEnd) read.moreBytes = ring->result(first[i] + 2);
     }
     at += names[i].length;
   }

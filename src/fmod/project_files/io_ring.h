@@ -17,19 +17,22 @@
 namespace tolvaric::fmod {
 
 // A name below an open folder (or AT_FDCWD) to open read-only and read from its start, up to
-// `length` bytes.
+// `length` bytes; with `toEnd`, read once more from where that read stopped, which gives 0 only at
+// the end of the file (a pipe with a writer still there answers EAGAIN).
 struct NameRead {
   int dirfd = -1;
   const char* name = nullptr;
   std::uint32_t length = 0;
+  bool toEnd = false;
 };
 
 // The open's error number (0 when it opened); then the bytes read (the system's error number
-// negated when the read failed), and those bytes.
+// negated when the read failed), and those bytes; then what the second read gave (toEnd only).
 struct NameReadResult {
   int openError = 0;
   std::int64_t bytes = 0;
   std::string_view data;
+  std::int64_t moreBytes = 0;
 };
 
 // The most names, and bytes together, one call of read_names_at takes.
@@ -37,9 +40,11 @@ inline constexpr std::size_t RING_READS_PER_CALL = 64;
 inline constexpr std::size_t RING_READ_BYTES_PER_CALL = std::size_t{1} << 21;
 
 // Opens every name read-only and non-blocking, refusing a link as the last name (O_NOFOLLOW),
-// reads up to its length from the start and closes it again; the results in order, their bytes
-// valid until the thread's next call. None when this thread has no ring, or the names or their
-// lengths are more than one call takes.
+// reads up to its length from the start (and once more, for toEnd) and closes it again. The reads
+// never wait, neither for a pipe's writer nor for the disk: what is not there yet gives EAGAIN or a
+// shorter read, which callers take as a reason to read the file their own way. The results come
+// in order, their bytes valid until the thread's next call. None when this thread has no ring, or
+// the names or their lengths are more than one call takes.
 std::optional<std::span<const NameReadResult>> read_names_at(std::span<const NameRead> names);
 
 // Whether rings may be used in this process (they may unless switched off here): the tests of

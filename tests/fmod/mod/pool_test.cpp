@@ -418,3 +418,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolSpawnFailure,
 
 }  // namespace
 }  // namespace tolvaric::fmod
+
+namespace tolvaric::fmod {
+namespace {
+
+// Every index falls in exactly one batch, batches are whole runs of neighbours no longer than
+// asked (a batch of 0 taken as 1), and the progress gives 1..count once each.
+TEST(ForEachBatch, CoversEveryIndexOnceInNeighbouringBatchesWithFullProgress) {
+  struct Case {
+    std::size_t count;
+    std::size_t batch;
+  };
+  for (const Case c : {Case{0, 4}, Case{1, 4}, Case{7, 0}, Case{64, 64}, Case{65, 64},
+                       Case{1000, 32}, Case{1000, 1}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items in batches of " + std::to_string(c.batch));
+    std::vector<std::atomic<int>> seen(c.count);
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, std::size_t>> batches;
+    std::set<std::size_t> reported;
+    for_each_batch(
+        c.count, 8, c.batch,
+        [&](std::size_t done) {
+          std::lock_guard guard(lock);
+          EXPECT_TRUE(reported.insert(done).second) << done;
+        },
+        [&](std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i)
+            seen[i].fetch_add(1);
+          std::lock_guard guard(lock);
+          batches.emplace_back(begin, end);
+        });
+    for (std::size_t i = 0; i < c.count; ++i)
+      EXPECT_EQ(seen[i].load(), 1) << i;
+    const std::size_t batch = std::max<std::size_t>(c.batch, 1);
+    std::sort(batches.begin(), batches.end());
+    EXPECT_EQ(batches.size(), (c.count + batch - 1) / batch);
+    for (std::size_t k = 0; k < batches.size(); ++k) {
+      EXPECT_EQ(batches[k].first, k * batch);
+      EXPECT_EQ(batches[k].second, std::min(c.count, (k + 1) * batch));
+    }
+    EXPECT_EQ(reported.size(), c.count);
+    if (c.count > 0) EXPECT_EQ(*reported.rbegin(), c.count);
+  }
+}
+
+}  // namespace
+}  // namespace tolvaric::fmod

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -267,7 +269,11 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
       {"source links outside", "RIFF1234", "RIFF1234", 8, std::nullopt,
        std::string(PATH_OUTSIDE_PROJECT) + "Assets/c/source links outside.wav"},
       {"destination is a fifo", "RIFF1234", std::nullopt, 8, false, ""},
+      // Its writer is still there: read without waiting, as always.
+      {"destination is a written fifo", "RIFF1234", std::nullopt, 8, std::nullopt,
+       "Resource temporarily unavailable"},
   };
+  int writer = -1;
   std::vector<PlanOperation> operations;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -279,9 +285,13 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
       write_file(target / name, *c.destination);
     } else if (c.expected == std::nullopt && c.error == "Is a directory") {
       fs::create_directories(target / name);
-    } else if (std::string(c.name) == "destination is a fifo") {
+    } else if (std::string(c.name).starts_with("destination is a")) {
       fs::create_directories(target / "Assets/c");
       ASSERT_EQ(::mkfifo((target / name).c_str(), 0600), 0);
+      if (std::string(c.name) == "destination is a written fifo") {
+        writer = ::open((target / name).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+      }
     }
     if (std::string(c.name) == "source links inside") {
       fs::remove(donor / name);
@@ -312,6 +322,8 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
     if (c.expected) return *c.expected;
     return std::unexpected(c.error);
   });
+
+  ::close(writer);
 
   // A cancel request ends every check, batched or not, with the cancel error.
   const CancelFlag cancelled{true};

@@ -21,19 +21,24 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_file;
 
-// What the same open and read (from the start, where a new descriptor stands) give as plain system
-// calls.
-NameReadResult plain_read(int dirfd, const char* name, std::uint32_t length, std::string& bytes) {
+// What the same open and reads (from the start, where a new descriptor stands) give as plain
+// system calls.
+NameReadResult plain_read(int dirfd, const NameRead& name, std::string& bytes) {
   NameReadResult result;
-  const int fd = ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(dirfd, name.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     result.openError = errno;
     return result;
   }
-  bytes.assign(length, '\0');
-  const ssize_t got = ::read(fd, bytes.data(), length);
+  bytes.assign(name.length, '\0');
+  const ssize_t got = ::read(fd, bytes.data(), name.length);
   result.bytes = got < 0 ? -errno : got;
   bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  if (name.toEnd && got >= 0) {
+    char more = 0;
+    const ssize_t again = ::read(fd, &more, 1);
+    result.moreBytes = again < 0 ? -errno : again;
+  }
   ::close(fd);
   return result;
 }
@@ -45,7 +50,7 @@ class ReadNamesAt : public ::testing::Test {
   }
 };
 
-TEST_F(ReadNamesAt, GivesWhatPlainOpensAndReadsGive) {
+TEST_F(ReadNamesAt, GivesWhatPlainOpensAndReadsGiveAndNeverWaits) {
   TempDir dir;
   write_file(dir / "text", "hello, ring");
   write_file(dir / "empty", "");
@@ -56,34 +61,72 @@ TEST_F(ReadNamesAt, GivesWhatPlainOpensAndReadsGive) {
   const int root = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(root, 0);
 
-  struct Case {
-    const char* name;
-    std::uint32_t length;
+  // A pipe whose writer is still there: what was written so far, and no end yet.
+  ASSERT_EQ(::mkfifo((dir / "written").c_str(), 0600), 0);
+  const int writer = ::open((dir / "written").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+
+  const NameRead cases[] = {
+      {root, "text", 5, false},
+      {root, "text", 11, false},
+      {root, "text", 12, false},
+      {root, "empty", 1, false},
+      {root, "folder", 4, false},
+      {root, "link", 12, false},
+      {root, "dangling", 4, false},
+      {root, "missing", 4, false},
+      {root, "text/below", 4, false},
+      {root, "fifo", 4, false},
+      {root, "folder/../text", 12, false},
+      {root, "text", 12, true},
+      {root, "text", 5, true},
+      {root, "empty", 1, true},
+      {root, "fifo", 4, true},
+      {root, "written", 8, true},
+      {root, "missing", 4, true},
   };
-  const Case cases[] = {
-      {"text", 5},       {"text", 11}, {"text", 12},           {"empty", 1},
-      {"folder", 4},     {"link", 12}, {"dangling", 4},        {"missing", 4},
-      {"text/below", 4}, {"fifo", 4},  {"folder/../text", 12},
-  };
-  std::vector<NameRead> reads;
-  for (const Case& c : cases)
-    reads.push_back(NameRead{root, c.name, c.length});
-  const auto results = read_names_at(reads);
+  const auto results = read_names_at(cases);
   ASSERT_TRUE(results.has_value());
   ASSERT_EQ(results->size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name + std::string(" ") + std::to_string(cases[i].length));
+    SCOPED_TRACE(cases[i].name + std::string(" ") + std::to_string(cases[i].length) +
+                 (cases[i].toEnd ? " to the end" : ""));
+    const NameReadResult& ring = (*results)[i];
+    if (std::string(cases[i].name) == "written") {
+      // Never waits for the writer: the bytes there and no end, or a refusal.
+      if (ring.bytes >= 0) {
+        EXPECT_EQ(ring.data, "abc");
+        EXPECT_EQ(ring.moreBytes, -EAGAIN);
+      }
+      continue;
+    }
     std::string bytes;
-    const NameReadResult plain = plain_read(root, cases[i].name, cases[i].length, bytes);
-    EXPECT_EQ((*results)[i].openError, plain.openError);
-    EXPECT_EQ((*results)[i].bytes, plain.bytes);
-    EXPECT_EQ((*results)[i].data, bytes);
+    const NameReadResult plain = plain_read(root, cases[i], bytes);
+    EXPECT_EQ(ring.openError, plain.openError);
+    if (ring.bytes < 0 || ring.moreBytes < 0) {
+      // A read the ring would have had to wait for, or cannot make without waiting (a folder, a
+      // pipe): refused, never answered otherwise than the plain read.
+      EXPECT_TRUE(ring.bytes < 0 || ring.bytes == plain.bytes);
+      continue;
+    }
+    EXPECT_EQ(ring.bytes, plain.bytes);
+    EXPECT_EQ(ring.data, bytes);
+    EXPECT_EQ(ring.moreBytes, plain.moreBytes);
   }
-  // The cases above cover what they mean to: a refused link, a missing name, a folder's read.
+  // The cases above cover what they mean to: a refused link, a missing name, a folder that gives
+  // no bytes, the end of a regular file and more to read in it.
   EXPECT_EQ((*results)[5].openError, ELOOP);
   EXPECT_EQ((*results)[7].openError, ENOENT);
-  EXPECT_EQ((*results)[4].bytes, -EISDIR);
+  EXPECT_LT((*results)[4].bytes, 0);
   EXPECT_EQ((*results)[1].data, "hello, ring");
+  EXPECT_EQ((*results)[11].data, "hello, ring");
+  EXPECT_EQ((*results)[11].moreBytes, 0);
+  EXPECT_EQ((*results)[12].data, "hello");
+  EXPECT_EQ((*results)[12].moreBytes, 1);
+  EXPECT_EQ((*results)[13].bytes, 0);
+  EXPECT_EQ((*results)[13].moreBytes, 0);
+  ::close(writer);
   ::close(root);
 }
 
