@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -599,20 +600,34 @@ class PlanBuilder {
 
 }  // namespace
 
+namespace {
+
+// The builder's plan. What the builder kept for itself (the operations registry, the id indexes,
+// the passes' results) is freed on a thread of its own: at ten times game scale that alone took a
+// third of a second, which the caller need not wait for.
+std::expected<MigrationPlan, std::string> build_and_release(std::unique_ptr<PlanBuilder> builder) {
+  auto plan = builder->build();
+  release_on_own_thread(std::move(builder));
+  return plan;
+}
+
+}  // namespace
+
 std::expected<MigrationPlan, std::string> build_migration_plan(
     const ProjectInventory& target, const ProjectInventory& donor,
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel) {
-  return PlanBuilder(target, donor, selection, scope, progress, cancel).build();
+  return build_and_release(
+      std::make_unique<PlanBuilder>(target, donor, selection, scope, progress, cancel));
 }
 
 std::expected<MigrationPlan, std::string> build_migration_plan_timed(
     const ProjectInventory& target, const ProjectInventory& donor,
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel, PlanStageTimes& stage_times) {
-  PlanBuilder builder(target, donor, selection, scope, progress, cancel);
-  builder.time_stages(&stage_times);
-  return builder.build();
+  auto builder = std::make_unique<PlanBuilder>(target, donor, selection, scope, progress, cancel);
+  builder->time_stages(&stage_times);
+  return build_and_release(std::move(builder));
 }
 
 }  // namespace tolvaric::fmod
