@@ -106,11 +106,11 @@ bool read_on_ring(const PlanOperation& operation) {
 
 // The operations among `operations` whose two files read_on_ring takes, in folders already known
 // to be real, read through the thread's ring; one whose folders are not known yet is checked on its
-// own first. An operation is decided here only when both files
-// opened and each read gave exactly the size the plan saw (one byte more was asked for), which is
-// what check_with decides from: a copy's first read of each side, an event file's whole text (whose
-// end is read too). Every other operation (a failure, a file that changed size, no ring) is left
-// undecided for check_with, which words its errors.
+// own first. An operation is decided from the ring only when both files opened and each read gave
+// exactly the size the plan saw (one byte more was asked for), which is what check_with decides
+// from: a copy's first read of each side, an event file's whole text (whose end is read too).
+// Every other operation (a failure, a file that changed size, no ring) is left undecided for
+// check_with, which words its errors.
 void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolver& donor_paths,
                    const ProjectPathResolver& target_paths,
                    std::span<const PlanOperation* const> operations,
