@@ -458,7 +458,9 @@ TEST(ForEachBatch, CoversEveryIndexOnceInNeighbouringBatchesWithFullProgress) {
       EXPECT_EQ(batches[k].second, std::min(c.count, (k + 1) * batch));
     }
     EXPECT_EQ(reported.size(), c.count);
-    if (c.count > 0) EXPECT_EQ(*reported.rbegin(), c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(*reported.rbegin(), c.count);
+    }
   }
 }
 
