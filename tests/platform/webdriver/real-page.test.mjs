@@ -56,10 +56,17 @@ test('the first-run splash holds the sticker, and both pages load their faces un
     // The brand's 32 by 32 picture is the window's icon.
     const icon = spawnSync('xprop', ['-id', main.id, '_NET_WM_ICON'], {encoding: 'utf8'}).stdout;
     assert.match(icon, /32(,| x) 32/, icon.slice(0, 200));
-    const splash = await session.execute(`return !!document.querySelector('.qv-intro');`);
-    if (splash) {
-      // The page holds the sticker for as long as the splash shows.
-      assert.equal(stickerShown(), false, 'the sticker showed under the splash');
+    // The splash lets the sticker out once it starts to leave ("is-leaving"), before it is gone.
+    const splashHolds = () =>
+      session.execute(`return !!document.querySelector('.qv-intro:not(.is-leaving)');`);
+    if (await session.execute(`return !!document.querySelector('.qv-intro');`)) {
+      // The page holds the sticker for as long as the splash shows and has not started to leave.
+      // On a slow machine the splash may start to leave between two looks: the sticker seen is
+      // only judged when the splash still held it after it was seen (a splash never comes back).
+      if (await splashHolds()) {
+        const shown = stickerShown();
+        if (await splashHolds()) assert.equal(shown, false, 'the sticker showed under the splash');
+      }
       await waitFor('the splash to leave', () => session.execute(`return !document.querySelector('.qv-intro');`),
                     {timeout: 15000});
     }
