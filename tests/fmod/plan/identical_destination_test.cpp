@@ -33,6 +33,17 @@ std::string big_text(std::size_t size) {
   return text;
 }
 
+// The operations `rounds` times over, for checks on the pool.
+std::vector<const PlanOperation*> repeated(const std::vector<PlanOperation>& operations,
+                                           int rounds) {
+  std::vector<const PlanOperation*> pointers;
+  for (int round = 0; round < rounds; ++round) {
+    for (const PlanOperation& operation : operations)
+      pointers.push_back(&operation);
+  }
+  return pointers;
+}
+
 TEST(IdenticalDestination, ComparesTheBytesOfACopyWhateverTheirSize) {
   TempDir dir;
   const fs::path donor = dir / "donor";
@@ -184,11 +195,7 @@ TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
   const CancelFlag cancel{false};
   const IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
   // The same operations twice over on the pool, so most of them find their folders walked.
-  std::vector<const PlanOperation*> pointers;
-  for (int round = 0; round < 2; ++round) {
-    for (const PlanOperation& operation : operations)
-      pointers.push_back(&operation);
-  }
+  const std::vector<const PlanOperation*> pointers = repeated(operations, 2);
   const auto pooled = check_identical_destinations(context, pointers, {});
   ASSERT_EQ(pooled.size(), pointers.size());
   for (std::size_t i = 0; i < pointers.size(); ++i) {
@@ -310,11 +317,7 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
     operations.push_back(operation);
   }
   // Every case many times over, so that the pool's runs hold full batches of mixed cases.
-  std::vector<const PlanOperation*> pointers;
-  for (int round = 0; round < 12; ++round) {
-    for (const PlanOperation& operation : operations)
-      pointers.push_back(&operation);
-  }
+  const std::vector<const PlanOperation*> pointers = repeated(operations, 12);
   const CancelFlag cancel{false};
   const IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
   expect_pooled_as_alone(context, pointers, [&](std::size_t i) -> std::expected<bool, std::string> {
@@ -390,11 +393,7 @@ TEST(IdenticalDestination, EventRewritesCheckedInBatchesGiveWhatEachGivesAlone) 
     if (c.ofTheEvent) operation.eventPaths = {"Sfx/Shot"};
     operations.push_back(operation);
   }
-  std::vector<const PlanOperation*> pointers;
-  for (int round = 0; round < 20; ++round) {
-    for (const PlanOperation& operation : operations)
-      pointers.push_back(&operation);
-  }
+  const std::vector<const PlanOperation*> pointers = repeated(operations, 20);
   const CancelFlag cancel{false};
   const IdenticalCheckContext context{donor, target, &inventory, &options, &cancel};
   expect_pooled_as_alone(context, pointers, [&](std::size_t i) -> std::expected<bool, std::string> {
