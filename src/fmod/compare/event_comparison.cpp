@@ -75,7 +75,7 @@ Decision decide(const EventRecord& t, const EventRecord& d, const DirectHealth& 
   const bool d_single = count_of(d.classCounts, "SingleSound") > 0;
   const bool d_complete = d_health.quality == QUALITY_COMPLETE;
 
-  if (t_programmer && !t.programmerNames.empty()) {
+  if (is_audio_table_candidate(t)) {
     return {STRATEGY_AUDIO_TABLE, keys.targetMissingKeys > 0 ? RISK_MEDIUM : RISK_LOW,
             REASON_AUDIO_TABLE};
   }
@@ -100,6 +100,11 @@ Decision decide(const EventRecord& t, const EventRecord& d, const DirectHealth& 
 }
 
 }  // namespace
+
+bool is_audio_table_candidate(const EventRecord& target_event) {
+  return count_of(target_event.classCounts, "ProgrammerSound") > 0 &&
+         !target_event.programmerNames.empty();
+}
 
 std::string bank_signature(const EventRecord& event) {
   std::vector<std::string_view> names(event.bankNames.begin(), event.bankNames.end());

@@ -15,6 +15,11 @@ namespace tolvaric::fmod {
 EventComparison compare_common_event(const ProjectInventory& target, const ProjectInventory& donor,
                                      std::string_view path);
 
+// Whether a common event whose target side is `target_event` gets the strategy
+// "audio_table_migration_candidate": its target plays programmer sounds and names their keys.
+// Whatever the donor's side holds, such an event is served by the audio table.
+bool is_audio_table_candidate(const EventRecord& target_event);
+
 // The event's bank names in byte order joined with "|" ("" without banks).
 std::string bank_signature(const EventRecord& event);
 

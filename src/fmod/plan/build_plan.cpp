@@ -132,7 +132,7 @@ class PlanBuilder {
         collect_candidate_events(target_, donor_, selection_, bank_selected, scope_.onlyChanges);
     if (leave_out_contains(selection_, "edited_events")) candidates_.clear();
     std::stable_sort(candidates_.begin(), candidates_.end());
-    audio_table_candidates_ = collect_audio_table_candidates(candidates_, target_, donor_);
+    audio_table_candidates_ = collect_audio_table_candidates(candidates_, target_);
     usable_target_table_ = first_usable_audio_table(target_) != nullptr;
     if (scope_.includeEvents) transplant_events_ = collect_transplant_events(candidates_, donor_);
   }

@@ -108,13 +108,10 @@ std::vector<std::string> collect_candidate_events(const ProjectInventory& target
 }
 
 std::vector<std::string> collect_audio_table_candidates(const std::vector<std::string>& paths,
-                                                        const ProjectInventory& target,
-                                                        const ProjectInventory& donor) {
+                                                        const ProjectInventory& target) {
   std::vector<std::string> out;
   for (const std::string& path : paths) {
-    if (compare_common_event(target, donor, path).strategy == "audio_table_migration_candidate") {
-      out.push_back(path);
-    }
+    if (is_audio_table_candidate(target.events.at(path))) out.push_back(path);
   }
   return out;
 }

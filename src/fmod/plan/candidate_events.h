@@ -49,10 +49,11 @@ std::vector<std::string> collect_candidate_events(const ProjectInventory& target
                                                   const EventPathSet& bank_selected,
                                                   bool only_changes);
 
-// Candidates whose comparison strategy is "audio_table_migration_candidate", in list order.
+// Candidates (common events) whose comparison strategy is "audio_table_migration_candidate", in
+// list order. That strategy follows from the target's side alone (is_audio_table_candidate), so
+// the full comparison of each event, with its lookups in both projects' key indexes, is not made.
 std::vector<std::string> collect_audio_table_candidates(const std::vector<std::string>& paths,
-                                                        const ProjectInventory& target,
-                                                        const ProjectInventory& donor);
+                                                        const ProjectInventory& target);
 
 // Candidates whose donor event holds sound modules or was changed by the user, in list order.
 std::vector<std::string> collect_transplant_events(const std::vector<std::string>& paths,

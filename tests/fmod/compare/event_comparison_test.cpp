@@ -205,6 +205,9 @@ TEST_P(DecisionRows, GiveStrategyRiskAndReason) {
   EXPECT_EQ(result.risk, c.risk);
   EXPECT_EQ(result.reason, c.reason);
   EXPECT_EQ(result.path, PATH);
+  // The plan picks its audio-table events by the target's side alone; on every row that shortcut
+  // must agree with the full comparison.
+  EXPECT_EQ(is_audio_table_candidate(t), c.strategy == STRATEGY_AUDIO_TABLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparison, DecisionRows, ::testing::ValuesIn(DECISION_CASES),
