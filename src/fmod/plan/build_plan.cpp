@@ -283,7 +283,10 @@ class PlanBuilder {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
     // added in list order; the next batch is probed while this one's operations are added.
     using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
-    const auto probe_batch = [this](std::size_t from) {
+    // One pair for the whole stage, so that the folders each learns are looked up once.
+    const ProjectPathResolver donor_paths(donor_root_);
+    const ProjectPathResolver target_paths(target_root_);
+    const auto probe_batch = [this, &donor_paths, &target_paths](std::size_t from) {
       std::vector<std::string> batch;
       for (std::size_t i = from; i < std::min(from + EVENT_PROBE_BATCH, transplant_events_.size());
            ++i) {
@@ -291,7 +294,7 @@ class PlanBuilder {
           batch.push_back(transplant_events_[i]);
         }
       }
-      return probe_transplanted_events(batch, target_, donor_, donor_root_, target_root_, cancel_);
+      return probe_transplanted_events(batch, target_, donor_, donor_paths, target_paths, cancel_);
     };
     ProbedBatch probed;
     std::size_t next = 0;

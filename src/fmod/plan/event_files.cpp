@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 namespace tolvaric::fmod {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -68,10 +67,8 @@ OperationRequest event_file_operation_request(const EventFileRequest& request,
 
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
-    const ProjectInventory& donor, const fs::path& donor_root, const fs::path& target_root,
-    const CancelFlag& cancel) {
-  const ProjectPathResolver donor_paths(donor_root);
-  const ProjectPathResolver target_paths(target_root);
+    const ProjectInventory& donor, const ProjectPathResolver& donor_paths,
+    const ProjectPathResolver& target_paths, const CancelFlag& cancel) {
   return parallel_map(
       event_paths, DEFAULT_POOL_WORKERS, PoolProgress{},
       [&](const std::string& path) -> std::expected<std::vector<ProbedEventFile>, std::string> {

@@ -44,11 +44,12 @@ struct ProbedEventFile {
   DestinationProbe destination;
 };
 
-// For each event path (common to both inventories) its files, probed and made into requests;
-// CANCELLED_ERROR for the events reached after a cancel request.
+// For each event path (common to both inventories) its files, probed through the stage's
+// resolvers of the two projects and made into requests; CANCELLED_ERROR for the events reached
+// after a cancel request.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
-    const ProjectInventory& donor, const std::filesystem::path& donor_root,
-    const std::filesystem::path& target_root, const CancelFlag& cancel);
+    const ProjectInventory& donor, const ProjectPathResolver& donor_paths,
+    const ProjectPathResolver& target_paths, const CancelFlag& cancel);
 
 }  // namespace tolvaric::fmod

@@ -117,7 +117,7 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
                    std::span<std::expected<bool, std::string>> results,
                    std::vector<bool>& decided) {
   if (!check_cancelled(*context.cancel)) return;
-  std::vector<std::string> names;
+  std::vector<ProjectPathResolver::NameInFolder> names;
   std::vector<std::size_t> pair_of;
   names.reserve(2 * operations.size());
   for (std::size_t i = 0; i < operations.size(); ++i) {
@@ -142,9 +142,9 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
     const PlanOperation& operation = *operations[pair_of[k]];
     // An event file is read as a whole text, so its end is read too.
     const bool to_end = operation.operationKind == OperationKind::EventXml;
-    reads.push_back(NameRead{donor_paths.root_descriptor(), names[2 * k].c_str(),
+    reads.push_back(NameRead{names[2 * k].dirfd, names[2 * k].name.c_str(),
                              static_cast<std::uint32_t>(operation.sourceSize + 1), to_end});
-    reads.push_back(NameRead{target_paths.root_descriptor(), names[2 * k + 1].c_str(),
+    reads.push_back(NameRead{names[2 * k + 1].dirfd, names[2 * k + 1].name.c_str(),
                              static_cast<std::uint32_t>(operation.destinationSize + 1), to_end});
   }
   const auto read = read_names_at(reads);

@@ -165,17 +165,37 @@ ProjectPathResolver::ProjectPathResolver(fs::path root)
 }
 
 ProjectPathResolver::~ProjectPathResolver() {
+  for (const auto& [folder, fd] : real_folders_) {
+    if (fd >= 0) ::close(fd);
+  }
   if (root_fd_ >= 0) ::close(root_fd_);
 }
 
-bool ProjectPathResolver::known_real_folder(std::string_view path) const {
+std::optional<int> ProjectPathResolver::known_real_folder(std::string_view below_root) const {
   std::shared_lock read(lock_);
-  return real_folders_.contains(path);
+  const auto found = real_folders_.find(below_root);
+  if (found == real_folders_.end()) return std::nullopt;
+  return found->second;
 }
 
-void ProjectPathResolver::remember_real_folder(std::string path) const {
+void ProjectPathResolver::remember_real_folder(std::string below_root,
+                                               const struct stat& metadata) const {
   std::unique_lock write(lock_);
-  real_folders_.insert(std::move(path));
+  if (real_folders_.contains(below_root)) return;
+  int fd = -1;
+  if (root_fd_ >= 0 && held_folders_ < MAX_HELD_FOLDERS) {
+    // Held only when what opens is the very folder the walk looked at: no link put in its place
+    // since (O_NOFOLLOW), the same device and inode.
+    fd = ::openat(root_fd_, below_root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != metadata.st_dev ||
+                    opened.st_ino != metadata.st_ino)) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) held_folders_ += 1;
+  }
+  real_folders_.emplace(std::move(below_root), fd);
 }
 
 std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::join(
@@ -226,17 +246,29 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
   // sides alike. The full resolution runs only when such a link is met. A folder is remembered
   // only after every folder above it proved real, so a remembered parent vouches for them all.
   Walk walk;
+  const std::size_t below = joined_names->rootSize;
   std::size_t first = root_names_.size();
-  if (count >= first + 2 &&
-      known_real_folder(std::string_view(joined).substr(0, ends[count - 2]))) {
-    first = count - 1;
+  // The leaf is looked up from its folder's descriptor when that folder is held open.
+  int leaf_folder = -1;
+  if (count >= first + 2) {
+    if (const auto folder = known_real_folder(
+            std::string_view(joined).substr(below, ends[count - 2] - below))) {
+      first = count - 1;
+      leaf_folder = *folder;
+    }
   }
   for (std::size_t i = first; i < count; ++i) {
     const std::string walked = joined.substr(0, ends[i]);
     struct stat metadata {};
-    const int status = root_fd_ >= 0 ? ::fstatat(root_fd_, walked.c_str() + joined_names->rootSize,
-                                                 &metadata, AT_SYMLINK_NOFOLLOW)
-                                     : ::lstat(walked.c_str(), &metadata);
+    int status = 0;
+    if (leaf_folder >= 0) {
+      status = ::fstatat(leaf_folder, walked.c_str() + ends[i - 1] + 1, &metadata,
+                         AT_SYMLINK_NOFOLLOW);
+    } else if (root_fd_ >= 0) {
+      status = ::fstatat(root_fd_, walked.c_str() + below, &metadata, AT_SYMLINK_NOFOLLOW);
+    } else {
+      status = ::lstat(walked.c_str(), &metadata);
+    }
     if (status != 0) {
       // Below a name that does not exist (or is no folder) no link can lie; any other failure
       // leaves unknown whether one does.
@@ -252,7 +284,7 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
       walk.leafSize = static_cast<std::uint64_t>(metadata.st_size);
       walk.leafReached = true;
     } else if (S_ISDIR(metadata.st_mode)) {
-      remember_real_folder(walked);
+      remember_real_folder(walked.substr(below), metadata);
     }
   }
   walk.joined = fs::path(std::move(joined));
@@ -294,19 +326,22 @@ std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::re
 
 namespace tolvaric::fmod {
 
-std::optional<std::string> ProjectPathResolver::name_in_known_folder(
+std::optional<ProjectPathResolver::NameInFolder> ProjectPathResolver::name_in_known_folder(
     std::string_view relative) const {
   if (root_fd_ < 0) return std::nullopt;
   auto joined = join(relative);
   if (!joined) return std::nullopt;
   const std::size_t count = joined->ends.size();
+  const std::size_t below = joined->rootSize;
   if (count <= root_names_.size()) return std::nullopt;
   // With the folder known to be real, a link could only be the last name.
-  const bool folder_real =
-      count == root_names_.size() + 1 ||
-      known_real_folder(std::string_view(joined->path).substr(0, joined->ends[count - 2]));
-  if (!folder_real) return std::nullopt;
-  return joined->path.substr(joined->rootSize);
+  if (count == root_names_.size() + 1) return NameInFolder{root_fd_, joined->path.substr(below)};
+  const std::size_t folder_end = joined->ends[count - 2];
+  const auto folder =
+      known_real_folder(std::string_view(joined->path).substr(below, folder_end - below));
+  if (!folder) return std::nullopt;
+  if (*folder >= 0) return NameInFolder{*folder, joined->path.substr(folder_end + 1)};
+  return NameInFolder{root_fd_, joined->path.substr(below)};
 }
 
 std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_only(
@@ -315,7 +350,7 @@ std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_onl
   if (auto name = name_in_known_folder(relative)) {
     // O_NOFOLLOW refuses a link as the last name; a refusal, or any other failure, takes the full
     // walk below.
-    const int fd = ::openat(root_fd_, name->c_str(), flags | O_NOFOLLOW);
+    const int fd = ::openat(name->dirfd, name->name.c_str(), flags | O_NOFOLLOW);
     if (fd >= 0) return OpenedProjectFile(fd, 0);
   }
   auto walked = walk(relative);

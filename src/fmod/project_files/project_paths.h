@@ -3,6 +3,8 @@
 // paths of files inside the project, without ever letting such a text lead outside it. This is
 // the one place that decides whether a path stays inside its project; every stage asks it.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,7 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,12 @@ class ProjectPathResolver {
 
   const std::filesystem::path& root() const { return root_; }
 
+  // The most folders one resolver holds open. Looking a file up from its own folder costs the
+  // system one name instead of one per folder on the way; the number is bounded since a project
+  // may have thousands of folders and the process only so many descriptors. Folders past it are
+  // looked up from the root.
+  static constexpr std::size_t MAX_HELD_FOLDERS = 128;
+
   // What resolve_project_path gives for this root.
   std::expected<std::filesystem::path, std::string> resolve(std::string_view relative) const;
 
@@ -98,12 +106,18 @@ class ProjectPathResolver {
   // for its lstat.
   std::expected<OpenedProjectFile, std::string> open_read_only(std::string_view relative) const;
 
-  // The name below the root's open folder (root_descriptor()) that open_read_only opens in one
-  // call: none when it takes the longer way (the folder holding it not yet known to be real, the
-  // text refused, or no root folder held open). For callers that hand many opens to the system at
-  // once; whatever such an open gives other than a plain answer is left to open_read_only.
-  std::optional<std::string> name_in_known_folder(std::string_view relative) const;
-  int root_descriptor() const { return root_fd_; }
+  // A name below an open folder: the folder holding the file when this resolver holds it open,
+  // else the root, with the names below it. The descriptor is the resolver's own, open while the
+  // resolver lives.
+  struct NameInFolder {
+    int dirfd = -1;
+    std::string name;
+  };
+  // The open folder and name that open_read_only opens in one call: none when it takes the longer
+  // way (the folder holding it not yet known to be real, the text refused, or no root folder held
+  // open). For callers that hand many opens to the system at once; whatever such an open gives
+  // other than a plain answer is left to open_read_only.
+  std::optional<NameInFolder> name_in_known_folder(std::string_view relative) const;
 
  private:
   friend std::expected<std::filesystem::path, std::string> resolve_project_path(
@@ -129,8 +143,12 @@ class ProjectPathResolver {
     std::uint64_t leafSize = 0;
   };
   std::expected<Walk, std::string> walk(std::string_view relative) const;
-  bool known_real_folder(std::string_view path) const;
-  void remember_real_folder(std::string path) const;
+  // Whether the folder (its names below the root, joined with "/") is known to be real, and the
+  // descriptor it is held open by (-1 when it is not held).
+  std::optional<int> known_real_folder(std::string_view below_root) const;
+  // Remembers a folder the walk just found to be real (`metadata` its lstat), holding it open
+  // while fewer than MAX_HELD_FOLDERS are.
+  void remember_real_folder(std::string below_root, const struct stat& metadata) const;
 
   struct TextHash {
     using is_transparent = void;
@@ -147,7 +165,10 @@ class ProjectPathResolver {
   std::vector<std::string> root_names_;
   bool root_absolute_ = false;
   mutable std::shared_mutex lock_;
-  mutable std::unordered_set<std::string, TextHash, std::equal_to<>> real_folders_;
+  // The folders known to be real, by their names below the root, each with the descriptor that
+  // holds it open (O_PATH) or -1 (see MAX_HELD_FOLDERS).
+  mutable std::unordered_map<std::string, int, TextHash, std::equal_to<>> real_folders_;
+  mutable std::size_t held_folders_ = 0;
 };
 
 }  // namespace tolvaric::fmod

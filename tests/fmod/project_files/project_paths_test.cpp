@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -284,6 +286,68 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       EXPECT_EQ(got.st_dev, wanted.st_dev);
     }
   }
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// Files in folders held open and in folders past the most held: the same sizes, the same refusals
+// of a link as the last name, the same files opened (in one call too, through name_in_known_folder)
+// and no more descriptors than the bound, all given back with the resolver.
+TEST(ProjectPathResolver, AnswersAlikeInFoldersHeldOpenAndPastTheMostHeld) {
+  TempDir dir;
+  const fs::path root = dir / "Proj";
+  write_file(dir / "Outside/secret.wav", "secret");
+  const std::size_t folders = ProjectPathResolver::MAX_HELD_FOLDERS + 40;
+  for (std::size_t folder = 0; folder < folders; ++folder) {
+    const fs::path path = root / "Assets" / ("f" + std::to_string(folder));
+    write_file(path / "a.wav", std::string(folder + 1, 'a'));
+    fs::create_symlink(dir / "Outside/secret.wav", path / "link.wav");
+  }
+  const std::size_t before = open_descriptors();
+  {
+    const ProjectPathResolver resolver(root);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t folder = 0; folder < folders; ++folder) {
+        const std::string name = "Assets/f" + std::to_string(folder);
+        SCOPED_TRACE(name + " round " + std::to_string(round));
+        const auto size = resolver.regular_file_size(name + "/a.wav");
+        ASSERT_TRUE(size.has_value()) << size.error();
+        EXPECT_EQ(*size, std::optional<std::uint64_t>(folder + 1));
+        EXPECT_FALSE(resolver.regular_file_size(name + "/link.wav").has_value());
+        const auto missing = resolver.regular_file_size(name + "/missing.wav");
+        ASSERT_TRUE(missing.has_value());
+        EXPECT_FALSE(missing->has_value());
+
+        struct stat wanted {};
+        ASSERT_EQ(::stat((root / name / "a.wav").c_str(), &wanted), 0);
+        const auto opened = resolver.open_read_only(name + "/a.wav");
+        ASSERT_TRUE(opened.has_value());
+        struct stat got {};
+        ASSERT_EQ(::fstat(opened->fd(), &got), 0);
+        EXPECT_EQ(got.st_ino, wanted.st_ino);
+        EXPECT_FALSE(resolver.open_read_only(name + "/link.wav").has_value());
+
+        const auto in_folder = resolver.name_in_known_folder(name + "/a.wav");
+        ASSERT_TRUE(in_folder.has_value());
+        const int fd = ::openat(in_folder->dirfd, in_folder->name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fstat(fd, &got), 0);
+        ::close(fd);
+        EXPECT_EQ(got.st_ino, wanted.st_ino);
+        const auto link = resolver.name_in_known_folder(name + "/link.wav");
+        ASSERT_TRUE(link.has_value());
+        EXPECT_LT(::openat(link->dirfd, link->name.c_str(), O_RDONLY | O_NOFOLLOW), 0);
+      }
+    }
+    // The root and the folders held, nothing more.
+    EXPECT_LE(open_descriptors(), before + 1 + ProjectPathResolver::MAX_HELD_FOLDERS);
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 // The remembered folders are shared by the workers of a stage: every answer stays the one a lone
