@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   static_assert(std::atomic<bool>::is_always_lock_free);
   const bool session = argc == 2 && std::string_view(argv[1]) == "session";
   if (!session) {
-    tolvaric::engine_cli::restart_with_huge_pages(argv);
+    tolvaric::engine_cli::restart_with_tunables(argv);
     tolvaric::engine_cli::keep_freed_memory();
   }
   // The first interrupt cancels the analysis the way the application's cancel button does, so the

@@ -9,31 +9,49 @@ namespace tolvaric::engine_cli {
 
 namespace {
 
-constexpr std::string_view HUGE_PAGES_NAME = "glibc.malloc.hugetlb";
-// Transparent huge pages, asked of the system with madvise for the heaps the allocator grows.
-constexpr std::string_view HUGE_PAGES_SETTING = "glibc.malloc.hugetlb=1";
+struct Tunable {
+  std::string_view name;
+  std::string_view value;
+};
+
+constexpr Tunable SETTINGS[] = {
+    // Transparent huge pages, asked of the system with madvise for the heaps the allocator grows.
+    {"glibc.malloc.hugetlb", "1"},
+    // 256 MiB: the stacks of 32 threads of the default 8 MiB.
+    {"glibc.pthread.stack_cache_size", "268435456"},
+};
+
+// Whether the colon-separated list of name=value settings names `name`.
+bool names_setting(std::string_view tunables, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= tunables.size()) {
+    std::size_t end = tunables.find(':', start);
+    if (end == std::string_view::npos) end = tunables.size();
+    const std::string_view setting = tunables.substr(start, end - start);
+    if (setting.substr(0, setting.find('=')) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
-std::optional<std::string> tunables_with_huge_pages(std::string_view current) {
-  // The text is a list of name=value settings separated by colons.
-  std::size_t start = 0;
-  while (start <= current.size()) {
-    std::size_t end = current.find(':', start);
-    if (end == std::string_view::npos) end = current.size();
-    const std::string_view setting = current.substr(start, end - start);
-    if (setting.substr(0, setting.find('=')) == HUGE_PAGES_NAME) return std::nullopt;
-    start = end + 1;
-  }
+std::optional<std::string> tunables_for_one_run(std::string_view current) {
   std::string tunables(current);
-  if (!tunables.empty()) tunables += ':';
-  tunables += HUGE_PAGES_SETTING;
+  bool added = false;
+  for (const Tunable& setting : SETTINGS) {
+    if (names_setting(current, setting.name)) continue;
+    if (!tunables.empty()) tunables += ':';
+    tunables.append(setting.name).append("=").append(setting.value);
+    added = true;
+  }
+  if (!added) return std::nullopt;
   return tunables;
 }
 
-void restart_with_huge_pages(char** argv) {
+void restart_with_tunables(char** argv) {
   const char* current = std::getenv("GLIBC_TUNABLES");
-  const std::optional<std::string> tunables = tunables_with_huge_pages(current ? current : "");
+  const std::optional<std::string> tunables = tunables_for_one_run(current ? current : "");
   if (!tunables) return;
   if (::setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
   ::execv("/proc/self/exe", argv);

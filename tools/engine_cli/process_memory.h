@@ -10,15 +10,21 @@
 
 namespace tolvaric::engine_cli {
 
-// The allocator's tunables (the GLIBC_TUNABLES text, empty when unset) with its transparent huge
-// pages asked for, or nullopt when the text already names that setting: the user's own choice,
-// or this program's own on its second start.
-std::optional<std::string> tunables_with_huge_pages(std::string_view current);
+// The C library's tunables (the GLIBC_TUNABLES text, empty when unset) with this program's own
+// settings added after them, or nullopt when the text already names each of them: the user's own
+// choice, or this program's own on its second start. The settings:
+// - the allocator's transparent huge pages;
+// - a cache of thread stacks large enough for the worker pool's threads. The pool starts its
+//   threads for each call; with the default cache (40 MiB, five stacks of 8 MiB) most of them get
+//   fresh stacks, each a new mapping, its page faults and, when unmapped, a flush of every
+//   processor's address cache. A run makes a few hundred such calls.
+std::optional<std::string> tunables_for_one_run(std::string_view current);
 
-// The allocator reads its tunables once, as the process starts: when they do not name huge pages
-// yet, the program starts itself again (same arguments, same descriptors) with them added. Returns
-// when it does not, or when starting again fails; the run then goes on with the defaults.
-void restart_with_huge_pages(char** argv);
+// The C library reads its tunables once, as the process starts: when they do not name this
+// program's settings yet, the program starts itself again (same arguments, same descriptors)
+// with them added. Returns when it does not, or when starting again fails; the run then goes on
+// with the defaults.
+void restart_with_tunables(char** argv);
 
 // Keeps freed memory in the process for reuse instead of handing it back to the system, and grows
 // the heaps in large steps.

@@ -344,9 +344,9 @@ TEST(EngineCliProgram, SeparatesDocumentFromProgressAndMessages) {
   EXPECT_EQ(testing::read_file(dir / "out"), "");
 }
 
-// A one-command run starts itself again with the allocator's huge pages asked for, unless its
-// environment already names them: either way the document, the progress and the status are the
-// same.
+// A one-command run starts itself again with its C library settings (huge pages, the cache of
+// thread stacks), unless its environment already names them: either way the document, the
+// progress and the status are the same.
 TEST(EngineCliProgram, GivesTheSameRunWhetherOrNotItStartsAgain) {
   TempDir dir;
   const fs::path project = write_project(dir / "p", {"Shot", "Hit"});
@@ -368,7 +368,8 @@ TEST(EngineCliProgram, GivesTheSameRunWhetherOrNotItStartsAgain) {
   testing::write_file(dir / "in", "");
   const std::string analyze = "analyze '" + project.string() + "' --label donor";
   const Run again = run("-u GLIBC_TUNABLES", analyze);
-  const Run once = run("GLIBC_TUNABLES=glibc.malloc.hugetlb=0", analyze);
+  const Run once =
+      run("GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.pthread.stack_cache_size=0", analyze);
   const Run other = run("GLIBC_TUNABLES=glibc.malloc.arena_max=4", analyze);
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(Json::parse(again.out)["label"], "donor");
