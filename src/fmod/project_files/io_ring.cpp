@@ -213,7 +213,8 @@ std::optional<std::span<const NameReadResult>> read_names_at(std::span<const Nam
   Ring* ring = this_thread_ring();
   if (ring == nullptr) return std::nullopt;
   if (!ring->read_buffer) {
-    ring->read_buffer = std::make_unique<char[]>(RING_READ_BYTES_PER_CALL + RING_READS_PER_CALL);
+    ring->read_buffer =
+        std::make_unique_for_overwrite<char[]>(RING_READ_BYTES_PER_CALL + RING_READS_PER_CALL);
   }
   const auto count = static_cast<unsigned>(names.size());
   // Where each name's requests start among the batch's entries: open, read, a second read for
