@@ -2,6 +2,7 @@
 
 #include "fmod/analyze/file_walk.h"
 #include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/plan/audio_table_targets.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/project_paths.h"
@@ -33,6 +34,22 @@ struct FoundSource {
 
 using Probe = std::expected<std::optional<SourceCandidate>, std::string>;
 using Search = std::expected<std::optional<FoundSource>, std::string>;
+
+// One programmer key of one event, with one of the target's tables for it (none when the target
+// has none): the stage's unit of work, in the events' and keys' order.
+struct Lookup {
+  const std::string* path = nullptr;
+  const EventRecord* donorEvent = nullptr;
+  std::string key;
+  std::optional<AudioTableTarget> target;
+  bool firstOfKey = false;  // the key's first lookup: the key is counted there
+};
+
+// What a lookup's search gave, and the probe of the destination of an unambiguous source.
+struct Found {
+  Search search = std::optional<FoundSource>{};
+  std::optional<DestinationProbe> destination;
+};
 
 bool extension_passes(const std::string& target_extension, std::string_view path) {
   return target_extension.empty() || file_extension_lower(path) == target_extension;
@@ -78,7 +95,11 @@ class KeyStage {
     }
   }
 
+  // The donor sources are searched, and the destinations probed, on the pool: each search is a
+  // few file probes, hundreds of them in a row on one thread. What the searches found is then
+  // taken in the events' order, so the plan is the one a single thread makes.
   std::expected<void, std::string> run() {
+    std::vector<Lookup> lookups;
     for (const std::string& path : *in_.events) {
       if (auto cancelled = check_cancelled(*in_.cancel); !cancelled) return cancelled;
       const EventRecord& donor_event = in_.donor->events.at(path);
@@ -86,17 +107,36 @@ class KeyStage {
                                                 ? unique_programmer_keys(donor_event)
                                                 : in_.target->events.at(path).programmerNames;
       for (const std::string& key : keys) {
-        counters_.programmerKeys += 1;
-        const std::vector<AudioTableTarget> targets = key_targets(*in_.target, *in_.donor, key);
+        std::vector<AudioTableTarget> targets = key_targets(*in_.target, *in_.donor, key);
         if (targets.empty()) {
-          skip(SkipCode::TargetKeyMissing, path, key, REASON_NO_TABLE, std::nullopt);
-          counters_.skippedMissingTargetKey += 1;
+          lookups.push_back(Lookup{&path, &donor_event, key, std::nullopt, true});
           continue;
         }
-        for (const AudioTableTarget& target : targets) {
-          if (auto done = plan_target(path, donor_event, key, target); !done) return done;
+        bool first = true;
+        for (AudioTableTarget& target : targets) {
+          lookups.push_back(Lookup{&path, &donor_event, key, std::move(target), first});
+          first = false;
         }
       }
+    }
+    std::vector<Found> found =
+        parallel_map(lookups, DEFAULT_POOL_WORKERS, PoolProgress{},
+                     [this](const Lookup& lookup) { return find_source(lookup); });
+
+    const std::string* event = nullptr;
+    for (std::size_t i = 0; i < lookups.size(); ++i) {
+      const Lookup& lookup = lookups[i];
+      if (lookup.path != event) {
+        event = lookup.path;
+        if (auto cancelled = check_cancelled(*in_.cancel); !cancelled) return cancelled;
+      }
+      if (lookup.firstOfKey) counters_.programmerKeys += 1;
+      if (!lookup.target) {
+        skip(SkipCode::TargetKeyMissing, *lookup.path, lookup.key, REASON_NO_TABLE, std::nullopt);
+        counters_.skippedMissingTargetKey += 1;
+        continue;
+      }
+      if (auto done = plan_target(lookup, std::move(found[i])); !done) return done;
     }
     return {};
   }
@@ -115,7 +155,7 @@ class KeyStage {
   }
 
   Search search_source(const std::string& key, const AudioTableTarget& target,
-                       const EventRecord& donor_event) {
+                       const EventRecord& donor_event) const {
     const std::string target_extension = target.file ? file_extension_lower(*target.file) : "";
     const std::string source_key = asset_relative_path(target.sourceDirectory);
     const std::vector<AudioTableKeyEntry>* entries = nullptr;
@@ -197,19 +237,40 @@ class KeyStage {
     return first_of(direct);
   }
 
-  std::expected<void, std::string> plan_target(const std::string& path,
-                                               const EventRecord& donor_event,
-                                               const std::string& key,
-                                               const AudioTableTarget& target) {
+  // The destination of a found source in the target's table.
+  static std::string destination_of(const Lookup& lookup, const FoundSource& source) {
+    return audio_table_destination_path(*lookup.target, lookup.key,
+                                        source.candidate.sourceRelativePath);
+  }
+
+  // On a worker: the search for the source, and the probe of its destination. Reads only what
+  // the stage holds still.
+  Found find_source(const Lookup& lookup) const {
+    Found found;
+    if (!lookup.target) return found;
+    if (auto cancelled = check_cancelled(*in_.cancel); !cancelled) {
+      found.search = std::unexpected(cancelled.error());
+      return found;
+    }
+    found.search = search_source(lookup.key, *lookup.target, *lookup.donorEvent);
+    if (found.search && *found.search && !(*found.search)->ambiguous) {
+      found.destination = probe_destination(target_paths_, destination_of(lookup, **found.search));
+    }
+    return found;
+  }
+
+  std::expected<void, std::string> plan_target(const Lookup& lookup, Found&& found) {
+    const std::string& path = *lookup.path;
+    const std::string& key = lookup.key;
+    const AudioTableTarget& target = *lookup.target;
     counters_.tableTargets += 1;
-    Search found = search_source(key, target, donor_event);
-    if (!found) return std::unexpected(found.error());
-    if (!*found) {
+    if (!found.search) return std::unexpected(found.search.error());
+    if (!*found.search) {
       skip(SkipCode::DonorSourceMissing, path, key, REASON_NO_SOURCE, target.sourceDirectory);
       counters_.skippedMissingDonorSource += 1;
       return {};
     }
-    const FoundSource& source = **found;
+    const FoundSource& source = **found.search;
     if (changed_table_files_ && in_.target->events.contains(path) && target.file &&
         strip_assets_prefix(source.candidate.sourceRelativePath) &&
         !changed_table_files_->contains(to_lower_unicode(source.candidate.sourceRelativePath))) {
@@ -220,16 +281,15 @@ class KeyStage {
       counters_.skippedAmbiguousSource += 1;
       return {};
     }
-    OperationRequest request = new_operation_request(
-        audio_table_destination_path(target, key, source.candidate.sourceRelativePath), path,
-        OperationKind::AudioTableFile, target.file ? REASON_REPLACES : REASON_CREATES,
-        source.candidate);
+    OperationRequest request =
+        new_operation_request(destination_of(lookup, source), path, OperationKind::AudioTableFile,
+                              target.file ? REASON_REPLACES : REASON_CREATES, source.candidate);
     request.programmerKey = key;
     request.targetAudioTableId = target.audioTableId;
     request.targetBank = target.bank;
     request.targetBankId = target.bankId;
     request.targetSourceDirectory = target.sourceDirectory;
-    auto added = add_plan_operation(context_, request, target_paths_);
+    auto added = add_plan_operation(context_, std::move(request), std::move(*found.destination));
     if (!added) return std::unexpected(added.error());
     return {};
   }

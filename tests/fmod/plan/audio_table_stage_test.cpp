@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace tolvaric::fmod {
@@ -217,6 +218,77 @@ TEST(AudioTableKeyStage, SearchesAndSkipCodes) {
               c.expected.skipped.size())
         << c.name;
   }
+}
+
+// The stage's searches run side by side; the plan still takes what each event's keys found in the
+// events' order, with each skip beside the operations around it.
+TEST(AudioTableKeyStage, ManyEventsGiveTheirOperationsAndSkipsInTheEventsOrder) {
+  Pair pair;
+  const auto en = table("{en}", "Assets/VO/en");
+  const auto d1 = table("{d1}", "VO/en");
+  const auto d2 = table("{d2}", "Assets/VO/en");
+  pair.target.inventory.audioTables = {en};
+  std::vector<std::array<std::string, 3>> expected;  // code or "operation", key, event
+  for (int i = 0; i < 40; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    const std::string path = "Vo/Line" + number;
+    const std::string key = "k" + number;
+    const std::string file = "Assets/VO/en/" + key + ".wav";
+    for (Project* side : {&pair.target, &pair.donor}) {
+      EventRecord& event = side->event(path, "{line-" + number + "}");
+      event.classCounts["ProgrammerSound"] = 1;
+      event.programmerNames = {key};
+    }
+    switch (i % 4) {
+      case 0:  // the target's only usable table takes a key it lacks; the donor has no source
+        expected.push_back({"donor_source_missing", key, path});
+        continue;
+      case 1:  // one source in the same folder
+        pair.donor.write(file, "a" + number);
+        expected.push_back({"operation", key, path});
+        break;
+      case 2:  // the donor lacks the file its table names
+        expected.push_back({"donor_source_missing", key, path});
+        break;
+      default:  // two sources in the same folder
+        pair.donor.inventory.audioTableKeyIndex[key].push_back(
+            entry(d2, "Assets/VO/en/sub/" + key + ".wav"));
+        pair.donor.write(file, "a");
+        pair.donor.write("Assets/VO/en/sub/" + key + ".wav", "b");
+        expected.push_back({"donor_source_ambiguous", key, path});
+        break;
+    }
+    pair.target.inventory.audioTableKeyIndex[key] = {entry(en, file)};
+    auto& donor_entries = pair.donor.inventory.audioTableKeyIndex[key];
+    donor_entries.insert(donor_entries.begin(), entry(d1, file));
+  }
+  const CancelFlag cancel{false};
+  auto plan = build_migration_plan(pair.target.inventory, pair.donor.inventory, std::nullopt,
+                                   "audio_table", ProgressCallback{}, cancel);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  std::vector<std::array<std::string, 3>> got;
+  std::size_t operation = 0;
+  std::size_t skip = 0;
+  for (const auto& [code, key, path] : expected) {
+    if (code == "operation") {
+      ASSERT_LT(operation, plan->operations.size());
+      const PlanOperation& op = plan->operations[operation++];
+      EXPECT_EQ(op.destinationRelativePath, "Assets/VO/en/" + key + ".wav");
+      EXPECT_EQ(op.sourceRelativePath, "Assets/VO/en/" + key + ".wav");
+      EXPECT_EQ(op.sourceSize, 3u);
+      got.push_back({"operation", op.programmerKey.value_or(""), op.eventPaths.at(0)});
+    } else {
+      ASSERT_LT(skip, plan->skippedSamples.size());
+      const SkippedItem& item = plan->skippedSamples[skip++];
+      got.push_back({std::string(to_text(item.code)), item.programmerKey.value_or(""),
+                     item.eventPath});
+    }
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(operation, plan->operations.size());
+  EXPECT_EQ(skip, plan->skippedSamples.size());
+  EXPECT_EQ(plan->summary.programmerKeys, 40u);
+  EXPECT_EQ(plan->summary.tableTargets, 40u);
 }
 
 TEST(AudioTableKeyStage, AKeyStageFileWinsItsDestinationOverALaterEventFile) {
