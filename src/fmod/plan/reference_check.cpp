@@ -53,6 +53,9 @@ std::vector<ObjectReference> drop_resolved_references(std::vector<ObjectReferenc
 
 namespace {
 
+// Events whose references are looked up in the target's ids by one pool task.
+constexpr std::size_t DROP_BATCH = 256;
+
 // What an event's donor file points at, before the target's ids are known.
 struct EventPointers {
   std::vector<ObjectReference> references;
@@ -131,13 +134,22 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   // comparison reads, and the folder holds tens of thousands of names. The references the target
   // holds go first, so that each is looked up once; dropping them before the others keeps what
   // drop_resolved_references keeps, in its order.
+  std::size_t compared = 0;
+  while (compared < pointers.size() && pointers[compared]) ++compared;
+  // Tens of thousands of lookups in the target's ids: on the pool, each event's own list.
+  for_each_batch(compared, DEFAULT_POOL_WORKERS, DROP_BATCH, PoolProgress{},
+                 [&](std::size_t begin, std::size_t end) {
+                   for (std::size_t i = begin; i < end; ++i) {
+                     EventPointers& read = *pointers[i];
+                     if (!read.wellFormed) continue;
+                     read.references = drop_resolved_references(std::move(read.references),
+                                                                stage.targetObjectIds, nullptr);
+                   }
+                 });
   TextSet wanted;
-  for (auto& read : pointers) {
-    if (!read) break;
-    if (!read->wellFormed) continue;
-    read->references =
-        drop_resolved_references(std::move(read->references), stage.targetObjectIds, nullptr);
-    for (const ObjectReference& reference : read->references) {
+  for (std::size_t i = 0; i < compared; ++i) {
+    if (!pointers[i]->wellFormed) continue;
+    for (const ObjectReference& reference : pointers[i]->references) {
       if (reference.relationship == "audioFile") wanted.insert(reference.id);
     }
   }
