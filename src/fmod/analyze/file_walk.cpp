@@ -26,9 +26,16 @@ Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) 
   Listings listings;
   std::vector<std::filesystem::path> level{root};
   while (!level.empty() && !cancel.load()) {
-    std::vector<Listing> listed =
-        parallel_map(level, DEFAULT_POOL_WORKERS, {},
-                     [](const std::filesystem::path& folder) { return list_directory(folder); });
+    // A level of one folder (the top, and the whole of most AudioTable source folders) has
+    // nothing to list beside it, and a worker started for it costs more than the listing.
+    std::vector<Listing> listed;
+    if (level.size() == 1) {
+      listed.push_back(list_directory(level.front()));
+    } else {
+      listed = parallel_map(level, DEFAULT_POOL_WORKERS, {}, [](const std::filesystem::path& folder) {
+        return list_directory(folder);
+      });
+    }
     std::vector<std::filesystem::path> next;
     for (std::size_t i = 0; i < level.size(); ++i) {
       if (listed[i]) {
