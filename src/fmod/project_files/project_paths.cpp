@@ -165,37 +165,45 @@ ProjectPathResolver::ProjectPathResolver(fs::path root)
 }
 
 ProjectPathResolver::~ProjectPathResolver() {
-  for (const auto& [folder, fd] : real_folders_) {
-    if (fd >= 0) ::close(fd);
+  for (const auto& [folder, real] : real_folders_) {
+    if (real.fd >= 0) ::close(real.fd);
   }
   if (root_fd_ >= 0) ::close(root_fd_);
 }
 
 std::optional<int> ProjectPathResolver::known_real_folder(std::string_view below_root) const {
-  std::shared_lock read(lock_);
+  {
+    std::shared_lock read(lock_);
+    const auto found = real_folders_.find(below_root);
+    if (found == real_folders_.end()) return std::nullopt;
+    if (found->second.fd != NOT_OPENED_YET) return found->second.fd;
+  }
+  std::unique_lock write(lock_);
   const auto found = real_folders_.find(below_root);
-  if (found == real_folders_.end()) return std::nullopt;
-  return found->second;
+  RealFolder& real = found->second;
+  if (real.fd != NOT_OPENED_YET) return real.fd;
+  real.fd = -1;
+  if (root_fd_ < 0 || held_folders_ >= MAX_HELD_FOLDERS) return real.fd;
+  // Held only when what opens is the very folder the walk looked at: no link put in its place
+  // since (O_NOFOLLOW), the same device and inode.
+  const int fd =
+      ::openat(root_fd_, found->first.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return real.fd;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != real.device || opened.st_ino != real.inode) {
+    ::close(fd);
+    return real.fd;
+  }
+  held_folders_ += 1;
+  real.fd = fd;
+  return real.fd;
 }
 
 void ProjectPathResolver::remember_real_folder(std::string below_root,
                                                const struct stat& metadata) const {
   std::unique_lock write(lock_);
-  if (real_folders_.contains(below_root)) return;
-  int fd = -1;
-  if (root_fd_ >= 0 && held_folders_ < MAX_HELD_FOLDERS) {
-    // Held only when what opens is the very folder the walk looked at: no link put in its place
-    // since (O_NOFOLLOW), the same device and inode.
-    fd = ::openat(root_fd_, below_root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat opened {};
-    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != metadata.st_dev ||
-                    opened.st_ino != metadata.st_ino)) {
-      ::close(fd);
-      fd = -1;
-    }
-    if (fd >= 0) held_folders_ += 1;
-  }
-  real_folders_.emplace(std::move(below_root), fd);
+  real_folders_.try_emplace(std::move(below_root),
+                            RealFolder{NOT_OPENED_YET, metadata.st_dev, metadata.st_ino});
 }
 
 std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::join(

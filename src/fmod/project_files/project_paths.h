@@ -144,11 +144,19 @@ class ProjectPathResolver {
   };
   std::expected<Walk, std::string> walk(std::string_view relative) const;
   // Whether the folder (its names below the root, joined with "/") is known to be real, and the
-  // descriptor it is held open by (-1 when it is not held).
+  // descriptor it is held open by (-1 when it is not held). A folder is opened the first time it
+  // is asked for here, so that a resolver made for one lookup opens none, while fewer than
+  // MAX_HELD_FOLDERS are held.
   std::optional<int> known_real_folder(std::string_view below_root) const;
-  // Remembers a folder the walk just found to be real (`metadata` its lstat), holding it open
-  // while fewer than MAX_HELD_FOLDERS are.
+  // Remembers a folder the walk just found to be real (`metadata` its lstat).
   void remember_real_folder(std::string below_root, const struct stat& metadata) const;
+
+  static constexpr int NOT_OPENED_YET = -2;
+  struct RealFolder {
+    int fd = NOT_OPENED_YET;  // -1: not held
+    dev_t device = 0;         // what the walk saw there, to be found again when it is opened
+    ino_t inode = 0;
+  };
 
   struct TextHash {
     using is_transparent = void;
@@ -166,8 +174,8 @@ class ProjectPathResolver {
   bool root_absolute_ = false;
   mutable std::shared_mutex lock_;
   // The folders known to be real, by their names below the root, each with the descriptor that
-  // holds it open (O_PATH) or -1 (see MAX_HELD_FOLDERS).
-  mutable std::unordered_map<std::string, int, TextHash, std::equal_to<>> real_folders_;
+  // holds it open (O_PATH) once asked for (see MAX_HELD_FOLDERS).
+  mutable std::unordered_map<std::string, RealFolder, TextHash, std::equal_to<>> real_folders_;
   mutable std::size_t held_folders_ = 0;
 };
 

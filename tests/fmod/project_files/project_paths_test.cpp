@@ -297,7 +297,8 @@ std::size_t open_descriptors() {
 
 // Files in folders held open and in folders past the most held: the same sizes, the same refusals
 // of a link as the last name, the same files opened (in one call too, through name_in_known_folder)
-// and no more descriptors than the bound, all given back with the resolver.
+// and no more descriptors than the bound, all given back with the resolver. Folders are held only
+// from their second lookup on.
 TEST(ProjectPathResolver, AnswersAlikeInFoldersHeldOpenAndPastTheMostHeld) {
   TempDir dir;
   const fs::path root = dir / "Proj";
@@ -309,6 +310,12 @@ TEST(ProjectPathResolver, AnswersAlikeInFoldersHeldOpenAndPastTheMostHeld) {
     fs::create_symlink(dir / "Outside/secret.wav", path / "link.wav");
   }
   const std::size_t before = open_descriptors();
+  {
+    // A resolver made for one lookup holds its root open and no folder.
+    const ProjectPathResolver once(root);
+    ASSERT_TRUE(once.regular_file_size("Assets/f0/a.wav").has_value());
+    EXPECT_EQ(open_descriptors(), before + 1);
+  }
   {
     const ProjectPathResolver resolver(root);
     for (int round = 0; round < 2; ++round) {
