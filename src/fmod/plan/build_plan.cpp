@@ -128,13 +128,26 @@ class PlanBuilder {
 
   void choose_events() {
     const EventPathSet bank_selected = collect_bank_selected_events(target_, selection_);
-    candidates_ =
-        collect_candidate_events(target_, donor_, selection_, bank_selected, scope_.onlyChanges);
-    if (leave_out_contains(selection_, "edited_events")) candidates_.clear();
-    std::stable_sort(candidates_.begin(), candidates_.end());
-    audio_table_candidates_ = collect_audio_table_candidates(candidates_, target_);
+    // Each candidate's two records are looked up once, and the lists below are taken from them:
+    // at ten times the game's scale, a lookup in each project's map per list took longer than
+    // choosing the candidates.
+    std::vector<CandidateEvent> chosen =
+        collect_candidate_records(target_, donor_, selection_, bank_selected, scope_.onlyChanges);
+    if (leave_out_contains(selection_, "edited_events")) chosen.clear();
+    std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
+      return *a.path < *b.path;
+    });
+    candidates_.reserve(chosen.size());
+    for (const CandidateEvent& candidate : chosen) {
+      candidates_.push_back(*candidate.path);
+      if (is_audio_table_candidate(*candidate.target)) {
+        audio_table_candidates_.push_back(*candidate.path);
+      }
+      if (scope_.includeEvents && is_transplant_candidate(*candidate.donor)) {
+        transplant_events_.push_back(*candidate.path);
+      }
+    }
     usable_target_table_ = first_usable_audio_table(target_) != nullptr;
-    if (scope_.includeEvents) transplant_events_ = collect_transplant_events(candidates_, donor_);
   }
 
   std::expected<void, std::string> reference_stage() {

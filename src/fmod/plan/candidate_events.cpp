@@ -90,40 +90,47 @@ bool created_event_matches_selection(const NormalizedEventSelection& selection,
          !excluded;
 }
 
-std::vector<std::string> collect_candidate_events(const ProjectInventory& target,
-                                                  const ProjectInventory& donor,
-                                                  const NormalizedEventSelection& selection,
-                                                  const EventPathSet& bank_selected,
-                                                  bool only_changes) {
-  std::vector<std::string> candidates;
+std::vector<CandidateEvent> collect_candidate_records(const ProjectInventory& target,
+                                                      const ProjectInventory& donor,
+                                                      const NormalizedEventSelection& selection,
+                                                      const EventPathSet& bank_selected,
+                                                      bool only_changes) {
+  std::vector<CandidateEvent> candidates;
   for (const auto& [path, event] : target.events) {
     auto donor_event = donor.events.find(path);
     if (donor_event == donor.events.end()) continue;
     if (!event_matches_selection(selection, event, bank_selected)) continue;
     if (only_changes && donor_event->second.changedSinceBaseline != true) continue;
     if (sorted_keys_contain(selection.excludedEventPaths, path)) continue;
-    candidates.push_back(path);
+    candidates.push_back(CandidateEvent{&path, &event, &donor_event->second});
   }
   return candidates;
 }
 
-std::vector<std::string> collect_audio_table_candidates(const std::vector<std::string>& paths,
-                                                        const ProjectInventory& target) {
-  std::vector<std::string> out;
-  for (const std::string& path : paths) {
-    if (is_audio_table_candidate(target.events.at(path))) out.push_back(path);
+std::vector<std::string> collect_candidate_events(const ProjectInventory& target,
+                                                  const ProjectInventory& donor,
+                                                  const NormalizedEventSelection& selection,
+                                                  const EventPathSet& bank_selected,
+                                                  bool only_changes) {
+  std::vector<std::string> paths;
+  for (const CandidateEvent& candidate :
+       collect_candidate_records(target, donor, selection, bank_selected, only_changes)) {
+    paths.push_back(*candidate.path);
   }
-  return out;
+  return paths;
 }
 
 std::vector<std::string> collect_transplant_events(const std::vector<std::string>& paths,
                                                    const ProjectInventory& donor) {
   std::vector<std::string> out;
   for (const std::string& path : paths) {
-    const EventRecord& event = donor.events.at(path);
-    if (count_sound_classes(event) > 0 || event.changedSinceBaseline == true) out.push_back(path);
+    if (is_transplant_candidate(donor.events.at(path))) out.push_back(path);
   }
   return out;
+}
+
+bool is_transplant_candidate(const EventRecord& donor_event) {
+  return count_sound_classes(donor_event) > 0 || donor_event.changedSinceBaseline == true;
 }
 
 std::vector<std::string> collect_created_events(const ProjectInventory& donor,

@@ -41,21 +41,33 @@ bool event_matches_selection(const NormalizedEventSelection& selection, const Ev
 bool created_event_matches_selection(const NormalizedEventSelection& selection,
                                      const EventRecord& event);
 
+// A candidate event with its two records, looked up once.
+struct CandidateEvent {
+  const std::string* path = nullptr;
+  const EventRecord* target = nullptr;
+  const EventRecord* donor = nullptr;
+};
+
 // Target events, in target order, that the donor also has, that pass the selection, that the
 // user changed (with onlyChanges) and that are not excluded.
+std::vector<CandidateEvent> collect_candidate_records(const ProjectInventory& target,
+                                                      const ProjectInventory& donor,
+                                                      const NormalizedEventSelection& selection,
+                                                      const EventPathSet& bank_selected,
+                                                      bool only_changes);
+
+// The paths of collect_candidate_records.
 std::vector<std::string> collect_candidate_events(const ProjectInventory& target,
                                                   const ProjectInventory& donor,
                                                   const NormalizedEventSelection& selection,
                                                   const EventPathSet& bank_selected,
                                                   bool only_changes);
 
-// Candidates (common events) whose comparison strategy is "audio_table_migration_candidate", in
-// list order. That strategy follows from the target's side alone (is_audio_table_candidate), so
-// the full comparison of each event, with its lookups in both projects' key indexes, is not made.
-std::vector<std::string> collect_audio_table_candidates(const std::vector<std::string>& paths,
-                                                        const ProjectInventory& target);
+// Whether a candidate is transplanted: its donor event holds sound modules or was changed by the
+// user.
+bool is_transplant_candidate(const EventRecord& donor_event);
 
-// Candidates whose donor event holds sound modules or was changed by the user, in list order.
+// Candidates that is_transplant_candidate, in list order.
 std::vector<std::string> collect_transplant_events(const std::vector<std::string>& paths,
                                                    const ProjectInventory& donor);
 
