@@ -32,9 +32,9 @@ Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) 
     if (level.size() == 1) {
       listed.push_back(list_directory(level.front()));
     } else {
-      listed = parallel_map(level, DEFAULT_POOL_WORKERS, {}, [](const std::filesystem::path& folder) {
-        return list_directory(folder);
-      });
+      listed =
+          parallel_map(level, DEFAULT_POOL_WORKERS, {},
+                       [](const std::filesystem::path& folder) { return list_directory(folder); });
     }
     std::vector<std::filesystem::path> next;
     for (std::size_t i = 0; i < level.size(); ++i) {

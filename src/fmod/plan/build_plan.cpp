@@ -134,9 +134,8 @@ class PlanBuilder {
     std::vector<CandidateEvent> chosen =
         collect_candidate_records(target_, donor_, selection_, bank_selected, scope_.onlyChanges);
     if (leave_out_contains(selection_, "edited_events")) chosen.clear();
-    std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
-      return *a.path < *b.path;
-    });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const auto& a, const auto& b) { return *a.path < *b.path; });
     candidates_.reserve(chosen.size());
     for (const CandidateEvent& candidate : chosen) {
       candidates_.push_back(*candidate.path);

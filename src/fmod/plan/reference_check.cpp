@@ -135,7 +135,8 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   // holds go first, so that each is looked up once; dropping them before the others keeps what
   // drop_resolved_references keeps, in its order.
   std::size_t compared = 0;
-  while (compared < pointers.size() && pointers[compared]) ++compared;
+  while (compared < pointers.size() && pointers[compared])
+    ++compared;
   // Tens of thousands of lookups in the target's ids: on the pool, each event's own list.
   for_each_batch(compared, DEFAULT_POOL_WORKERS, DROP_BATCH, PoolProgress{},
                  [&](std::size_t begin, std::size_t end) {

@@ -259,8 +259,8 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
   // The leaf is looked up from its folder's descriptor when that folder is held open.
   int leaf_folder = -1;
   if (count >= first + 2) {
-    if (const auto folder = known_real_folder(
-            std::string_view(joined).substr(below, ends[count - 2] - below))) {
+    if (const auto folder =
+            known_real_folder(std::string_view(joined).substr(below, ends[count - 2] - below))) {
       first = count - 1;
       leaf_folder = *folder;
     }
@@ -270,8 +270,8 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
     struct stat metadata {};
     int status = 0;
     if (leaf_folder >= 0) {
-      status = ::fstatat(leaf_folder, walked.c_str() + ends[i - 1] + 1, &metadata,
-                         AT_SYMLINK_NOFOLLOW);
+      status =
+          ::fstatat(leaf_folder, walked.c_str() + ends[i - 1] + 1, &metadata, AT_SYMLINK_NOFOLLOW);
     } else if (root_fd_ >= 0) {
       status = ::fstatat(root_fd_, walked.c_str() + below, &metadata, AT_SYMLINK_NOFOLLOW);
     } else {

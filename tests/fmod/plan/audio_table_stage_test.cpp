@@ -280,8 +280,8 @@ TEST(AudioTableKeyStage, ManyEventsGiveTheirOperationsAndSkipsInTheEventsOrder) 
     } else {
       ASSERT_LT(skip, plan->skippedSamples.size());
       const SkippedItem& item = plan->skippedSamples[skip++];
-      got.push_back({std::string(to_text(item.code)), item.programmerKey.value_or(""),
-                     item.eventPath});
+      got.push_back(
+          {std::string(to_text(item.code)), item.programmerKey.value_or(""), item.eventPath});
     }
   }
   EXPECT_EQ(got, expected);
