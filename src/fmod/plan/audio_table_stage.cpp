@@ -243,6 +243,15 @@ class KeyStage {
                                         source.candidate.sourceRelativePath);
   }
 
+  // Whether the key's existing file in the target's table stays as it is: in scope "changes" with
+  // the file dates known, a source under Assets that is not among the user's changed table files
+  // does not replace it.
+  bool left_to_changed_files(const Lookup& lookup, const FoundSource& source) const {
+    return changed_table_files_ && in_.target->events.contains(*lookup.path) &&
+           lookup.target->file && strip_assets_prefix(source.candidate.sourceRelativePath) &&
+           !changed_table_files_->contains(to_lower_unicode(source.candidate.sourceRelativePath));
+  }
+
   // On a worker: the search for the source, and the probe of its destination. Reads only what
   // the stage holds still.
   Found find_source(const Lookup& lookup) const {
@@ -253,7 +262,8 @@ class KeyStage {
       return found;
     }
     found.search = search_source(lookup.key, *lookup.target, *lookup.donorEvent);
-    if (found.search && *found.search && !(*found.search)->ambiguous) {
+    if (found.search && *found.search && !(*found.search)->ambiguous &&
+        !left_to_changed_files(lookup, **found.search)) {
       found.destination = probe_destination(target_paths_, destination_of(lookup, **found.search));
     }
     return found;
@@ -271,11 +281,7 @@ class KeyStage {
       return {};
     }
     const FoundSource& source = **found.search;
-    if (changed_table_files_ && in_.target->events.contains(path) && target.file &&
-        strip_assets_prefix(source.candidate.sourceRelativePath) &&
-        !changed_table_files_->contains(to_lower_unicode(source.candidate.sourceRelativePath))) {
-      return {};
-    }
+    if (left_to_changed_files(lookup, source)) return {};
     if (source.ambiguous) {
       skip(SkipCode::DonorSourceAmbiguous, path, key, REASON_AMBIGUOUS, target.sourceDirectory);
       counters_.skippedAmbiguousSource += 1;

@@ -10,7 +10,6 @@
 #include "fmod/plan/plan_registry.h"
 
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
