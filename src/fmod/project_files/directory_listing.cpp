@@ -218,8 +218,12 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_
   return std::move(*entries);
 }
 
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
-    const std::filesystem::path& folder) {
+namespace {
+
+// The folder's entries whose names pass `keep` (every entry without it), in the system's order,
+// each with the kind the folder's own record gives, or queried where it gives none.
+std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>* keep) {
   auto open = open_folder(folder);
   if (!open) return std::unexpected(std::move(open.error()));
   std::vector<unsigned char> types;
@@ -230,10 +234,10 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
   // carries its error as in list_directory.
   struct stat self {};
   const bool searchable = ::fstatat(open->fd, ".", &self, AT_SYMLINK_NOFOLLOW) == 0;
-  std::vector<std::u32string> keys;
-  keys.reserve(entries->size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < entries->size(); ++i) {
     DirectoryEntry& entry = (*entries)[i];
+    if (keep != nullptr && !(*keep)(entry.name)) continue;
     const std::optional<EntryKind> kind = searchable ? kind_of_type(types[i]) : std::nullopt;
     if (kind) {
       entry.kind = *kind;
@@ -243,9 +247,29 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
       entry.size = 0;
       entry.modified_ms = 0.0;
     }
-    keys.push_back(upper_case_key(entry.name));
+    if (kept != i) (*entries)[kept] = std::move(entry);
+    ++kept;
   }
+  entries->resize(kept);
+  return std::move(*entries);
+}
+
+}  // namespace
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
+    const std::filesystem::path& folder) {
+  auto entries = read_kinds(folder, nullptr);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::vector<std::u32string> keys;
+  keys.reserve(entries->size());
+  for (const DirectoryEntry& entry : *entries)
+    keys.push_back(upper_case_key(entry.name));
   return sorted_by_keys(*entries, keys);
+}
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep) {
+  return read_kinds(folder, &keep);
 }
 
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(

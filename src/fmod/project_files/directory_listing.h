@@ -55,6 +55,12 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
     const std::filesystem::path& folder);
 
+// list_directory_kinds' entries whose names pass `keep`, in the system's order (not sorted); the
+// other names are never queried. For a caller that takes names by kind out of a folder of
+// thousands, in any order.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
+
 // The entries whose names pass `keep`, each queried as list_directory queries it, in the system's
 // order (not sorted); the other names are never queried. For a caller that wants a few names out
 // of a folder of thousands. Fails as list_directory does.

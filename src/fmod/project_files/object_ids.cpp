@@ -26,27 +26,26 @@ void add_object_ids(std::string_view text, ObjectIdSet& ids) {
 std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
                                                     std::string_view folder_name,
                                                     ObjectIdSet& ids) {
-  // AudioFile folders hold tens of thousands of names, and the callers wait on the listing.
+  // Only the ".xml" names are wanted, in no order (the set is the same whatever the order), and
+  // only their kinds: the AudioFile folder holds tens of thousands of names, and the callers wait
+  // on the listing.
+  auto listing = list_directory_kinds_matching(
+      folder, [](std::string_view name) { return has_xml_extension(name); });
+  if (!listing) return std::unexpected(std::move(listing.error()));
   if (is_stem_id_folder(folder_name)) {
-    // Only the ".xml" names are wanted, in no order: the set is the same whatever the order.
-    auto listing = list_directory_matching_on_pool(
-        folder, [](std::string_view name) { return has_xml_extension(name); },
-        DEFAULT_POOL_WORKERS);
-    if (!listing) return std::unexpected(std::move(listing.error()));
     for (const auto& entry : *listing) {
       if (entry.readable()) ids.emplace(entry.name.substr(0, entry.name.size() - 4));
     }
     return {};
   }
-  auto listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
-  if (!listing) return std::unexpected(std::move(listing.error()));
+  // In the listing's usual order, so that the first failed read is the same on every file system.
+  std::sort(listing->begin(), listing->end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return directory_name_is_less(a.name, b.name);
+  });
   std::vector<fs::path> to_read;
   for (const auto& entry : *listing) {
-    if (!entry.readable() || !has_xml_extension(entry.name)) continue;
-    if (!entry.is_link) {
-      // Only a name is taken through a link; reading through one could reach outside the project.
-      to_read.push_back(folder / entry.name);
-    }
+    // Only a name is taken through a link; reading through one could reach outside the project.
+    if (entry.readable() && !entry.is_link) to_read.push_back(folder / entry.name);
   }
   if (to_read.empty()) return {};
   // Each worker reads and parses its file and hands back only the ids: the parse is most of the

@@ -223,5 +223,43 @@ TEST(ListDirectoryKinds, GivesTheFullListingsNamesKindsAndOrder) {
   }
 }
 
+// The matching kinds listing is the kinds listing of the kept names, in the system's order: the
+// same kinds, link flags and errors for every kind of entry, and no name that `keep` refuses.
+TEST(ListDirectoryKindsMatching, GivesTheKindsListingOfTheKeptNames) {
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    testing::write_file(dir / ("f" + std::to_string(i) + (i % 3 == 0 ? ".txt" : ".xml")), "x");
+  }
+  fs::create_directory(dir / "Folder.xml");
+  fs::create_directory_symlink(dir / "Folder.xml", dir / "link_to_folder.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
+  const auto keep = [](std::string_view name) { return name.ends_with(".xml"); };
+
+  const auto kinds = list_directory_kinds(dir.path());
+  auto matching = list_directory_kinds_matching(dir.path(), keep);
+  ASSERT_TRUE(kinds.has_value());
+  ASSERT_TRUE(matching.has_value()) << matching.error();
+  std::sort(matching->begin(), matching->end(),
+            [](const auto& a, const auto& b) { return directory_name_is_less(a.name, b.name); });
+  std::vector<DirectoryEntry> expected;
+  for (const DirectoryEntry& entry : *kinds) {
+    if (keep(entry.name)) expected.push_back(entry);
+  }
+  ASSERT_EQ(expected.size(), 200u + 4u);
+  ASSERT_EQ(names_of(*matching), names_of(expected));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*matching)[i].kind, expected[i].kind) << expected[i].name;
+    EXPECT_EQ((*matching)[i].is_link, expected[i].is_link) << expected[i].name;
+    EXPECT_EQ((*matching)[i].error, expected[i].error) << expected[i].name;
+  }
+
+  for (const fs::path& folder : {dir / "missing", dir / "f1.xml"}) {
+    const auto failed = list_directory_kinds_matching(folder, keep);
+    ASSERT_FALSE(failed.has_value()) << folder;
+    EXPECT_EQ(failed.error(), list_directory(folder).error());
+  }
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

@@ -124,8 +124,8 @@ TEST(CollectProjectObjectIds, NothingIsReadThroughALink) {
   EXPECT_THAT(*ids, UnorderedElementsAre("{a}", "{linked-event}"));
 }
 
-// A stem folder of hundreds of names is listed on the pool: every ".xml" name (any case, links and
-// folders so named too) gives its id, and nothing else does.
+// A stem folder of hundreds of names is listed by name and kind alone: every ".xml" name (any case,
+// links and folders so named too) gives its id, and nothing else does.
 TEST(CollectProjectObjectIds, AStemFolderOfManyNamesGivesEveryXmlName) {
   TempDir dir;
   const fs::path folder = dir / "Metadata" / "AudioFile";
