@@ -42,6 +42,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -206,8 +207,17 @@ struct Options {
   bool baseline = true;
 };
 
+// Waits before the next timed run inside this process. The engine frees what a run built for
+// itself on a thread of its own, after the run returns; run back to back, the next run would share
+// the allocator with that freeing, which no user's single analysis or plan ever does (at game
+// scale it took the plan's first stage from 0.007 s to 0.025 s). The freeing takes less time than
+// the building did, so waiting as long as the run took (at least 0.1 s) lets it end.
+void let_freeing_end(double run_seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::max(run_seconds, 0.1)));
+}
+
 // The analyses and the plan builder inside this process, where the plan can be timed apart from
-// the analyses that feed it.
+// the analyses that feed it; each run starts once the one before has been freed.
 void measure_in_library(const Pair& pair, int runs) {
   std::vector<double> baseline_seconds;
   std::vector<double> target_seconds;
@@ -220,8 +230,11 @@ void measure_in_library(const Pair& pair, int runs) {
     const double baseline = seconds_since(start);
     double t = 0;
     double d = 0;
+    let_freeing_end(baseline);
     target = tolvaric::bench::analyse(pair.target, "target", t);
+    let_freeing_end(t);
     donor = tolvaric::bench::analyse(pair.donor, "donor", d);
+    let_freeing_end(d);
     if (i <= 0) continue;
     baseline_seconds.push_back(baseline);
     target_seconds.push_back(t);
@@ -247,6 +260,8 @@ void measure_in_library(const Pair& pair, int runs) {
       const double elapsed = seconds_since(start);
       if (!plan) fail("plan failed: " + plan.error());
       operations = plan->operations.size();
+      { const engine::MigrationPlan freed = std::move(*plan); }
+      let_freeing_end(elapsed);
       if (i <= 0) continue;
       seconds.push_back(elapsed);
       for (const auto& [stage, stage_seconds] : times.stages) {
