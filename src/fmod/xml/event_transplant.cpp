@@ -84,9 +84,10 @@ std::string event_opening_tag(std::string_view id) {
 
 // The target's "output" relationship put into the first MixerInput object of new_text.
 std::string keep_target_routing(std::string new_text, std::string_view target_text) {
-  const XmlPattern mixer_input = object_block_regex("MixerInput");
-  const std::string_view new_mixer = first_match_text(*mixer_input, new_text);
-  const std::string_view target_mixer = first_match_text(*mixer_input, target_text);
+  const std::string_view new_mixer =
+      find_first_object_block("MixerInput", new_text).value_or(std::string_view());
+  const std::string_view target_mixer =
+      find_first_object_block("MixerInput", target_text).value_or(std::string_view());
   if (new_mixer.data() == nullptr || target_mixer.data() == nullptr) return new_text;
 
   const XmlPattern output = relationship_block_regex("output");
@@ -174,10 +175,11 @@ std::string cut_left_out_automation(std::string_view donor_text,
 
 std::string rewrite_event_identity(std::string_view donor_text, std::string_view target_text,
                                    const TransplantIdentity& target, bool keep_routing) {
-  const XmlPattern event_block = object_block_regex("Event");
-  const std::string_view donor_event = first_match_text(*event_block, donor_text);
+  const std::string_view donor_event =
+      find_first_object_block("Event", donor_text).value_or(std::string_view());
   if (donor_event.data() == nullptr) return std::string(donor_text);
-  const std::string_view target_event = first_match_text(*event_block, target_text);
+  const std::string_view target_event =
+      find_first_object_block("Event", target_text).value_or(std::string_view());
 
   const Indentation indentation = block_indentation(donor_text, donor_event);
   const std::string& indent = indentation.block;

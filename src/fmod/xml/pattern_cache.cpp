@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "fmod/xml/regex_match.h"
 #include "fmod/xml/xml_patterns.h"
 
 namespace tolvaric::fmod {
@@ -68,6 +69,25 @@ XmlPattern cached_xml_pattern(std::string_view prefix, std::string_view name,
 
 XmlPattern object_block_regex(std::string_view class_name) {
   return cached_xml_pattern(OBJECT_BLOCK_KIND, class_name, OBJECT_BLOCK_TEMPLATE);
+}
+
+std::optional<std::string_view> find_first_object_block(std::string_view class_name,
+                                                        std::string_view text) {
+  constexpr std::string_view opening = "<object";
+  std::string attribute = "class=\"";
+  attribute += class_name;
+  attribute += '"';
+  const std::size_t first = text.find(attribute);
+  if (first == std::string_view::npos) return std::nullopt;
+  // A match that begins before `first` has its attribute there, with only white space between
+  // its "<object" and the attribute: its start is the last "<object" before `first`. Searching
+  // from there, or from `first` when there is none, misses no match.
+  std::size_t start = first;
+  if (first > 0) {
+    if (const std::size_t before = text.rfind(opening, first - 1); before != std::string_view::npos)
+      start = before;
+  }
+  return find_first_whole_match(*object_block_regex(class_name), text, start);
 }
 
 XmlPattern relationship_block_regex(std::string_view name) {

@@ -2,6 +2,7 @@
 // The process-wide cache of per-name expressions (one compiled expression per kind and name),
 // and the kinds the engine asks for.
 
+#include <optional>
 #include <string_view>
 
 #include "fmod/xml/pattern_syntax.h"
@@ -17,6 +18,12 @@ XmlPattern cached_xml_pattern(std::string_view prefix, std::string_view name,
 
 // Whole object block of one class (group 1 the id).
 XmlPattern object_block_regex(std::string_view class_name);
+// The first match of object_block_regex(class_name) in text, found as a search of the whole text
+// finds it. The search starts at the last "<object" before the first `class="<class_name>"` of the
+// text, since every match holds that text and none can begin earlier: most blocks sought stand
+// well into a file.
+std::optional<std::string_view> find_first_object_block(std::string_view class_name,
+                                                        std::string_view text);
 // Whole relationship block of one name.
 XmlPattern relationship_block_regex(std::string_view name);
 // Whole property block of one name.

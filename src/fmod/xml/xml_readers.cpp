@@ -25,8 +25,7 @@ std::vector<std::string> relationship_destinations(std::string_view text, std::s
 }
 
 std::optional<std::string> event_output_bus(std::string_view text) {
-  const XmlPattern mixer_input = object_block_regex("MixerInput");
-  std::optional<std::string_view> block = find_first_whole_match(*mixer_input, text);
+  std::optional<std::string_view> block = find_first_object_block("MixerInput", text);
   if (!block) return std::nullopt;
   std::vector<std::string> outputs = relationship_destinations(*block, "output");
   if (outputs.empty()) return std::nullopt;

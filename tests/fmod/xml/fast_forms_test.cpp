@@ -124,5 +124,50 @@ TEST(FastForms, RelationshipScanEqualsTheRelBodyRegexWalk) {
   }
 }
 
+// The first object block of a class, searched from the last "<object" before the class's first
+// attribute, is the block a search of the whole text finds: across every kind of white space the
+// expression takes, attributes that stand outside any tag or in a tag of another kind, blocks
+// that close themselves, and a name the expression must escape.
+TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
+  const std::vector<std::string> fragments = {
+      "<object class=\"a.b\" id=\"{1}\">",
+      "<object class=\"a.b\" id=\"{2}\"/>",
+      "<object class=\"a.b\" id=\"{3}\" \n />",
+      "<object\xC2\xA0"
+      "class=\"a.b\"\xE3\x80\x80id=\"{4}\">",
+      "<object\xE2\x80\xA8\t class=\"a.b\" id=\"{5}\">",
+      "<object\x0B"
+      "class=\"a.b\" id=\"{6}\">",
+      "<objectclass=\"a.b\" id=\"{7}\">",
+      "<object class=\"aXb\" id=\"{8}\">",
+      "<object class=\"Other\" id=\"{9}\">",
+      "<object id=\"{10}\" class=\"a.b\">",
+      "<object class=\"a.b\" id=\"\">",
+      "class=\"a.b\" id=\"{11}\">",
+      "<value>class=\"a.b\"</value>",
+      "<object",
+      " ",
+      "\xC2\x85",
+      "</object>",
+      "</object",
+      "text",
+  };
+  std::mt19937 rng(4242);
+  std::size_t found = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = stitch(rng, fragments, 1 + round % 14);
+    const std::optional<std::string_view> fast = find_first_object_block("a.b", text);
+    const std::optional<std::string_view> exact =
+        find_first_whole_match(*object_block_regex("a.b"), text);
+    ASSERT_EQ(fast.has_value(), exact.has_value()) << text;
+    if (!fast) continue;
+    ASSERT_EQ(span_of(*fast, text), span_of(*exact, text)) << text;
+    // The search may start before the first attribute, never after the block's start.
+    found += fast->data() != text.data() ? 1 : 0;
+  }
+  // Most texts hold a block that does not open the text, so the start of the search mattered.
+  EXPECT_GT(found, 1000u);
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
