@@ -24,25 +24,26 @@ bool is_stem_id_folder(std::string_view name) {
 std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
                                                     std::string_view folder_name, ObjectIdSet& ids,
                                                     std::vector<fs::path>& to_read) {
-  // Only the ".xml" names are wanted, in no order (the set is the same whatever the order), and
-  // only their kinds: the AudioFile folder holds tens of thousands of names, and the callers wait
-  // on the listing.
-  auto listing = list_directory_kinds_matching(
-      folder, [](std::string_view name) { return has_xml_extension(name); });
-  if (!listing) return std::unexpected(std::move(listing.error()));
   if (is_stem_id_folder(folder_name)) {
+    // Only the ".xml" names are wanted, in no order (the set is the same whatever the order), and
+    // only their kinds: the AudioFile folder holds tens of thousands of names, and the callers
+    // wait on the listing.
+    auto listing = list_directory_kinds_matching(
+        folder, [](std::string_view name) { return has_xml_extension(name); });
+    if (!listing) return std::unexpected(std::move(listing.error()));
     for (const auto& entry : *listing) {
       if (entry.readable()) ids.emplace(entry.name.substr(0, entry.name.size() - 4));
     }
     return {};
   }
-  // In the listing's usual order, so that the first failed read is the same on every file system.
-  std::sort(listing->begin(), listing->end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return directory_name_is_less(a.name, b.name);
-  });
+  // In the listing's order, so that the first failed read is the same on every file system.
+  auto listing = list_directory_kinds(folder);
+  if (!listing) return std::unexpected(std::move(listing.error()));
   for (const auto& entry : *listing) {
     // Only a name is taken through a link; reading through one could reach outside the project.
-    if (entry.readable() && !entry.is_link) to_read.push_back(folder / entry.name);
+    if (entry.readable() && has_xml_extension(entry.name) && !entry.is_link) {
+      to_read.push_back(folder / entry.name);
+    }
   }
   return {};
 }
