@@ -39,7 +39,14 @@ std::string_view block_for_line(std::string_view line_before_block, std::string_
 std::string upsert_xml_block(std::string_view object_text, const re2::RE2& own,
                              const re2::RE2& sibling, std::string_view block,
                              std::string_view closing_indent) {
-  if (std::optional<std::string_view> old = find_first_whole_match(own, object_text)) {
+  return upsert_found_block(object_text, find_first_whole_match(own, object_text), sibling, block,
+                            closing_indent);
+}
+
+std::string upsert_found_block(std::string_view object_text, std::optional<std::string_view> own,
+                               const re2::RE2& sibling, std::string_view block,
+                               std::string_view closing_indent) {
+  if (const std::optional<std::string_view> old = own) {
     const auto p = static_cast<std::size_t>(old->data() - object_text.data());
     std::string out;
     out.reserve(object_text.size() + block.size());

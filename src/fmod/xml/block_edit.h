@@ -4,6 +4,7 @@
 
 #include <re2/re2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ std::string replace_first_occurrence(std::string_view text, std::string_view nee
 std::string upsert_xml_block(std::string_view object_text, const re2::RE2& own,
                              const re2::RE2& sibling, std::string_view block,
                              std::string_view closing_indent = "\t");
+
+// upsert_xml_block with the first match of own in object_text already found (none when own does
+// not match), for callers that find it without the expression.
+std::string upsert_found_block(std::string_view object_text, std::optional<std::string_view> own,
+                               const re2::RE2& sibling, std::string_view block,
+                               std::string_view closing_indent = "\t");
 
 }  // namespace tolvaric::fmod

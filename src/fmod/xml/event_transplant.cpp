@@ -14,10 +14,6 @@ namespace tolvaric::fmod {
 
 namespace {
 
-std::string_view first_match_text(const re2::RE2& re, std::string_view text) {
-  return find_first_whole_match(re, text).value_or(std::string_view());
-}
-
 // The leading spaces and tabs of a line.
 std::string_view leading_blanks(std::string_view line) {
   return line.substr(0, line.find_first_not_of(" \t"));
@@ -90,13 +86,20 @@ std::string keep_target_routing(std::string new_text, std::string_view target_te
       find_first_object_block("MixerInput", target_text).value_or(std::string_view());
   if (new_mixer.data() == nullptr || target_mixer.data() == nullptr) return new_text;
 
-  const XmlPattern output = relationship_block_regex("output");
-  const std::string_view target_output = first_match_text(*output, target_mixer);
-  if (target_output.data() == nullptr) return new_text;
+  const std::optional<std::string_view> target_output =
+      find_first_relationship_block("output", target_mixer);
+  if (!target_output) return new_text;
   // An output relationship is only ever replaced, never added.
-  if (!find_first_whole_match(*output, new_mixer)) return new_text;
+  const std::optional<std::string_view> new_output =
+      find_first_relationship_block("output", new_mixer);
+  if (!new_output) return new_text;
 
-  const std::string routed_mixer = replace_first_match(*output, new_mixer, target_output);
+  const auto at = static_cast<std::size_t>(new_output->data() - new_mixer.data());
+  std::string routed_mixer;
+  routed_mixer.reserve(new_mixer.size() - new_output->size() + target_output->size());
+  routed_mixer += new_mixer.substr(0, at);
+  routed_mixer += *target_output;
+  routed_mixer += new_mixer.substr(at + new_output->size());
   return replace_first_occurrence(new_text, new_mixer, routed_mixer);
 }
 
@@ -184,16 +187,16 @@ std::string rewrite_event_identity(std::string_view donor_text, std::string_view
   const Indentation indentation = block_indentation(donor_text, donor_event);
   const std::string& indent = indentation.block;
   const std::string_view step = indentation.step;
-  const XmlPattern folder = relationship_block_regex("folder");
-  const XmlPattern banks = relationship_block_regex("banks");
-
-  std::string folder_block(first_match_text(*folder, target_event));
+  const auto first_relationship = [](std::string_view name, std::string_view text) {
+    return find_first_relationship_block(name, text).value_or(std::string_view());
+  };
+  std::string folder_block(first_relationship("folder", target_event));
   if (folder_block.empty()) {
     std::vector<std::string> folder_ids;
     if (target.folderId && !target.folderId->empty()) folder_ids.emplace_back(*target.folderId);
     folder_block = render_relationship_block(indent, "folder", folder_ids, step);
   }
-  std::string banks_block(first_match_text(*banks, target_event));
+  std::string banks_block(first_relationship("banks", target_event));
   if (banks_block.empty()) {
     banks_block = render_relationship_block(indent, "banks", target.banks, step);
   }
@@ -201,13 +204,15 @@ std::string rewrite_event_identity(std::string_view donor_text, std::string_view
 
   std::string event =
       replace_first_match(event_opening_regex(), donor_event, event_opening_tag(target.id));
-  event = upsert_xml_block(event, *property_block_regex("name"), next_property_regex(), name_block,
-                           step);
+  event = upsert_found_block(event, find_first_property_block("name", event), next_property_regex(),
+                             name_block, step);
   if (!folder_block.empty()) {
-    event = upsert_xml_block(event, *folder, next_relationship_regex(), folder_block, step);
+    event = upsert_found_block(event, find_first_relationship_block("folder", event),
+                               next_relationship_regex(), folder_block, step);
   }
   if (!banks_block.empty()) {
-    event = upsert_xml_block(event, *banks, next_relationship_regex(), banks_block, step);
+    event = upsert_found_block(event, find_first_relationship_block("banks", event),
+                               next_relationship_regex(), banks_block, step);
   }
   std::string new_text = replace_first_occurrence(donor_text, donor_event, event);
   if (!keep_routing) return new_text;

@@ -1,5 +1,6 @@
 #include "fmod/xml/pattern_cache.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -7,7 +8,9 @@
 #include <unordered_map>
 
 #include "fmod/xml/regex_match.h"
+#include "fmod/xml/tag_scan.h"
 #include "fmod/xml/xml_patterns.h"
+#include "support/unicode.h"
 
 namespace tolvaric::fmod {
 
@@ -73,7 +76,16 @@ XmlPattern object_block_regex(std::string_view class_name) {
 
 std::optional<std::string_view> find_first_object_block(std::string_view class_name,
                                                         std::string_view text) {
+  const auto whole_text_search = [&] {
+    return find_first_whole_match(*object_block_regex(class_name), text);
+  };
+  // The opening tag's scan reads the class as the text up to its first quote, so a name that is
+  // empty or holds a quote is left to the expression.
+  if (class_name.empty() || class_name.find('"') != std::string_view::npos) {
+    return whole_text_search();
+  }
   constexpr std::string_view opening = "<object";
+  constexpr std::string_view closing = "</object>";
   std::string attribute = "class=\"";
   attribute += class_name;
   attribute += '"';
@@ -82,12 +94,41 @@ std::optional<std::string_view> find_first_object_block(std::string_view class_n
   // A match that begins before `first` has its attribute there, with only white space between
   // its "<object" and the attribute: its start is the last "<object" before `first`. Searching
   // from there, or from `first` when there is none, misses no match.
-  std::size_t start = first;
+  std::size_t pos = first;
   if (first > 0) {
     if (const std::size_t before = text.rfind(opening, first - 1); before != std::string_view::npos)
-      start = before;
+      pos = before;
   }
-  return find_first_whole_match(*object_block_regex(class_name), text, start);
+  // The opening tag matches deterministically and the lazy body ends at the first closing tag, so
+  // the first opening the scan accepts is where the expression's match starts, and its block is
+  // the match, wherever the text is valid UTF-8. An opening the scan refuses the expression
+  // refuses too, whatever the bytes; only a block holding a broken sequence (which the
+  // expression never matches across) is left to it.
+  bool close_exhausted = false;
+  while (true) {
+    const std::size_t open = text.find(opening, pos);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::optional<ObjectOpening> tag = match_object_opening(text, open);
+    if (!tag || tag->class_name != class_name) {
+      pos = open + 1;
+      continue;
+    }
+    std::size_t end = tag->end;
+    if (!tag->self_closing) {
+      const std::size_t close =
+          close_exhausted ? std::string_view::npos : text.find(closing, tag->end);
+      if (close == std::string_view::npos) {
+        // No block starts here; a later self-closing one still may.
+        close_exhausted = true;
+        pos = open + 1;
+        continue;
+      }
+      end = close + closing.size();
+    }
+    const std::string_view block = text.substr(open, end - open);
+    if (!is_valid_utf8(block)) return whole_text_search();
+    return block;
+  }
 }
 
 XmlPattern relationship_block_regex(std::string_view name) {
@@ -96,6 +137,85 @@ XmlPattern relationship_block_regex(std::string_view name) {
 
 XmlPattern property_block_regex(std::string_view name) {
   return cached_xml_pattern(PROPERTY_KIND, name, PROPERTY_TEMPLATE);
+}
+
+namespace {
+
+// A name the hand scans stand for: it is compared as plain text after `name="`, as the escaped
+// name is in the expression. Anything else is left to the expression.
+bool plain_block_name(std::string_view name) {
+  if (name.empty()) return false;
+  return std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+// As in find_first_object_block, the openings match deterministically and a refused one is
+// refused by the expression too; the lazy body ends at the first closing tag after the opening.
+// Without such a closing tag no later opening can have one either.
+std::optional<std::string_view> find_first_relationship_block(std::string_view name,
+                                                              std::string_view text) {
+  if (!plain_block_name(name)) {
+    return find_first_whole_match(*relationship_block_regex(name), text);
+  }
+  constexpr std::string_view opening = "<relationship";
+  constexpr std::string_view closing = "</relationship>";
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t open = text.find(opening, pos);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> body = match_relationship_opening(text, open, name);
+    if (!body) {
+      pos = open + 1;
+      continue;
+    }
+    const std::size_t close = text.find(closing, *body);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view block = text.substr(open, close + closing.size() - open);
+    if (!is_valid_utf8(block)) {
+      return find_first_whole_match(*relationship_block_regex(name), text);
+    }
+    return block;
+  }
+}
+
+// The body runs from "<value>" to the first "</value>" that white space and "</property>"
+// follow; an opening with no such end has none after it either.
+std::optional<std::string_view> find_first_property_block(std::string_view name,
+                                                          std::string_view text) {
+  if (!plain_block_name(name)) return find_first_whole_match(*property_block_regex(name), text);
+  constexpr std::string_view opening = "<property";
+  constexpr std::string_view value_open = "<value>";
+  constexpr std::string_view value_close = "</value>";
+  constexpr std::string_view closing = "</property>";
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t open = text.find(opening, pos);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> after = match_property_opening(text, open, name);
+    const std::size_t value = after ? skip_white_space(text, *after) : 0;
+    if (!after || !text.substr(value).starts_with(value_open)) {
+      pos = open + 1;
+      continue;
+    }
+    std::size_t search = value + value_open.size();
+    while (true) {
+      const std::size_t end_of_value = text.find(value_close, search);
+      if (end_of_value == std::string_view::npos) return std::nullopt;
+      const std::size_t end = skip_white_space(text, end_of_value + value_close.size());
+      if (text.substr(end).starts_with(closing)) {
+        const std::string_view block = text.substr(open, end + closing.size() - open);
+        if (!is_valid_utf8(block)) {
+          return find_first_whole_match(*property_block_regex(name), text);
+        }
+        return block;
+      }
+      search = end_of_value + 1;
+    }
+  }
 }
 
 XmlPattern property_value_regex(std::string_view name) {

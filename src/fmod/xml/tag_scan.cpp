@@ -82,10 +82,12 @@ std::optional<ObjectOpening> match_object_opening(std::string_view text, std::si
   return std::nullopt;
 }
 
-std::optional<std::size_t> match_relationship_opening(std::string_view text, std::size_t pos,
-                                                      std::string_view name) {
-  constexpr std::string_view relationship_tag = "<relationship";
-  const std::size_t i = pos + relationship_tag.size();
+namespace {
+
+// Position after <tag\s+name="name"> when it starts at pos, which holds the tag's opening text.
+std::optional<std::size_t> match_named_opening(std::string_view text, std::size_t pos,
+                                               std::string_view tag, std::string_view name) {
+  const std::size_t i = pos + tag.size();
   const std::size_t after = skip_white_space(text, i);
   if (after == i || !starts_with_at(text, after, "name=\"")) return std::nullopt;
   std::size_t at = after + 6;
@@ -93,6 +95,18 @@ std::optional<std::size_t> match_relationship_opening(std::string_view text, std
   at += name.size();
   if (!starts_with_at(text, at, "\">")) return std::nullopt;
   return at + 2;
+}
+
+}  // namespace
+
+std::optional<std::size_t> match_relationship_opening(std::string_view text, std::size_t pos,
+                                                      std::string_view name) {
+  return match_named_opening(text, pos, "<relationship", name);
+}
+
+std::optional<std::size_t> match_property_opening(std::string_view text, std::size_t pos,
+                                                  std::string_view name) {
+  return match_named_opening(text, pos, "<property", name);
 }
 
 }  // namespace tolvaric::fmod

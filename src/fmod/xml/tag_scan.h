@@ -30,6 +30,10 @@ std::optional<ObjectOpening> match_object_opening(std::string_view text, std::si
 std::optional<std::size_t> match_relationship_opening(std::string_view text, std::size_t pos,
                                                       std::string_view name);
 
+// Position after <property\s+name="name"> when it starts at pos, which holds "<property".
+std::optional<std::size_t> match_property_opening(std::string_view text, std::size_t pos,
+                                                  std::string_view name);
+
 // Every "<relationship" block of text whose opening `opening(text, pos)` accepts (it returns where
 // the block's body starts), left to right: `visit(body)` with the text up to the first
 // "</relationship>". A refused opening lets the search go on from the next character, as an

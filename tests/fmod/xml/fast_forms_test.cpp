@@ -124,10 +124,36 @@ TEST(FastForms, RelationshipScanEqualsTheRelBodyRegexWalk) {
   }
 }
 
+// Runs a first-block scan beside the whole-text search of the expression it stands for, on texts
+// stitched from fragments, for each name; returns how many found blocks did not open their text.
+template <typename Scan, typename Expression>
+std::size_t expect_scan_equals_expression(const std::vector<std::string>& fragments,
+                                          std::initializer_list<std::string_view> names,
+                                          Scan&& scan, Expression&& expression) {
+  std::size_t later = 0;
+  for (const std::string_view name : names) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 4000; ++round) {
+      const std::string text = stitch(rng, fragments, 1 + round % 14);
+      const std::optional<std::string_view> fast = scan(name, text);
+      const std::optional<std::string_view> exact = find_first_whole_match(*expression(name), text);
+      EXPECT_EQ(fast.has_value(), exact.has_value()) << name << ": " << text;
+      if (fast.has_value() != exact.has_value()) return later;
+      if (!fast) continue;
+      EXPECT_EQ(span_of(*fast, text), span_of(*exact, text)) << name << ": " << text;
+      if (span_of(*fast, text) != span_of(*exact, text)) return later;
+      later += fast->data() != text.data() ? 1 : 0;
+    }
+  }
+  return later;
+}
+
 // The first object block of a class, searched from the last "<object" before the class's first
 // attribute, is the block a search of the whole text finds: across every kind of white space the
 // expression takes, attributes that stand outside any tag or in a tag of another kind, blocks
-// that close themselves, and a name the expression must escape.
+// that close themselves, a name the expression must escape, names the hand scan leaves to the
+// expression (empty, holding a quote), and broken UTF-8 in the tag, the id and the body (an
+// overlong space among them, which a decoder could take for white space).
 TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
   const std::vector<std::string> fragments = {
       "<object class=\"a.b\" id=\"{1}\">",
@@ -145,28 +171,96 @@ TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
       "<object class=\"a.b\" id=\"\">",
       "class=\"a.b\" id=\"{11}\">",
       "<value>class=\"a.b\"</value>",
+      "<object class=\"\" id=\"{12}\"/>",
+      "<object class=\"a\"b\" id=\"{13}\">",
+      "<object class=\"a.b\" id=\"{\xFE}\"/>",
+      "<object\xE0\x80\xA0"
+      "class=\"a.b\" id=\"{14}\">",
+      "<object class=\"a.b\" id=\"{15}\"\xE0\x80\xA0/>",
       "<object",
       " ",
       "\xC2\x85",
+      "\xFF",
+      "\xC2",
       "</object>",
       "</object",
       "text",
   };
-  std::mt19937 rng(4242);
-  std::size_t found = 0;
-  for (int round = 0; round < 4000; ++round) {
-    const std::string text = stitch(rng, fragments, 1 + round % 14);
-    const std::optional<std::string_view> fast = find_first_object_block("a.b", text);
-    const std::optional<std::string_view> exact =
-        find_first_whole_match(*object_block_regex("a.b"), text);
-    ASSERT_EQ(fast.has_value(), exact.has_value()) << text;
-    if (!fast) continue;
-    ASSERT_EQ(span_of(*fast, text), span_of(*exact, text)) << text;
-    // The search may start before the first attribute, never after the block's start.
-    found += fast->data() != text.data() ? 1 : 0;
-  }
+  const std::size_t later = expect_scan_equals_expression(
+      fragments, {"a.b", "", "a\"b"},
+      [](std::string_view name, std::string_view text) {
+        return find_first_object_block(name, text);
+      },
+      [](std::string_view name) { return object_block_regex(name); });
   // Most texts hold a block that does not open the text, so the start of the search mattered.
-  EXPECT_GT(found, 1000u);
+  EXPECT_GT(later, 1000u);
+}
+
+// The first relationship block and the first property block of a name, found by their scans, are
+// what the whole-text searches of their expressions find: openings of other names and of no name,
+// every kind of white space, a "</value>" that no "</property>" follows, closing tags without an
+// opening, names the scans leave to the expressions, and broken UTF-8 in openings and bodies.
+TEST(FastForms, FirstRelationshipAndPropertyBlocksEqualTheWholeTextSearch) {
+  const std::vector<std::string> relationship_fragments = {
+      "<relationship name=\"a.b\">",
+      "<relationship\xC2\xA0name=\"a.b\">",
+      "<relationship\xE2\x80\xA8\tname=\"a.b\">",
+      "<relationship\xE0\x80\xA0name=\"a.b\">",
+      "<relationshipname=\"a.b\">",
+      "<relationship name=\"aXb\">",
+      "<relationship name=\"a.b\" >",
+      "<relationship name=\"a.bc\">",
+      "<relationship name=\"a b\">",
+      "<relationship name=\"\">",
+      "<destination>{1}</destination>",
+      "</relationship>",
+      "</relationship",
+      "<relationship",
+      "\r\n\t",
+      "\xC2\x85",
+      "\xFF",
+      "\xE3\x80",
+      "text",
+  };
+  const std::size_t relationships = expect_scan_equals_expression(
+      relationship_fragments, {"a.b", "a b", ""},
+      [](std::string_view name, std::string_view text) {
+        return find_first_relationship_block(name, text);
+      },
+      [](std::string_view name) { return relationship_block_regex(name); });
+  EXPECT_GT(relationships, 300u);
+
+  const std::vector<std::string> property_fragments = {
+      "<property name=\"a.b\">",
+      "<property\xC2\xA0name=\"a.b\">",
+      "<property\xE0\x80\xA0name=\"a.b\">",
+      "<propertyname=\"a.b\">",
+      "<property name=\"aXb\">",
+      "<property name=\"a b\">",
+      "<property name=\"\">",
+      "<value>",
+      "<value>x</value>",
+      "<value>x</value></property>",
+      "<property name=\"a.b\">\n\t<value>y</value>\n</property>",
+      "</value>",
+      "</value>\xE3\x80\x80</property>",
+      "</value>\xE0\x80\xA0</property>",
+      "</value>x</property>",
+      "</property>",
+      "</property",
+      "<property",
+      " ",
+      "\n\t",
+      "\xFF",
+      "text",
+  };
+  const std::size_t properties = expect_scan_equals_expression(
+      property_fragments, {"a.b", "a b", ""},
+      [](std::string_view name, std::string_view text) {
+        return find_first_property_block(name, text);
+      },
+      [](std::string_view name) { return property_block_regex(name); });
+  EXPECT_GT(properties, 300u);
 }
 
 }  // namespace
