@@ -316,6 +316,12 @@ class PlanBuilder {
       if (at % EVENT_PROBE_BATCH == 0) {
         probed = at == 0 ? probe_batch(0) : ahead.get();
         next = 0;
+        // Room for every file of the batch at once, instead of a rehash of the registry each
+        // time it doubles.
+        std::size_t files = 0;
+        for (const auto& batch_files : probed)
+          files += batch_files ? batch_files->size() : 0;
+        context_.operations.reserve(context_.operations.size() + files);
         if (at + EVENT_PROBE_BATCH < transplant_events_.size()) {
           ahead = std::async(std::launch::async, probe_batch, at + EVENT_PROBE_BATCH);
         }

@@ -10,22 +10,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the path's names are all plain (none empty, "." or ".."), as normalize_joined_path
+// gives them back unchanged.
+bool has_plain_names(std::string_view path) {
+  while (true) {
+    const std::size_t separator = path.find('/');
+    const std::string_view name = path.substr(0, separator);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (separator == std::string_view::npos) return true;
+    path.remove_prefix(separator + 1);
+  }
+}
+
 // The key resolves "." and ".." so that two spellings of one file share one entry; a key that
 // would climb out of the project is refused by resolve_project_path when it is probed.
 std::string destination_key(std::string_view destination) {
-  const std::string normalized = normalize_relative_path(destination);
+  std::string normalized = normalize_relative_path(destination);
+  // Most destinations are spelled plainly already.
+  if (has_plain_names(normalized)) return normalized;
   std::string key = normalize_joined_path({normalized});
   if (key == "." || key.starts_with("../") || key == "..") key = normalized;
   return key;
 }
 
-// Merges into the operation already keyed there: true when merged, false when refused as a
-// conflict, none when the key is new.
-std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::string& key,
-                                        const OperationRequest& request) {
-  auto it = context.operations.find(key);
-  if (it == context.operations.end()) return std::nullopt;
-  PlanOperation& existing = it.value();
+// Merges into the operation already keyed at the request's destination: true when merged, false
+// when refused as a conflict.
+bool merge_into(PlanBuildContext& context, PlanOperation& existing,
+                const OperationRequest& request) {
   if (existing.sourceRelativePath != request.sourceRelativePath) {
     context.destinationConflicts += 1;
     context.skipped.push_back(
@@ -41,9 +52,17 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
   return true;
 }
 
-void insert_new(PlanBuildContext& context, std::string key, OperationRequest&& request,
-                std::optional<std::uint64_t> size) {
-  PlanOperation operation;
+// merge_into the operation already keyed there; none when the key is new.
+std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::string& key,
+                                        const OperationRequest& request) {
+  auto it = context.operations.find(key);
+  if (it == context.operations.end()) return std::nullopt;
+  return merge_into(context, it.value(), request);
+}
+
+// A new operation made from the request, keyed at `key`, with what the target holds there.
+void fill_new(PlanOperation& operation, const std::string& key, OperationRequest&& request,
+              std::optional<std::uint64_t> size) {
   operation.destinationExists = size.has_value();
   operation.destinationRelativePath = key;
   operation.destinationSize = size.value_or(0);
@@ -59,6 +78,12 @@ void insert_new(PlanBuildContext& context, std::string key, OperationRequest&& r
   operation.targetBank = std::move(request.targetBank);
   operation.targetBankId = std::move(request.targetBankId);
   operation.targetSourceDirectory = std::move(request.targetSourceDirectory);
+}
+
+void insert_new(PlanBuildContext& context, std::string key, OperationRequest&& request,
+                std::optional<std::uint64_t> size) {
+  PlanOperation operation;
+  fill_new(operation, key, std::move(request), size);
   context.operations.emplace(std::move(key), std::move(operation));
 }
 
@@ -124,9 +149,14 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     OperationRequest&& request,
                                                     DestinationProbe&& probe) {
-  if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
-  if (!probe.state) return std::unexpected(probe.state.error());
-  insert_new(context, std::move(probe.key), std::move(request), *probe.state);
+  if (!probe.state) {
+    if (auto merged = merge_into_existing(context, probe.key, request)) return *merged;
+    return std::unexpected(probe.state.error());
+  }
+  // One look-up of the key, which either finds the entry to merge into or makes the new one.
+  auto [entry, inserted] = context.operations.try_emplace(std::move(probe.key));
+  if (!inserted) return merge_into(context, entry.value(), request);
+  fill_new(entry.value(), entry->first, std::move(request), *probe.state);
   return true;
 }
 

@@ -150,18 +150,18 @@ ProjectPathResolver::ProjectPathResolver(fs::path root, WithoutRootHandle)
       root_names_.push_back(part.native());
     }
   }
+  root_text_ = root_absolute_ ? "/" : "";
+  for (std::size_t i = 0; i < root_names_.size(); ++i) {
+    if (i > 0) root_text_ += '/';
+    root_text_ += root_names_[i];
+  }
 }
 
 ProjectPathResolver::ProjectPathResolver(fs::path root)
     : ProjectPathResolver(std::move(root), WithoutRootHandle{}) {
   // The lexical root, as every path this resolver gives starts with it.
-  std::string opened = root_absolute_ ? "/" : "";
-  for (std::size_t i = 0; i < root_names_.size(); ++i) {
-    if (i > 0) opened += '/';
-    opened += root_names_[i];
-  }
-  if (opened.empty()) opened = ".";
-  root_fd_ = ::open(opened.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  root_fd_ =
+      ::open(root_text_.empty() ? "." : root_text_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 ProjectPathResolver::~ProjectPathResolver() {
@@ -212,8 +212,12 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
     return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
   };
   if (relative.starts_with('/') || relative.starts_with('\\')) return refuse();
-  // The root's components were resolved once; the relative names join them as plain texts.
-  std::vector<std::string_view> names(root_names_.begin(), root_names_.end());
+  // The root's components were resolved once; the relative names join them as plain texts, each
+  // ".." taking the last one back off.
+  Joined joined;
+  joined.path.reserve(root_text_.size() + 1 + relative.size());
+  joined.path = root_text_;
+  joined.below = root_text_.size() + (root_names_.empty() ? 0 : 1);
   std::string_view rest = relative;
   while (!rest.empty()) {
     const std::size_t separator = rest.find_first_of("/\\");
@@ -221,20 +225,14 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
     rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
     if (name.empty() || name == ".") continue;
     if (name == "..") {
-      if (names.size() == root_names_.size()) return refuse();
-      names.pop_back();
+      if (joined.names == 0) return refuse();
+      joined.names -= 1;
+      joined.path.resize(joined.names == 0 ? root_text_.size() : joined.path.rfind('/'));
       continue;
     }
-    names.push_back(name);
-  }
-  Joined joined;
-  joined.path = root_absolute_ ? "/" : "";
-  joined.ends.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) joined.path += '/';
-    if (i == root_names_.size()) joined.rootSize = joined.path.size();
-    joined.path += names[i];
-    joined.ends.push_back(joined.path.size());
+    if (joined.names > 0 || !root_names_.empty()) joined.path += '/';
+    joined.path += name;
+    joined.names += 1;
   }
   return joined;
 }
@@ -246,59 +244,66 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
   };
   auto joined_names = join(relative);
   if (!joined_names) return std::unexpected(joined_names.error());
-  std::string& joined = joined_names->path;
-  const std::vector<std::size_t>& ends = joined_names->ends;
-  const std::size_t count = ends.size();
+  std::string& path = joined_names->path;
+  const std::size_t below = joined_names->below;
+  const std::size_t count = joined_names->names;
 
   // Only a link below the root can lead elsewhere; the links of the root's own path move both
   // sides alike. The full resolution runs only when such a link is met. A folder is remembered
   // only after every folder above it proved real, so a remembered parent vouches for them all.
   Walk walk;
-  const std::size_t below = joined_names->rootSize;
-  std::size_t first = root_names_.size();
+  std::size_t first = 0;
+  std::size_t name_start = below;
   // The leaf is looked up from its folder's descriptor when that folder is held open.
   int leaf_folder = -1;
-  if (count >= first + 2) {
+  if (count >= 2) {
+    const std::size_t leaf_separator = path.rfind('/');
     if (const auto folder =
-            known_real_folder(std::string_view(joined).substr(below, ends[count - 2] - below))) {
+            known_real_folder(std::string_view(path).substr(below, leaf_separator - below))) {
       first = count - 1;
+      name_start = leaf_separator + 1;
       leaf_folder = *folder;
     }
   }
   for (std::size_t i = first; i < count; ++i) {
-    const std::string walked = joined.substr(0, ends[i]);
+    const bool leaf = i + 1 == count;
+    const std::size_t name_end = leaf ? path.size() : path.find('/', name_start);
+    // The path up to this name is looked at in place: its separator stands in for the end.
+    if (!leaf) path[name_end] = '\0';
     struct stat metadata {};
     int status = 0;
     if (leaf_folder >= 0) {
-      status =
-          ::fstatat(leaf_folder, walked.c_str() + ends[i - 1] + 1, &metadata, AT_SYMLINK_NOFOLLOW);
+      status = ::fstatat(leaf_folder, path.c_str() + name_start, &metadata, AT_SYMLINK_NOFOLLOW);
     } else if (root_fd_ >= 0) {
-      status = ::fstatat(root_fd_, walked.c_str() + below, &metadata, AT_SYMLINK_NOFOLLOW);
+      status = ::fstatat(root_fd_, path.c_str() + below, &metadata, AT_SYMLINK_NOFOLLOW);
     } else {
-      status = ::lstat(walked.c_str(), &metadata);
+      status = ::lstat(path.c_str(), &metadata);
     }
+    const int error = errno;
+    if (!leaf) path[name_end] = '/';
     if (status != 0) {
       // Below a name that does not exist (or is no folder) no link can lie; any other failure
       // leaves unknown whether one does.
-      if (errno == ENOENT || errno == ENOTDIR) break;
+      if (error == ENOENT || error == ENOTDIR) break;
       return refuse();
     }
     if (S_ISLNK(metadata.st_mode)) {
       walk.throughLink = true;
       break;
     }
-    if (i + 1 == count) {
+    if (leaf) {
       walk.leafIsRegular = S_ISREG(metadata.st_mode);
       walk.leafSize = static_cast<std::uint64_t>(metadata.st_size);
       walk.leafReached = true;
     } else if (S_ISDIR(metadata.st_mode)) {
-      remember_real_folder(walked.substr(below), metadata);
+      remember_real_folder(path.substr(below, name_end - below), metadata);
     }
+    name_start = name_end + 1;
   }
-  walk.joined = fs::path(std::move(joined));
+  walk.path = std::move(path);
   if (walk.throughLink) {
     const auto real_root = real_location(root_);
-    const auto real_path = real_location(walk.joined);
+    const auto real_path = real_location(fs::path(walk.path));
     if (!real_root || !real_path || real_root->size() > real_path->size() ||
         !std::equal(real_root->begin(), real_root->end(), real_path->begin())) {
       return refuse();
@@ -310,7 +315,7 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
 std::expected<fs::path, std::string> ProjectPathResolver::resolve(std::string_view relative) const {
   auto walked = walk(relative);
   if (!walked) return std::unexpected(walked.error());
-  return std::move(walked->joined);
+  return fs::path(std::move(walked->path));
 }
 
 std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
@@ -324,7 +329,7 @@ std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::re
   }
   if (!walked->throughLink) return std::optional<std::uint64_t>{};
   struct stat metadata {};
-  if (::stat(walked->joined.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
+  if (::stat(walked->path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
     return std::optional<std::uint64_t>{};
   }
   return std::optional<std::uint64_t>{static_cast<std::uint64_t>(metadata.st_size)};
@@ -339,17 +344,16 @@ std::optional<ProjectPathResolver::NameInFolder> ProjectPathResolver::name_in_kn
   if (root_fd_ < 0) return std::nullopt;
   auto joined = join(relative);
   if (!joined) return std::nullopt;
-  const std::size_t count = joined->ends.size();
-  const std::size_t below = joined->rootSize;
-  if (count <= root_names_.size()) return std::nullopt;
+  const std::string& path = joined->path;
+  const std::size_t below = joined->below;
+  if (joined->names == 0) return std::nullopt;
   // With the folder known to be real, a link could only be the last name.
-  if (count == root_names_.size() + 1) return NameInFolder{root_fd_, joined->path.substr(below)};
-  const std::size_t folder_end = joined->ends[count - 2];
-  const auto folder =
-      known_real_folder(std::string_view(joined->path).substr(below, folder_end - below));
+  if (joined->names == 1) return NameInFolder{root_fd_, path.substr(below)};
+  const std::size_t folder_end = path.rfind('/');
+  const auto folder = known_real_folder(std::string_view(path).substr(below, folder_end - below));
   if (!folder) return std::nullopt;
-  if (*folder >= 0) return NameInFolder{*folder, joined->path.substr(folder_end + 1)};
-  return NameInFolder{root_fd_, joined->path.substr(below)};
+  if (*folder >= 0) return NameInFolder{*folder, path.substr(folder_end + 1)};
+  return NameInFolder{root_fd_, path.substr(below)};
 }
 
 std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_only(
@@ -363,7 +367,7 @@ std::expected<OpenedProjectFile, std::string> ProjectPathResolver::open_read_onl
   }
   auto walked = walk(relative);
   if (!walked) return std::unexpected(walked.error());
-  const int fd = ::open(walked->joined.c_str(), flags);
+  const int fd = ::open(walked->path.c_str(), flags);
   return OpenedProjectFile(fd, fd < 0 ? errno : 0);
 }
 

@@ -125,17 +125,18 @@ class ProjectPathResolver {
   struct WithoutRootHandle {};
   ProjectPathResolver(std::filesystem::path root, WithoutRootHandle);
 
-  // The names below the root after lexical resolution, joined with "/", and the whole path; the
-  // refusal when a ".." climbs above the root or the text is rooted.
+  // The whole path: the root's text, then the names below the root after lexical resolution,
+  // joined with "/"; the refusal when a ".." climbs above the root or the text is rooted. Names
+  // hold no "/", so the separators after `below` end them.
   struct Joined {
     std::string path;
-    std::size_t rootSize = 0;       // where the names below the root start in path
-    std::vector<std::size_t> ends;  // the end of each name in path
+    std::size_t below = 0;  // where the names below the root start in path, when there are any
+    std::size_t names = 0;  // how many there are
   };
   std::expected<Joined, std::string> join(std::string_view relative) const;
 
   struct Walk {
-    std::filesystem::path joined;
+    std::string path;
     bool throughLink = false;
     // The leaf's own lstat, when the walk reached it and it is no link.
     bool leafReached = false;
@@ -172,6 +173,9 @@ class ProjectPathResolver {
   // The root's components after lexical resolution, and whether it starts at "/".
   std::vector<std::string> root_names_;
   bool root_absolute_ = false;
+  // The root's components joined with "/" (after a "/" when it starts there): every path this
+  // resolver gives starts with it.
+  std::string root_text_;
   mutable std::shared_mutex lock_;
   // The folders known to be real, by their names below the root, each with the descriptor that
   // holds it open (O_PATH) once asked for (see MAX_HELD_FOLDERS).

@@ -178,6 +178,14 @@ TEST(ResolveProjectPath, JoinsInsideTheProjectAndRefusesEveryWayOut) {
       {lexical, "", lexical},
       {"rel/Proj", "Metadata/a.xml", "rel/Proj/Metadata/a.xml"},
       {"rel/Proj", "../x", refused},
+      {"rel/Proj", "a/b/../../c/./d", "rel/Proj/c/d"},
+      // roots with no name of their own
+      {"/", "missing-top/x/../y.xml", "/missing-top/y.xml"},
+      {"/", "missing-top/..", "/"},
+      {"/", "..", refused},
+      {".", "Metadata/a.xml", "Metadata/a.xml"},
+      {".", "a/..", ""},
+      {".", "../x", refused},
       // names are bytes
       {project, "Assets/" + not_utf8, project / "Assets" / not_utf8},
       {project, not_utf8 + "/../..", refused},
