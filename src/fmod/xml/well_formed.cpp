@@ -2,9 +2,13 @@
 
 #include <libxml/parser.h>
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace tolvaric::fmod {
 
@@ -76,9 +80,272 @@ class SharedContext {
   std::size_t judged_bytes_ = 0;
 };
 
+// Reads a document of the plain form FMOD Studio saves, byte by byte: any construct outside that
+// form ends the reading with "not plain", and the parser then judges the text.
+class PlainDocument {
+ public:
+  explicit PlainDocument(std::string_view text) : text_(text) {}
+
+  bool read() {
+    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (text_.size() > PLAIN_MOST_BYTES || !text_.starts_with(declaration)) return false;
+    pos_ = declaration.size();
+    skip_space();
+    if (!element()) return false;
+    skip_space();
+    return pos_ == text_.size();
+  }
+
+ private:
+  static constexpr std::size_t PLAIN_MOST_BYTES = std::size_t{1} << 20;
+  static constexpr std::size_t MOST_DEPTH = 64;
+  static constexpr std::size_t MOST_NAME = 1000;
+  static constexpr std::size_t MOST_ATTRIBUTES = 16;
+
+  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool is_name_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+  static bool is_name_char(char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  }
+
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  // The bytes from pos_ on for which `take` holds are passed over. The loops keep their place in
+  // a local: a store to the member could alias the text's bytes for the compiler.
+  template <typename Take>
+  void skip_while(Take&& take) {
+    std::size_t at = pos_;
+    const std::size_t size = text_.size();
+    const char* const bytes = text_.data();
+    while (at < size && take(bytes[at]))
+      ++at;
+    pos_ = at;
+  }
+
+  // Returns whether any white space was skipped.
+  bool skip_space() {
+    const std::size_t start = pos_;
+    skip_while(is_space);
+    return pos_ != start;
+  }
+
+  // An ASCII name without ":" (the parser's namespace handling never comes into it).
+  std::optional<std::string_view> name() {
+    const std::size_t start = pos_;
+    if (at_end() || !is_name_start(peek())) return std::nullopt;
+    skip_while(is_name_char);
+    if (pos_ - start > MOST_NAME) return std::nullopt;
+    return text_.substr(start, pos_ - start);
+  }
+
+  // One of the five entities every document has, just after its "&".
+  bool entity() {
+    for (const std::string_view known : {"amp;", "lt;", "gt;", "quot;", "apos;"}) {
+      if (text_.substr(pos_).starts_with(known)) {
+        pos_ += known.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // One character of text that XML allows (a tab, a line break or from U+0020 on, but U+FFFE and
+  // U+FFFF), as valid UTF-8.
+  bool character() {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+      if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') return false;
+      ++pos_;
+      return true;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (pos_ + length > text_.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((byte(i) & 0xC0) != 0x80) return false;
+      code = (code << 6) | (byte(i) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code == 0xFFFE || code == 0xFFFF) return false;
+    pos_ += length;
+    return true;
+  }
+
+  // Whether the byte is an ASCII character that text and attribute values take as it is: from
+  // U+0020 on, a tab or a line break, but for the bytes these readers look at.
+  static bool plain_byte(unsigned char c) {
+    static const std::array<bool, 256> plain = [] {
+      std::array<bool, 256> table{};
+      for (int b = 0x20; b < 0x80; ++b)
+        table[b] = true;
+      for (const char special : {'<', '&', '>', '"', '\''})
+        table[static_cast<unsigned char>(special)] = false;
+      table['\t'] = table['\n'] = table['\r'] = true;
+      return table;
+    }();
+    return plain[c];
+  }
+
+  void skip_plain_bytes() {
+    skip_while([](char c) { return plain_byte(static_cast<unsigned char>(c)); });
+  }
+
+  // A quoted attribute value: characters, the five entities, no "<".
+  bool attribute_value() {
+    if (at_end() || (peek() != '"' && peek() != '\'')) return false;
+    const char quote = peek();
+    ++pos_;
+    while (true) {
+      skip_plain_bytes();
+      if (at_end()) return false;
+      const char c = peek();
+      if (c == quote) {
+        ++pos_;
+        return true;
+      }
+      if (c == '<') return false;
+      if (c == '&') {
+        ++pos_;
+        if (!entity()) return false;
+        continue;
+      }
+      if (!character()) return false;
+    }
+  }
+
+  // Names beginning with "xml" in any case are reserved; the parser gives some of them meaning.
+  static bool reserved(std::string_view name) {
+    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    return name.size() >= 3 && lower(name[0]) == 'x' && lower(name[1]) == 'm' &&
+           lower(name[2]) == 'l';
+  }
+
+  // The tag after "<": its name, its attributes (each name once), then ">" or "/>"; no name of
+  // the "xml" family. Sets `empty` for "/>".
+  std::optional<std::string_view> start_tag(bool& empty) {
+    const std::optional<std::string_view> tag = name();
+    if (!tag || reserved(*tag)) return std::nullopt;
+    // Left unset but for the names seen so far.
+    struct Seen {
+      std::size_t at;
+      std::size_t size;
+    };
+    Seen attributes[MOST_ATTRIBUTES];
+    std::size_t count = 0;
+    while (true) {
+      const bool spaced = skip_space();
+      if (at_end()) return std::nullopt;
+      if (peek() == '>') {
+        ++pos_;
+        empty = false;
+        return tag;
+      }
+      if (peek() == '/') {
+        if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '>') return std::nullopt;
+        pos_ += 2;
+        empty = true;
+        return tag;
+      }
+      if (!spaced || count == MOST_ATTRIBUTES) return std::nullopt;
+      const std::optional<std::string_view> attribute = name();
+      if (!attribute || reserved(*attribute)) return std::nullopt;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (text_.substr(attributes[i].at, attributes[i].size) == *attribute) return std::nullopt;
+      }
+      attributes[count++] = {static_cast<std::size_t>(attribute->data() - text_.data()),
+                             attribute->size()};
+      skip_space();
+      if (at_end() || peek() != '=') return std::nullopt;
+      ++pos_;
+      skip_space();
+      if (!attribute_value()) return std::nullopt;
+    }
+  }
+
+  // The root element and everything in it, with a stack of the open elements' names.
+  bool element() {
+    std::vector<std::string_view> open;
+    if (at_end() || peek() != '<') return false;
+    while (true) {
+      // At a "<".
+      ++pos_;
+      if (at_end()) return false;
+      if (peek() == '/') {
+        ++pos_;
+        const std::optional<std::string_view> closed = name();
+        if (!closed || open.empty() || *closed != open.back()) return false;
+        skip_space();
+        if (at_end() || peek() != '>') return false;
+        ++pos_;
+        open.pop_back();
+        if (open.empty()) return true;
+      } else {
+        bool empty = false;
+        const std::optional<std::string_view> tag = start_tag(empty);
+        if (!tag) return false;
+        if (empty) {
+          if (open.empty()) return true;
+        } else {
+          if (open.size() == MOST_DEPTH) return false;
+          open.push_back(*tag);
+        }
+      }
+      if (!text_until_tag()) return false;
+    }
+  }
+
+  // Character data up to the next "<": characters and the five entities, never "]]>".
+  bool text_until_tag() {
+    while (true) {
+      skip_plain_bytes();
+      if (at_end()) return false;
+      const char c = peek();
+      if (c == '<') return true;
+      if (c == '&') {
+        ++pos_;
+        if (!entity()) return false;
+        continue;
+      }
+      if (c == '>' && pos_ >= 2 && text_[pos_ - 1] == ']' && text_[pos_ - 2] == ']') return false;
+      if (!character()) return false;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
 
+bool is_plain_well_formed_xml(std::string_view text) {
+  return PlainDocument(text).read();
+}
+
 bool is_well_formed_xml(std::string_view text) {
+  // Files as FMOD Studio saves them need no parser; anything else gets the parser's verdict.
+  if (is_plain_well_formed_xml(text)) return true;
+  return is_well_formed_xml_by_parser(text);
+}
+
+bool is_well_formed_xml_by_parser(std::string_view text) {
   // The parser's global state must be set up once before threads use it.
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
