@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 
 bool is_safe_object_file_stem(std::string_view id) {
   if (id.empty() || id == ".") return false;
-  return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-         id.find("..") == std::string_view::npos;
+  // A plain loop: find_first_of looks each character up in the set with a call of its own.
+  const bool separator = std::ranges::any_of(
+      id, [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+  return !separator && id.find("..") == std::string_view::npos;
 }
 
 std::optional<fs::path> object_metadata_file(const fs::path& folder, std::string_view id) {
@@ -220,7 +222,9 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
   joined.below = root_text_.size() + (root_names_.empty() ? 0 : 1);
   std::string_view rest = relative;
   while (!rest.empty()) {
-    const std::size_t separator = rest.find_first_of("/\\");
+    const auto at = std::ranges::find_if(rest, [](char c) { return c == '/' || c == '\\'; });
+    const std::size_t separator =
+        at == rest.end() ? std::string_view::npos : static_cast<std::size_t>(at - rest.begin());
     const std::string_view name = rest.substr(0, separator);
     rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
     if (name.empty() || name == ".") continue;
