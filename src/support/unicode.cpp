@@ -64,6 +64,12 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
 
 }  // namespace
 
+std::optional<Utf8Char> decode_utf8_at(std::string_view bytes, std::size_t at) {
+  const Step st = next_sequence(bytes, at);
+  if (!st.valid) return std::nullopt;
+  return Utf8Char{st.code_point, st.length};
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -1,7 +1,9 @@
 #pragma once
 // Unicode text services over UTF-8 strings.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,14 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
+
+// The code point of the well-formed UTF-8 sequence that starts at bytes[at] (at < bytes.size()),
+// and its length in bytes; none when the sequence there is ill-formed.
+struct Utf8Char {
+  char32_t code_point;
+  std::size_t length;
+};
+std::optional<Utf8Char> decode_utf8_at(std::string_view bytes, std::size_t at);
 
 // A path's bytes as text, lossy (Linux file names are bytes, not necessarily UTF-8).
 std::string path_to_text_lossy(const std::filesystem::path& path);

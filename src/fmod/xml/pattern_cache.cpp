@@ -151,71 +151,79 @@ bool plain_block_name(std::string_view name) {
   });
 }
 
-}  // namespace
-
-// As in find_first_object_block, the openings match deterministically and a refused one is
-// refused by the expression too; the lazy body ends at the first closing tag after the opening.
-// Without such a closing tag no later opening can have one either.
-std::optional<std::string_view> find_first_relationship_block(std::string_view name,
-                                                              std::string_view text) {
-  if (!plain_block_name(name)) {
-    return find_first_whole_match(*relationship_block_regex(name), text);
-  }
-  constexpr std::string_view opening = "<relationship";
-  constexpr std::string_view closing = "</relationship>";
+// The first block of `expression()` (the expression of one kind and name) as a scan finds it:
+// `body_start(open)` accepts an opening at `open` and gives where its body starts, or refuses it
+// as the expression does; `block_end(body)` gives where the block that starts there ends, or none
+// when no closing follows (then no later opening has one either). As in find_first_object_block,
+// the openings match deterministically and a refused one is refused by the expression too; the
+// expression itself runs only for a block that is not valid UTF-8.
+template <typename BodyStart, typename BlockEnd, typename Expression>
+std::optional<std::string_view> first_scanned_block(std::string_view text, std::string_view opening,
+                                                    BodyStart&& body_start, BlockEnd&& block_end,
+                                                    Expression&& expression) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t open = text.find(opening, pos);
     if (open == std::string_view::npos) return std::nullopt;
-    const std::optional<std::size_t> body = match_relationship_opening(text, open, name);
+    const std::optional<std::size_t> body = body_start(open);
     if (!body) {
       pos = open + 1;
       continue;
     }
-    const std::size_t close = text.find(closing, *body);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view block = text.substr(open, close + closing.size() - open);
-    if (!is_valid_utf8(block)) {
-      return find_first_whole_match(*relationship_block_regex(name), text);
-    }
+    const std::optional<std::size_t> end = block_end(*body);
+    if (!end) return std::nullopt;
+    const std::string_view block = text.substr(open, *end - open);
+    if (!is_valid_utf8(block)) return find_first_whole_match(*expression(), text);
     return block;
   }
 }
 
-// The body runs from "<value>" to the first "</value>" that white space and "</property>"
-// follow; an opening with no such end has none after it either.
+}  // namespace
+
+// The lazy body ends at the first closing tag after the opening.
+std::optional<std::string_view> find_first_relationship_block(std::string_view name,
+                                                              std::string_view text) {
+  const auto expression = [name] { return relationship_block_regex(name); };
+  if (!plain_block_name(name)) return find_first_whole_match(*expression(), text);
+  constexpr std::string_view closing = "</relationship>";
+  return first_scanned_block(
+      text, "<relationship",
+      [&](std::size_t open) { return match_relationship_opening(text, open, name); },
+      [&](std::size_t body) -> std::optional<std::size_t> {
+        const std::size_t close = text.find(closing, body);
+        if (close == std::string_view::npos) return std::nullopt;
+        return close + closing.size();
+      },
+      expression);
+}
+
+// The body runs from "<value>" to the first "</value>" that white space and "</property>" follow.
 std::optional<std::string_view> find_first_property_block(std::string_view name,
                                                           std::string_view text) {
-  if (!plain_block_name(name)) return find_first_whole_match(*property_block_regex(name), text);
-  constexpr std::string_view opening = "<property";
+  const auto expression = [name] { return property_block_regex(name); };
+  if (!plain_block_name(name)) return find_first_whole_match(*expression(), text);
   constexpr std::string_view value_open = "<value>";
   constexpr std::string_view value_close = "</value>";
   constexpr std::string_view closing = "</property>";
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t open = text.find(opening, pos);
-    if (open == std::string_view::npos) return std::nullopt;
-    const std::optional<std::size_t> after = match_property_opening(text, open, name);
-    const std::size_t value = after ? skip_white_space(text, *after) : 0;
-    if (!after || !text.substr(value).starts_with(value_open)) {
-      pos = open + 1;
-      continue;
-    }
-    std::size_t search = value + value_open.size();
-    while (true) {
-      const std::size_t end_of_value = text.find(value_close, search);
-      if (end_of_value == std::string_view::npos) return std::nullopt;
-      const std::size_t end = skip_white_space(text, end_of_value + value_close.size());
-      if (text.substr(end).starts_with(closing)) {
-        const std::string_view block = text.substr(open, end + closing.size() - open);
-        if (!is_valid_utf8(block)) {
-          return find_first_whole_match(*property_block_regex(name), text);
+  return first_scanned_block(
+      text, "<property",
+      [&](std::size_t open) -> std::optional<std::size_t> {
+        const std::optional<std::size_t> after = match_property_opening(text, open, name);
+        if (!after) return std::nullopt;
+        const std::size_t value = skip_white_space(text, *after);
+        if (!text.substr(value).starts_with(value_open)) return std::nullopt;
+        return value + value_open.size();
+      },
+      [&](std::size_t body) -> std::optional<std::size_t> {
+        for (std::size_t search = body;;) {
+          const std::size_t end_of_value = text.find(value_close, search);
+          if (end_of_value == std::string_view::npos) return std::nullopt;
+          const std::size_t end = skip_white_space(text, end_of_value + value_close.size());
+          if (text.substr(end).starts_with(closing)) return end + closing.size();
+          search = end_of_value + 1;
         }
-        return block;
-      }
-      search = end_of_value + 1;
-    }
-  }
+      },
+      expression);
 }
 
 XmlPattern property_value_regex(std::string_view name) {

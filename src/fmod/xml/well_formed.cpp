@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/unicode.h"
+
 namespace tolvaric::fmod {
 
 namespace {
@@ -155,37 +157,15 @@ class PlainDocument {
   // One character of text that XML allows (a tab, a line break or from U+0020 on, but U+FFFE and
   // U+FFFF), as valid UTF-8.
   bool character() {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
-    const unsigned char lead = byte(0);
+    const auto lead = static_cast<unsigned char>(text_[pos_]);
     if (lead < 0x80) {
       if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') return false;
       ++pos_;
       return true;
     }
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (pos_ + length > text_.size()) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      if ((byte(i) & 0xC0) != 0x80) return false;
-      code = (code << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    if (code == 0xFFFE || code == 0xFFFF) return false;
-    pos_ += length;
+    const std::optional<Utf8Char> decoded = decode_utf8_at(text_, pos_);
+    if (!decoded || decoded->code_point == 0xFFFE || decoded->code_point == 0xFFFF) return false;
+    pos_ += decoded->length;
     return true;
   }
 
