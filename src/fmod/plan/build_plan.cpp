@@ -308,6 +308,15 @@ class PlanBuilder {
       }
       return probe_transplanted_events(batch, target_, donor_, donor_paths, target_paths, cancel_);
     };
+    // Room in the registry for every file the events can ask for, made once instead of each time
+    // it doubles.
+    std::size_t most_files = 0;
+    for (const std::string& path : transplant_events_) {
+      const EventRecord& donor_event = donor_.events.at(path);
+      most_files +=
+          1 + 2 * donor_event.directAudioAssets.size() + donor_event.directAudioRefs.size();
+    }
+    context_.operations.reserve(context_.operations.size() + most_files);
     ProbedBatch probed;
     std::size_t next = 0;
     // Declared last: an early return waits for the batch in flight before what it reads goes.
@@ -316,12 +325,6 @@ class PlanBuilder {
       if (at % EVENT_PROBE_BATCH == 0) {
         probed = at == 0 ? probe_batch(0) : ahead.get();
         next = 0;
-        // Room for every file of the batch at once, instead of a rehash of the registry each
-        // time it doubles.
-        std::size_t files = 0;
-        for (const auto& batch_files : probed)
-          files += batch_files ? batch_files->size() : 0;
-        context_.operations.reserve(context_.operations.size() + files);
         if (at + EVENT_PROBE_BATCH < transplant_events_.size()) {
           ahead = std::async(std::launch::async, probe_batch, at + EVENT_PROBE_BATCH);
         }

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -41,8 +44,15 @@ struct OperationRequest {
   std::optional<bool> eventXmlPatch;
 };
 
+// The registry's operations in the order they were first added. Their values stand in one vector,
+// not a node each: a plan adds tens of thousands of them on one thread, and none is ever removed.
+using OperationRegistry =
+    tsl::ordered_map<std::string, PlanOperation, std::hash<std::string>, std::equal_to<std::string>,
+                     std::allocator<std::pair<std::string, PlanOperation>>,
+                     std::vector<std::pair<std::string, PlanOperation>>>;
+
 struct PlanBuildContext {
-  OrderedMap<std::string, PlanOperation> operations;
+  OperationRegistry operations;
   std::uint64_t destinationConflicts = 0;
   std::filesystem::path targetRoot;
   std::vector<SkippedItem> skipped;
