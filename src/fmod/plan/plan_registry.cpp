@@ -10,24 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the path's names are all plain (none empty, "." or ".."), as normalize_joined_path
-// gives them back unchanged.
-bool has_plain_names(std::string_view path) {
-  while (true) {
-    const std::size_t separator = path.find('/');
-    const std::string_view name = path.substr(0, separator);
-    if (name.empty() || name == "." || name == "..") return false;
-    if (separator == std::string_view::npos) return true;
-    path.remove_prefix(separator + 1);
-  }
-}
-
 // The key resolves "." and ".." so that two spellings of one file share one entry; a key that
 // would climb out of the project is refused by resolve_project_path when it is probed.
 std::string destination_key(std::string_view destination) {
   std::string normalized = normalize_relative_path(destination);
   // Most destinations are spelled plainly already.
-  if (has_plain_names(normalized)) return normalized;
+  if (is_plain_relative_path(normalized)) return normalized;
   std::string key = normalize_joined_path({normalized});
   if (key == "." || key.starts_with("../") || key == "..") key = normalized;
   return key;

@@ -23,6 +23,18 @@ bool is_safe_object_file_stem(std::string_view id) {
   return !separator && id.find("..") == std::string_view::npos;
 }
 
+bool is_plain_relative_path(std::string_view relative) {
+  while (true) {
+    const std::size_t separator = relative.find('/');
+    const std::string_view name = relative.substr(0, separator);
+    if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string_view::npos) {
+      return false;
+    }
+    if (separator == std::string_view::npos) return true;
+    relative.remove_prefix(separator + 1);
+  }
+}
+
 std::optional<fs::path> object_metadata_file(const fs::path& folder, std::string_view id) {
   if (!is_safe_object_file_stem(id)) return std::nullopt;
   std::string name(id);
@@ -322,8 +334,32 @@ std::expected<fs::path, std::string> ProjectPathResolver::resolve(std::string_vi
   return fs::path(std::move(walked->path));
 }
 
+std::optional<ProjectPathResolver::PlainLeaf> ProjectPathResolver::plain_leaf(
+    std::string_view relative) {
+  const std::size_t separator = relative.rfind('/');
+  if (separator == std::string_view::npos || !is_plain_relative_path(relative)) return std::nullopt;
+  return PlainLeaf{relative.substr(0, separator), relative.substr(separator + 1)};
+}
+
 std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
     std::string_view relative) const {
+  // A plain text whose folder is held open is looked up there by its last name, as the walk
+  // would look it up, without the path being put together; any answer but a plain one takes the
+  // walk.
+  if (const std::optional<PlainLeaf> leaf = plain_leaf(relative); leaf && root_fd_ >= 0) {
+    if (const std::optional<int> folder = known_real_folder(leaf->folder); folder && *folder >= 0) {
+      const std::string name(leaf->name);
+      struct stat metadata {};
+      if (::fstatat(*folder, name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISLNK(metadata.st_mode)) {
+          if (!S_ISREG(metadata.st_mode)) return std::optional<std::uint64_t>{};
+          return std::optional<std::uint64_t>{static_cast<std::uint64_t>(metadata.st_size)};
+        }
+      } else if (errno == ENOENT || errno == ENOTDIR) {
+        return std::optional<std::uint64_t>{};
+      }
+    }
+  }
   auto walked = walk(relative);
   if (!walked) return std::unexpected(walked.error());
   if (walked->leafReached) {
@@ -346,6 +382,13 @@ namespace tolvaric::fmod {
 std::optional<ProjectPathResolver::NameInFolder> ProjectPathResolver::name_in_known_folder(
     std::string_view relative) const {
   if (root_fd_ < 0) return std::nullopt;
+  // A plain text below the root is the names join would give.
+  if (const std::optional<PlainLeaf> leaf = plain_leaf(relative)) {
+    const auto folder = known_real_folder(leaf->folder);
+    if (!folder) return std::nullopt;
+    if (*folder >= 0) return NameInFolder{*folder, std::string(leaf->name)};
+    return NameInFolder{root_fd_, std::string(relative)};
+  }
   auto joined = join(relative);
   if (!joined) return std::nullopt;
   const std::string& path = joined->path;

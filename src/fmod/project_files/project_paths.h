@@ -28,6 +28,10 @@ inline constexpr std::string_view PATH_OUTSIDE_PROJECT = "Caminho fora do projet
 // puts an id into a file name asks this one test.
 bool is_safe_object_file_stem(std::string_view id);
 
+// Whether the relative text is plain: names joined by single "/", none of them empty, "." or
+// "..", and no "\". The resolver joins such a text to its root unchanged.
+bool is_plain_relative_path(std::string_view relative);
+
 // "<folder>/<id>.xml" when the id is safe, none otherwise.
 std::optional<std::filesystem::path> object_metadata_file(const std::filesystem::path& folder,
                                                           std::string_view id);
@@ -144,6 +148,13 @@ class ProjectPathResolver {
     std::uint64_t leafSize = 0;
   };
   std::expected<Walk, std::string> walk(std::string_view relative) const;
+  // For a plain text of two names at least: the folder below the root that holds its last name
+  // (the text up to its last "/") and that name.
+  struct PlainLeaf {
+    std::string_view folder;
+    std::string_view name;
+  };
+  static std::optional<PlainLeaf> plain_leaf(std::string_view relative);
   // Whether the folder (its names below the root, joined with "/") is known to be real, and the
   // descriptor it is held open by (-1 when it is not held). A folder is opened the first time it
   // is asked for here, so that a resolver made for one lookup opens none, while fewer than

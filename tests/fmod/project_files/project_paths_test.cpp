@@ -216,6 +216,20 @@ TEST(ResolveProjectPath, RefusesAPathBelowAFolderThatCannotBeSearched) {
   EXPECT_EQ(resolve_project_path(project, "Assets/other.wav"), project / "Assets/other.wav");
 }
 
+TEST(PlainRelativePath, OnlyNamesJoinedBySingleSlashes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a", true},        {"Metadata/Event/{e}.xml", true},
+      {"a/.b/c..", true}, {"", false},
+      {"/a", false},      {"a/", false},
+      {"a//b", false},    {"./a", false},
+      {"a/./b", false},   {"a/..", false},
+      {"../a", false},    {"a\\b", false},
+      {".", false},       {"..", false},
+  };
+  for (const auto& [text, plain] : cases)
+    EXPECT_EQ(is_plain_relative_path(text), plain) << text;
+}
+
 TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembered) {
   TempDir dir;
   const fs::path root = dir / "Proj";
@@ -259,7 +273,8 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"", true, std::nullopt},
   };
   const ProjectPathResolver resolver(root);
-  for (int round = 0; round < 2; ++round) {
+  // By the last round every folder on the way is held open.
+  for (int round = 0; round < 3; ++round) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round));
       const auto expected = resolve_project_path(root, c.relative);
