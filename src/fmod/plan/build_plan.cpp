@@ -360,11 +360,11 @@ class PlanBuilder {
         ProbedEventFile& file = (*files)[i];
         if (!file.operation) return Failure(file.operation.error());
         if (*file.operation) {
-          if (auto added = add_plan_operation(context_, std::move(**file.operation),
-                                              std::move(file.destination));
-              !added) {
-            return Failure(added.error());
-          }
+          auto added = file.made ? add_plan_operation(context_, std::move(file.destination.key),
+                                                      std::move(*file.made))
+                                 : add_plan_operation(context_, std::move(**file.operation),
+                                                      std::move(file.destination));
+          if (!added) return Failure(added.error());
         }
         // The event file comes first; what the event's objects need follows it, before its audio.
         if (i == 0) {

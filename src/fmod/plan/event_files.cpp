@@ -82,11 +82,19 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
               source_file_candidate(donor_paths, request.sourceRelativePath, request.sourceKind);
           DestinationProbe destination =
               probe_destination(target_paths, request.destinationRelativePath);
-          ProbedEventFile file{std::optional<OperationRequest>{}, std::move(destination)};
+          ProbedEventFile file{std::optional<OperationRequest>{}, std::move(destination),
+                               std::nullopt};
           if (!source) {
             file.operation = std::unexpected(std::move(source.error()));
           } else if (*source) {
-            file.operation = event_file_operation_request(request, path, **source);
+            OperationRequest made = event_file_operation_request(request, path, **source);
+            if (file.destination.state) {
+              file.made = new_plan_operation(std::move(made), file.destination.key,
+                                             *file.destination.state);
+              file.operation = std::optional<OperationRequest>(OperationRequest{});
+            } else {
+              file.operation = std::move(made);
+            }
           }
           probed.push_back(std::move(file));
         }

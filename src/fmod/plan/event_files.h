@@ -41,6 +41,9 @@ struct ProbedEventFile {
   // when it lies outside the donor project.
   std::expected<std::optional<OperationRequest>, std::string> operation;
   DestinationProbe destination;
+  // When the destination's probe holds no error: the request made into the operation the registry
+  // adds (new_plan_operation), also on the worker; the request above is then left empty.
+  std::optional<PlanOperation> made;
 };
 
 // For each event path (common to both inventories) its files, probed through the stage's

@@ -8,6 +8,27 @@
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 
+PlanOperation new_plan_operation(OperationRequest&& request, const std::string& key,
+                                 std::optional<std::uint64_t> size) {
+  PlanOperation operation;
+  operation.destinationExists = size.has_value();
+  operation.destinationRelativePath = key;
+  operation.destinationSize = size.value_or(0);
+  operation.eventXmlPatch = request.eventXmlPatch;
+  if (!request.eventPath.empty()) operation.eventPaths.push_back(std::move(request.eventPath));
+  operation.operationKind = request.operationKind;
+  operation.programmerKey = std::move(request.programmerKey);
+  operation.reason = std::move(request.reason);
+  operation.sourceKind = request.sourceKind;
+  operation.sourceRelativePath = std::move(request.sourceRelativePath);
+  operation.sourceSize = request.sourceSize;
+  operation.targetAudioTableId = std::move(request.targetAudioTableId);
+  operation.targetBank = std::move(request.targetBank);
+  operation.targetBankId = std::move(request.targetBankId);
+  operation.targetSourceDirectory = std::move(request.targetSourceDirectory);
+  return operation;
+}
+
 namespace {
 
 // The key resolves "." and ".." so that two spellings of one file share one entry; a key that
@@ -21,10 +42,22 @@ std::string destination_key(std::string_view destination) {
   return key;
 }
 
+// What a merge reads of a later request for a destination already keyed.
+struct MergedRequest {
+  const std::string& sourceRelativePath;
+  const std::string& eventPath;
+  const std::optional<std::string>& programmerKey;
+  const std::optional<std::string>& targetSourceDirectory;
+};
+
+MergedRequest merged_request(const OperationRequest& request) {
+  return {request.sourceRelativePath, request.eventPath, request.programmerKey,
+          request.targetSourceDirectory};
+}
+
 // Merges into the operation already keyed at the request's destination: true when merged, false
 // when refused as a conflict.
-bool merge_into(PlanBuildContext& context, PlanOperation& existing,
-                const OperationRequest& request) {
+bool merge_into(PlanBuildContext& context, PlanOperation& existing, const MergedRequest& request) {
   if (existing.sourceRelativePath != request.sourceRelativePath) {
     context.destinationConflicts += 1;
     context.skipped.push_back(
@@ -45,34 +78,7 @@ std::optional<bool> merge_into_existing(PlanBuildContext& context, const std::st
                                         const OperationRequest& request) {
   auto it = context.operations.find(key);
   if (it == context.operations.end()) return std::nullopt;
-  return merge_into(context, it.value(), request);
-}
-
-// A new operation made from the request, keyed at `key`, with what the target holds there.
-void fill_new(PlanOperation& operation, const std::string& key, OperationRequest&& request,
-              std::optional<std::uint64_t> size) {
-  operation.destinationExists = size.has_value();
-  operation.destinationRelativePath = key;
-  operation.destinationSize = size.value_or(0);
-  operation.eventXmlPatch = request.eventXmlPatch;
-  if (!request.eventPath.empty()) operation.eventPaths.push_back(std::move(request.eventPath));
-  operation.operationKind = request.operationKind;
-  operation.programmerKey = std::move(request.programmerKey);
-  operation.reason = std::move(request.reason);
-  operation.sourceKind = request.sourceKind;
-  operation.sourceRelativePath = std::move(request.sourceRelativePath);
-  operation.sourceSize = request.sourceSize;
-  operation.targetAudioTableId = std::move(request.targetAudioTableId);
-  operation.targetBank = std::move(request.targetBank);
-  operation.targetBankId = std::move(request.targetBankId);
-  operation.targetSourceDirectory = std::move(request.targetSourceDirectory);
-}
-
-void insert_new(PlanBuildContext& context, std::string key, OperationRequest&& request,
-                std::optional<std::uint64_t> size) {
-  PlanOperation operation;
-  fill_new(operation, key, std::move(request), size);
-  context.operations.emplace(std::move(key), std::move(operation));
+  return merge_into(context, it.value(), merged_request(request));
 }
 
 }  // namespace
@@ -117,7 +123,8 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
   if (auto merged = merge_into_existing(context, key, request)) return *merged;
   auto size = target.regular_file_size(key);
   if (!size) return std::unexpected(size.error());
-  insert_new(context, std::move(key), OperationRequest(request), *size);
+  PlanOperation made = new_plan_operation(OperationRequest(request), key, *size);
+  context.operations.emplace(std::move(key), std::move(made));
   return true;
 }
 
@@ -143,9 +150,24 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
   }
   // One look-up of the key, which either finds the entry to merge into or makes the new one.
   auto [entry, inserted] = context.operations.try_emplace(std::move(probe.key));
-  if (!inserted) return merge_into(context, entry.value(), request);
-  fill_new(entry.value(), entry->first, std::move(request), *probe.state);
+  if (!inserted) return merge_into(context, entry.value(), merged_request(request));
+  entry.value() = new_plan_operation(std::move(request), entry->first, *probe.state);
   return true;
+}
+
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context, std::string&& key,
+                                                    PlanOperation&& made) {
+  auto [entry, inserted] = context.operations.try_emplace(std::move(key));
+  if (inserted) {
+    entry.value() = std::move(made);
+    return true;
+  }
+  // The request's fields, as new_plan_operation put them into the operation.
+  static const std::string no_event_path;
+  const std::string& event_path = made.eventPaths.empty() ? no_event_path : made.eventPaths.front();
+  return merge_into(
+      context, entry.value(),
+      {made.sourceRelativePath, event_path, made.programmerKey, made.targetSourceDirectory});
 }
 
 }  // namespace tolvaric::fmod

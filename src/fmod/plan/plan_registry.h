@@ -104,4 +104,14 @@ std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     OperationRequest&& request,
                                                     DestinationProbe&& probe);
 
+// The operation the registry makes of a request whose destination's key is `key` and whose probe
+// found `size` there. Touches no registry, so stages may make operations on worker threads.
+PlanOperation new_plan_operation(OperationRequest&& request, const std::string& key,
+                                 std::optional<std::uint64_t> size);
+
+// add_plan_operation for a request already made into `made` by new_plan_operation with `key`:
+// the same entry, merge or conflict.
+std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context, std::string&& key,
+                                                    PlanOperation&& made);
+
 }  // namespace tolvaric::fmod

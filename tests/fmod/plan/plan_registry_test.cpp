@@ -204,24 +204,39 @@ TEST(AddPlanOperation, ARequestHandedOverGivesTheSameRegistry) {
   requests[1].targetSourceDirectory = "dir";
   requests[1].eventXmlPatch = true;
   requests[3].programmerKey = "conflicting key";
+  requests[3].targetSourceDirectory = "conflicting dir";
   PlanBuildContext copied;
   copied.targetRoot = dir / "Proj";
   PlanBuildContext moved = copied;
+  // The third way: each request whose probe holds no error made into its operation first, as the
+  // event stage does on its workers.
+  PlanBuildContext made = copied;
   const ProjectPathResolver target(copied.targetRoot);
   for (const OperationRequest& r : requests) {
     SCOPED_TRACE(r.destinationRelativePath);
     const DestinationProbe probe = probe_destination(target, r.destinationRelativePath);
     const auto expected = add_plan_operation(copied, r, probe);
     EXPECT_EQ(add_plan_operation(moved, OperationRequest(r), DestinationProbe(probe)), expected);
+    if (probe.state) {
+      std::string key = probe.key;
+      PlanOperation operation = new_plan_operation(OperationRequest(r), key, *probe.state);
+      EXPECT_EQ(add_plan_operation(made, std::move(key), std::move(operation)), expected);
+    } else {
+      EXPECT_EQ(add_plan_operation(made, OperationRequest(r), DestinationProbe(probe)), expected);
+    }
   }
-  expect_same_registry(moved, copied, 2);
-  const PlanOperation& added = moved.operations.at("Assets/new.wav");
-  EXPECT_EQ(added.programmerKey, "key");
-  EXPECT_EQ(added.targetSourceDirectory, "dir");
-  EXPECT_EQ(added.reason, "why");
-  EXPECT_EQ(added.eventPaths, (std::vector<std::string>{"E1", "E5"}));
-  ASSERT_EQ(moved.skipped.size(), 1u);
-  EXPECT_EQ(moved.skipped[0].programmerKey, "conflicting key");
+  for (const PlanBuildContext* registry : {&moved, &made}) {
+    expect_same_registry(*registry, copied, 2);
+    const PlanOperation& added = registry->operations.at("Assets/new.wav");
+    EXPECT_EQ(added.programmerKey, "key");
+    EXPECT_EQ(added.targetSourceDirectory, "dir");
+    EXPECT_EQ(added.reason, "why");
+    EXPECT_EQ(added.eventPaths, (std::vector<std::string>{"E1", "E5"}));
+    ASSERT_EQ(registry->skipped.size(), 1u);
+    EXPECT_EQ(registry->skipped[0].programmerKey, "conflicting key");
+    EXPECT_EQ(registry->skipped[0].targetSourceDirectory, "conflicting dir");
+    EXPECT_EQ(registry->skipped[0].eventPath, "E3");
+  }
 }
 
 // A stage that keeps one resolver for its run remembers the folders it has walked; its registry
