@@ -69,4 +69,41 @@ auto map_item_runs(std::size_t count, std::size_t min_run, const PoolProgress& p
   return results;
 }
 
+// Sorts `items` by `less` as std::sort does when no two items are equivalent (with equivalent
+// items, their order among themselves may differ): a run of at least `min_run` items per worker is
+// sorted on the pool, and neighbouring runs are then merged, the merges of each round side by side.
+template <class T, class Less>
+void sort_on_pool(std::vector<T>& items, std::size_t workers, std::size_t min_run, Less less) {
+  const auto at = [&items](std::size_t i) {
+    return items.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  std::vector<ItemRun> runs = item_runs(items.size(), workers, min_run, 1);
+  map_runs(runs, [&](const ItemRun& run) {
+    std::sort(at(run.begin), at(run.end), less);
+    return true;
+  });
+  while (runs.size() > 1) {
+    std::vector<ItemRun> merged;
+    std::vector<std::size_t> middles;
+    for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+      merged.push_back(ItemRun{runs[k].begin, runs[k + 1].end});
+      middles.push_back(runs[k + 1].begin);
+    }
+    const auto merge = [&](std::size_t m) {
+      std::inplace_merge(at(merged[m].begin), at(middles[m]), at(merged[m].end), less);
+      return true;
+    };
+    if (merged.size() == 1) {
+      merge(0);
+    } else {
+      std::vector<std::size_t> indexes(merged.size());
+      for (std::size_t m = 0; m < indexes.size(); ++m)
+        indexes[m] = m;
+      parallel_map(indexes, workers, {}, merge);
+    }
+    if (runs.size() % 2 == 1) merged.push_back(runs.back());
+    runs = std::move(merged);
+  }
+}
+
 }  // namespace tolvaric::fmod

@@ -1,6 +1,7 @@
 #include "fmod/analyze/metadata_readers.h"
 
 #include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/file_times.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <numeric>
 
 namespace tolvaric::fmod {
 
@@ -137,6 +139,57 @@ std::string_view direct_ref_status(const std::string& id,
   }
   if (cache_stems.contains(id)) return REF_CACHE_PDC_ONLY;
   return REF_MISSING_METADATA_AND_CACHE;
+}
+
+std::vector<std::string> unique_direct_refs(std::span<const EventFileRecord> records,
+                                            std::size_t shards) {
+  shards = std::max<std::size_t>(shards, 1);
+  std::size_t refCount = 0;
+  for (const EventFileRecord& record : records)
+    refCount += record.directRefs.size();
+
+  // A share's firsts, each with its place among all the references met.
+  struct First {
+    std::size_t place;
+    std::string id;
+  };
+  const auto keep_share = [&](std::size_t shard) {
+    std::vector<First> firsts;
+    std::unordered_set<std::string_view> seen;
+    const std::hash<std::string_view> hash;
+    std::size_t place = 0;
+    for (const EventFileRecord& record : records) {
+      for (const std::string& ref : record.directRefs) {
+        const std::size_t here = place++;
+        if (shards > 1 && hash(ref) % shards != shard) continue;
+        if (seen.insert(ref).second) firsts.push_back(First{here, ref});
+      }
+    }
+    return firsts;
+  };
+  std::vector<std::vector<First>> shares;
+  if (shards == 1) {
+    shares.push_back(keep_share(0));
+  } else {
+    std::vector<std::size_t> indexes(shards);
+    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+    shares = parallel_map(indexes, shards, {}, keep_share);
+  }
+
+  // A reference's firsts fall in one share only, so every place holds at most one.
+  std::vector<std::string*> byPlace(refCount, nullptr);
+  std::size_t uniqueCount = 0;
+  for (std::vector<First>& share : shares) {
+    uniqueCount += share.size();
+    for (First& first : share)
+      byPlace[first.place] = &first.id;
+  }
+  std::vector<std::string> unique;
+  unique.reserve(uniqueCount);
+  for (std::string* id : byPlace) {
+    if (id) unique.push_back(std::move(*id));
+  }
+  return unique;
 }
 
 }  // namespace tolvaric::fmod

@@ -39,6 +39,8 @@ constexpr std::uint64_t REFS_TICK = 100;
 constexpr std::size_t FILE_RUN = 16;
 // The fewest events one pool task takes where each event costs a few look-ups.
 constexpr std::size_t EVENT_RUN = 128;
+// The fewest references one worker sorts before the sorted runs are merged.
+constexpr std::size_t SORT_RUN = 2048;
 
 using Failure = std::unexpected<std::string>;
 
@@ -224,19 +226,11 @@ BuiltEvent build_event(EventFileRecord& record, const ReaderState& st) {
 void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
   const std::uint64_t total = st.eventRecordsRead.size();
   report_analysis_stage(reporter, STAGE_EVENTS, 0, total);
-  // A project holds a few hundred thousand references; the set views the list's own strings,
-  // which never move because the list is reserved for every reference up front.
-  std::size_t refCount = 0;
-  for (const EventFileRecord& record : st.eventRecordsRead)
-    refCount += record.directRefs.size();
-  st.uniqueRefs.reserve(refCount);
-  std::unordered_set<std::string_view> seenRefs;
-  seenRefs.reserve(refCount);
+  // A project holds a few hundred thousand references: they are told apart on the pool's workers,
+  // and kept in the order first met, the order in which the project's tally meets their grades.
+  st.uniqueRefs = unique_direct_refs(st.eventRecordsRead,
+                                     pool_workers(DEFAULT_POOL_WORKERS, processor_count()));
   for (const EventFileRecord& record : st.eventRecordsRead) {
-    for (const std::string& ref : record.directRefs) {
-      if (seenRefs.contains(ref)) continue;
-      seenRefs.insert(st.uniqueRefs.emplace_back(ref));
-    }
     for (const std::string& name : record.programmerNames)
       st.programmerNames.insert(name);
     st.summary.programmerSoundObjects += record.programmerSoundCount;
@@ -279,8 +273,9 @@ std::expected<void, std::string> check_references(ReaderState& st,
   sorted.reserve(st.uniqueRefs.size());
   for (const std::string& id : st.uniqueRefs)
     sorted.push_back(&id);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const std::string* a, const std::string* b) { return *a < *b; });
+  // The references are unique, so the pool's sort gives the one order.
+  sort_on_pool(sorted, pool_workers(DEFAULT_POOL_WORKERS, processor_count()), SORT_RUN,
+               [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
   auto assets = map_item_runs(

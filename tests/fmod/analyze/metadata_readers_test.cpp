@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace tolvaric::fmod {
 namespace {
 
@@ -187,6 +190,56 @@ TEST(DirectRefStatus, Table) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(direct_ref_status(c.id, assets, cache), c.expected) << c.id;
+}
+
+// The references once each, in the order first met: what one pass with a set gives.
+std::vector<std::string> first_met(const std::vector<EventFileRecord>& records) {
+  std::vector<std::string> unique;
+  std::set<std::string> seen;
+  for (const EventFileRecord& record : records) {
+    for (const std::string& ref : record.directRefs) {
+      if (seen.insert(ref).second) unique.push_back(ref);
+    }
+  }
+  return unique;
+}
+
+EventFileRecord record_with_refs(std::vector<std::string> refs) {
+  EventFileRecord record;
+  record.directRefs = std::move(refs);
+  return record;
+}
+
+TEST(UniqueDirectRefs, KeepsTheOrderFirstMetWhateverTheShares) {
+  std::mt19937 random(5);
+  // Many records drawing from 700 ids, short ids too (kept in the string itself, not on the heap).
+  std::vector<EventFileRecord> drawn;
+  for (int r = 0; r < 400; ++r) {
+    std::vector<std::string> refs;
+    const std::size_t count = random() % 12;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned id = random() % 700;
+      refs.push_back(id % 3 == 0 ? std::to_string(id)
+                                 : "{00000000-0000-0000-0000-" + std::to_string(100000 + id) + "}");
+    }
+    drawn.push_back(record_with_refs(std::move(refs)));
+  }
+  const std::vector<std::vector<EventFileRecord>> cases = {
+      {},
+      {record_with_refs({}), record_with_refs({})},
+      {record_with_refs({"{b}", "{a}", "{b}"}), record_with_refs({}),
+       record_with_refs({"{c}", "{a}", "{d}", "{c}"})},
+      {record_with_refs({"{same}", "{same}", "{same}"})},
+      drawn,
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<std::string> expected = first_met(cases[c]);
+    for (const std::size_t shards : {0, 1, 2, 3, 8, 16}) {
+      EXPECT_EQ(unique_direct_refs(cases[c], shards), expected)
+          << "case " << c << ", " << shards << " shares";
+    }
+  }
+  EXPECT_GT(first_met(drawn).size(), 600u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <random>
 
 namespace tolvaric::fmod {
 namespace {
@@ -429,6 +430,40 @@ TEST(ItemRuns, MappedResultsKeepItemOrderAndProgressCountsEveryItem) {
     ASSERT_EQ(results[i], std::to_string(i * 3)) << i;
   EXPECT_EQ(reports.load(), COUNT);
   EXPECT_EQ(highest.load(), COUNT);
+}
+
+TEST(SortOnPool, GivesTheOrderOfOneSortForEveryCutAndMerge) {
+  std::mt19937 random(11);
+  for (const std::size_t count : {0, 1, 2, 5, 100, 1000, 4097}) {
+    // Unique texts, where the order is the one order, and small numbers with many repeats.
+    std::vector<std::string> texts;
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < count; ++i) {
+      texts.push_back("{" + std::to_string(random()) + "-" + std::to_string(i) + "}");
+      numbers.push_back(static_cast<int>(random() % 17));
+    }
+    std::vector<std::string> sortedTexts = texts;
+    std::sort(sortedTexts.begin(), sortedTexts.end());
+    std::vector<int> sortedNumbers = numbers;
+    std::sort(sortedNumbers.begin(), sortedNumbers.end());
+    for (const std::size_t workers : {0, 1, 2, 3, 8}) {
+      for (const std::size_t minRun : {1, 7, 2048}) {
+        SCOPED_TRACE(::testing::Message()
+                     << count << " items, " << workers << " workers, runs of " << minRun);
+        std::vector<const std::string*> pointers;
+        for (const std::string& text : texts)
+          pointers.push_back(&text);
+        sort_on_pool(pointers, workers, minRun,
+                     [](const std::string* a, const std::string* b) { return *a < *b; });
+        ASSERT_EQ(pointers.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+          ASSERT_EQ(*pointers[i], sortedTexts[i]) << i;
+        std::vector<int> cut = numbers;
+        sort_on_pool(cut, workers, minRun, std::less<>());
+        EXPECT_EQ(cut, sortedNumbers);
+      }
+    }
+  }
 }
 
 }  // namespace
