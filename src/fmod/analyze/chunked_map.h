@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -97,8 +98,7 @@ void sort_on_pool(std::vector<T>& items, std::size_t workers, std::size_t min_ru
       merge(0);
     } else {
       std::vector<std::size_t> indexes(merged.size());
-      for (std::size_t m = 0; m < indexes.size(); ++m)
-        indexes[m] = m;
+      std::iota(indexes.begin(), indexes.end(), std::size_t{0});
       parallel_map(indexes, workers, {}, merge);
     }
     if (runs.size() % 2 == 1) merged.push_back(runs.back());

@@ -57,15 +57,15 @@ using CacheStemSet = std::unordered_set<std::string>;
 
 // The event file at `path`: nothing when it holds no Event object; CANCELLED_ERROR when the flag
 // is set; "path: error" when it cannot be read or its metadata cannot be had.
+std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
+    const std::filesystem::path& path, const std::filesystem::path& project_root,
+    const CancelFlag& cancel);
+
 // Every record's direct references once each, in the order they are first met across the records.
 // The references are split by hash value into `shards` shares, each kept apart on a worker of the
 // pool, and the shares' firsts are laid out again by where they were met; 0 counts as 1.
 std::vector<std::string> unique_direct_refs(std::span<const EventFileRecord> records,
                                             std::size_t shards);
-
-std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
-    const std::filesystem::path& path, const std::filesystem::path& project_root,
-    const CancelFlag& cancel);
 
 // The text of a metadata file, CANCELLED_ERROR, or "path: error".
 std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,

@@ -359,11 +359,13 @@ class PlanBuilder {
       for (std::size_t i = 0; i < files->size(); ++i) {
         ProbedEventFile& file = (*files)[i];
         if (!file.operation) return Failure(file.operation.error());
-        if (*file.operation) {
-          auto added = file.made ? add_plan_operation(context_, std::move(file.destination.key),
-                                                      std::move(*file.made))
-                                 : add_plan_operation(context_, std::move(**file.operation),
-                                                      std::move(file.destination));
+        if (file.made) {
+          auto added =
+              add_plan_operation(context_, std::move(file.destination.key), std::move(*file.made));
+          if (!added) return Failure(added.error());
+        } else if (*file.operation) {
+          auto added = add_plan_operation(context_, std::move(**file.operation),
+                                          std::move(file.destination));
           if (!added) return Failure(added.error());
         }
         // The event file comes first; what the event's objects need follows it, before its audio.

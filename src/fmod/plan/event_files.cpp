@@ -91,7 +91,6 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
             if (file.destination.state) {
               file.made = new_plan_operation(std::move(made), file.destination.key,
                                              *file.destination.state);
-              file.operation = std::optional<OperationRequest>(OperationRequest{});
             } else {
               file.operation = std::move(made);
             }

@@ -37,12 +37,13 @@ OperationRequest event_file_operation_request(const EventFileRequest& request,
                                               const SourceCandidate& source);
 
 struct ProbedEventFile {
-  // The request to add, made on the worker: none when the source is missing, the probe's error
-  // when it lies outside the donor project.
+  // The request to add, made on the worker: none when the source is missing or the request is
+  // already made into its operation below, the probe's error when it lies outside the donor
+  // project.
   std::expected<std::optional<OperationRequest>, std::string> operation;
   DestinationProbe destination;
-  // When the destination's probe holds no error: the request made into the operation the registry
-  // adds (new_plan_operation), also on the worker; the request above is then left empty.
+  // When the source exists and the destination's probe holds no error: the request made into the
+  // operation the registry adds (new_plan_operation), also on the worker.
   std::optional<PlanOperation> made;
 };
 
