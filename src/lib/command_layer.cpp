@@ -1,6 +1,7 @@
 #include "lib/command_layer.h"
 
 #include "fmod/studio_check/check_run.h"
+#include "lib/fault_log.h"
 #include "lib/layer_internal.h"
 
 #include <exception>
@@ -35,22 +36,14 @@ class OnceReply {
   std::shared_ptr<State> state_;
 };
 
-std::string fault_text(std::exception_ptr fault) {
-  try {
-    std::rethrow_exception(fault);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 void run_body(CommandLayer& layer, const CommandHandler& handler, const std::string& label,
               const std::string& name, const Json& args, const OnceReply& reply) {
   try {
     handler(CommandCall{layer, label, name, args}, reply.channel());
   } catch (...) {
-    reply.send(CommandReply::refusal(fault_text(std::current_exception())));
+    const std::string what = fault_description(std::current_exception());
+    log_internal_fault(name, what);
+    reply.send(CommandReply::refusal(what));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "fmod/mod/cancellation.h"
 #include "lib/envelope.h"
+#include "lib/fault_log.h"
 #include "lib/layer_internal.h"
 
 namespace tolvaric {
@@ -25,7 +26,8 @@ void emit_job_progress(const JobContext& context, fmod::Progress progress) {
     }
     event["projectPath"] = context.projectPath;
     text = event.dump();
-  } catch (const std::exception&) {
+  } catch (...) {
+    log_internal_fault("the progress event of " + context.label, std::current_exception());
     return;
   }
   if (context.host) (void)context.host->emit_to_all(PROGRESS_EVENT, text);
@@ -40,6 +42,7 @@ fmod::ProgressCallback job_progress_callback(JobContext context) {
 void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
                     std::string_view fallback) {
   CommandLayer::Impl& impl = layer.impl();
+  const std::string command = job.command;
   auto work = [&impl, job = std::move(job), reply, fallback = std::string(fallback)] {
     TolvaricState& state = impl.state;
     std::optional<std::string> text;
@@ -60,6 +63,7 @@ void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
           if (impl.options.hooks.job_started) impl.options.hooks.job_started(job.command);
           text = job.body(state);
         } catch (...) {
+          log_internal_fault(job.command, std::current_exception());
           text.reset();
         }
       }
@@ -71,6 +75,7 @@ void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
     }
   };
   if (!impl.blocking.spawn(std::move(work))) {
+    log_internal_fault(command, "no thread could be started for the job");
     reply(CommandReply::refusal(std::string(ENGINE_JOB_FAULT)));
   }
 }

@@ -3,7 +3,9 @@
 #include "common/test_support.h"
 #include "lib/arguments.h"
 #include "lib/fake_host.h"
+#include "lib/fault_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tolvaric::testing {
@@ -222,9 +224,33 @@ TEST(Registration, AddedCommandsAnswerAndABodyThatThrowsOrDropsItsChannelIsRefus
          reply(CommandReply::json("2"));
        }});
   EXPECT_EQ(driver.call("get_brand_overlay_active"), CommandReply::json("true"));
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(driver.call("explodes"), CommandReply::refusal("body fault"));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  // The refusal stays what it was, and the fault leaves its line with the command's name.
+  EXPECT_THAT(logged,
+              ::testing::MatchesRegex(
+                  "[0-9-]+T[0-9:.]+Z \\[tolvaric\\] internal fault in explodes: body fault\n"));
   EXPECT_EQ(driver.call("forgets"), CommandReply::refusal("Command ended without an answer"));
   EXPECT_EQ(driver.call("twice"), CommandReply::json("1"));
+}
+
+}  // namespace
+}  // namespace tolvaric::testing
+
+namespace tolvaric::testing {
+namespace {
+
+TEST(InternalFaultLine, KeepsOneLineAndCutsLongTexts) {
+  const std::string line = internal_fault_line("fmod_create_plan", "first\nsecond\rthird");
+  EXPECT_THAT(line, ::testing::EndsWith(
+                        " [tolvaric] internal fault in fmod_create_plan: first second third"));
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const std::string long_line = internal_fault_line("x", std::string(100000, 'a'));
+  EXPECT_LT(long_line.size(), 1000u);
+  EXPECT_EQ(fault_description(nullptr), "unknown error");
+  EXPECT_EQ(fault_description(std::make_exception_ptr(42)), "unknown error");
+  EXPECT_EQ(fault_description(std::make_exception_ptr(std::runtime_error("broken"))), "broken");
 }
 
 }  // namespace
