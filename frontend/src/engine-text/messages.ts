@@ -34,10 +34,30 @@ export interface EngineMessagePattern {
   key: string;
   param: string;
   translatesReferences: boolean;
+  /** Fills a second placeholder from a second group. */
+  secondParam?: string;
+  /** The first group is itself an engine message, shown translated. */
+  translatesMessage?: boolean;
 }
 
 /** Tried in order after the exact table; each captures one group that fills the key's placeholder. */
 export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
+  // First: the note follows any other message, which the patterns below would swallow whole.
+  {
+    pattern: /^([\s\S]+?) A pasta da copia ficou em: ([\s\S]+)$/,
+    key: "fmodMigration.engine.copyFolderLeft",
+    param: "error",
+    translatesReferences: false,
+    secondParam: "path",
+    translatesMessage: true,
+  },
+  {
+    pattern:
+      /^O projeto novo tem uma aplicacao direta interrompida\. Faca uma aplicacao direta nele para restaura-lo antes de copiar: ([\s\S]*)$/,
+    key: "fmodMigration.engine.copyOfInterruptedApply",
+    param: "path",
+    translatesReferences: false,
+  },
   { pattern: /^Caminho fora do projeto bloqueado: ([\s\S]*)$/, key: "fmodMigration.engine.pathBlocked", param: "path", translatesReferences: false },
   { pattern: /^FMOD Studio ([^\r\n]+) nao encontrado\.$/, key: "fmodMigration.engine.studioNotFound", param: "version", translatesReferences: false },
   { pattern: /^O FMOD Studio fechou sem terminar a verificacao\.\s*([\s\S]*)$/, key: "fmodMigration.engine.studioClosed", param: "detail", translatesReferences: false },
@@ -66,12 +86,15 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
 export function translateEngineMessage(t: Translate, message: unknown): string {
   const text = (message === undefined || message === null ? "" : String(message)).trim();
   if (Object.hasOwn(ENGINE_MESSAGE_KEYS, text)) return t(ENGINE_MESSAGE_KEYS[text]);
-  for (const { pattern, key, param, translatesReferences } of ENGINE_MESSAGE_PATTERNS) {
+  for (const { pattern, key, param, translatesReferences, secondParam, translatesMessage } of ENGINE_MESSAGE_PATTERNS) {
     const match = pattern.exec(text);
     if (!match) continue;
     const group = match[1].trim();
-    const value = translatesReferences ? translateReferenceList(t, group) : group;
-    return t(key, { [param]: value }).trim();
+    let value = translatesReferences ? translateReferenceList(t, group) : group;
+    if (translatesMessage) value = translateEngineMessage(t, group);
+    const params: Record<string, string> = { [param]: value };
+    if (secondParam) params[secondParam] = (match[2] ?? "").trim();
+    return t(key, params).trim();
   }
   return text;
 }

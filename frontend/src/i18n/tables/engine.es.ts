@@ -53,6 +53,9 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "No se encontró FMOD Studio {{version}}.",
   "fmodMigration.engine.studioClosed": "FMOD Studio se cerró antes de terminar la comprobación. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: el archivo ya existe.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "El proyecto nuevo tiene una aplicación directa interrumpida. Haz una aplicación directa en él para restaurarlo antes de copiar: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} La carpeta de la copia quedó en: {{path}}",
   "fmodMigration.error.studioCheck": "No se pudo comprobar la copia en FMOD Studio.",
   "fmodMigration.eventScope.changesSummary": "{{total}} eventos en el alcance, {{common}} cambiados por ti",
   "fmodMigration.notification.projectsLoaded": "Terminó la carga de los proyectos nuevo y antiguo.",

@@ -56,6 +56,9 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} が見つかりません。",
   "fmodMigration.engine.studioClosed": "チェックが終わる前に FMOD Studio が終了しました。{{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}：ファイルがすでに存在します。",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "新しいプロジェクトには中断された直接適用が残っています。コピーする前に、直接適用を実行して復元してください：{{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} コピーのフォルダーが残っています：{{path}}",
   "fmodMigration.error.studioCheck": "FMOD Studio でコピーをチェックできませんでした。",
   "fmodMigration.eventScope.changesSummary": "範囲内のイベント{{total}}件、うち{{common}}件は自分で変更したもの",
   "fmodMigration.notification.projectsLoaded": "新プロジェクトと旧プロジェクトの読み込みが完了しました。",

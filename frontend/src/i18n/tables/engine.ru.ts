@@ -54,6 +54,9 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} не найден.",
   "fmodMigration.engine.studioClosed": "FMOD Studio закрылся, не завершив проверку. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: файл уже существует.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "В новом проекте есть прерванное прямое применение. Перед копированием выполните в нём прямое применение, чтобы восстановить его: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} Папка копии осталась здесь: {{path}}",
   "fmodMigration.error.studioCheck": "Не удалось проверить копию в FMOD Studio.",
   "fmodMigration.eventScope.changesSummary": "Событий в области: {{total}}, из них изменены вами: {{common}}",
   "fmodMigration.notification.projectsLoaded": "Новый и старый проекты загружены.",

@@ -53,6 +53,9 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} não encontrado.",
   "fmodMigration.engine.studioClosed": "O FMOD Studio fechou sem terminar a verificação. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: o arquivo já existe.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "O projeto novo tem uma aplicação direta interrompida. Faça uma aplicação direta nele para restaurá-lo antes de copiar: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} A pasta da cópia ficou em: {{path}}",
   "fmodMigration.error.studioCheck": "Não foi possível verificar a cópia no FMOD Studio.",
   "fmodMigration.eventScope.changesSummary": "{{total}} eventos no escopo, {{common}} mudados por você",
   "fmodMigration.notification.projectsLoaded": "A leitura dos projetos novo e antigo foi concluída.",
@@ -176,6 +179,9 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} not found.",
   "fmodMigration.engine.studioClosed": "FMOD Studio closed before the check finished. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: the file already exists.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "The new project holds an interrupted direct apply. Run a direct apply on it to restore it before copying: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} The copy's folder was left at: {{path}}",
   "fmodMigration.error.studioCheck": "Could not check the copy in FMOD Studio.",
   "fmodMigration.eventScope.changesSummary": "{{total}} events in scope, {{common}} changed by you",
   "fmodMigration.notification.projectsLoaded": "The new and old projects have finished loading.",

@@ -54,6 +54,9 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "找不到 FMOD Studio {{version}}。",
   "fmodMigration.engine.studioClosed": "FMOD Studio 在检查完成前关闭了。{{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}：文件已存在。",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "新项目中有一次被中断的直接应用。复制前请先对它执行一次直接应用以恢复它：{{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} 副本文件夹留在：{{path}}",
   "fmodMigration.error.studioCheck": "无法在 FMOD Studio 中检查副本。",
   "fmodMigration.eventScope.changesSummary": "范围内共 {{total}} 个事件，其中 {{common}} 个由你更改过",
   "fmodMigration.notification.projectsLoaded": "新项目和旧项目已加载完成。",
