@@ -186,6 +186,7 @@ const PORTUGUESE_SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
   "fmodMigration.reference.preset": "FMOD's word for a preset, kept in Portuguese",
   "fmodMigration.baseline": "\"base\" is the Portuguese word as well",
   "fmodMigration.strategy.manual": "\"manual\" is the Portuguese word as well",
+  "fmodMigration.plan.metadata": "Portuguese keeps the English word \"metadata\"",
 };
 
 const ENGINE_TABLES: Readonly<Record<string, Dictionary>> = {
