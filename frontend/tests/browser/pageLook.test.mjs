@@ -194,3 +194,46 @@ describe("risk chips", () => {
     await page.close();
   });
 });
+
+describe("arrivals below the fold", () => {
+  // The page is scrolled back to its top while the engine works, so what arrives lands out of view.
+  const scrolledAway = (page) =>
+    page.evaluate(() => {
+      document.querySelector(".qv-mig-scroll").scrollTop = 0;
+    });
+  const inView = (page, selector) =>
+    page.waitForFunction((s) => {
+      const box = document.querySelector(s)?.getBoundingClientRect();
+      return box !== undefined && box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
+    }, selector, { timeout: 5000 });
+
+  for (const [name, reply, selector] of [
+    ["the result", undefined, '[data-testid="all-good"]'],
+    ["an error", { success: false, error: "Projeto novo e projeto antigo precisam ser pastas diferentes." }, '[data-operation="apply"] .qv-notice--error'],
+  ]) {
+    it(`brings ${name} into view when it arrives`, async () => {
+      const { page, assertClean } = await openMigration({
+        storage: { "kwelb.tolvaric.mode": "advanced" },
+        queues: {
+          fmod_analyze_project: loadSteps(),
+          fmod_compare_projects: [step(rec.compare)],
+          fmod_create_plan: [step(rec.plans.changes)],
+          fmod_apply_migration: [step(rec.apply.direct, { hold: true, holdAfter: 1, ...(reply ? { reply } : {}) })],
+        },
+      });
+      await fillAndLoad(page);
+      await page.waitForSelector('[data-action="analyze"]:not([disabled])');
+      await page.click('[data-action="analyze"]');
+      await page.waitForSelector('[data-testid="plan-section"]');
+      await page.click('[data-apply-mode="direct"]');
+      await page.click('[data-action="apply"]');
+      await page.waitForFunction(() => window.__fakeHostControl.holding > 0);
+      await scrolledAway(page);
+      await page.evaluate(() => window.__fakeHostControl.release());
+      await page.waitForSelector(selector);
+      await inView(page, selector);
+      await assertClean();
+      await page.close();
+    });
+  }
+});
