@@ -2,7 +2,7 @@
 // size: the event selection, running progress rows, the plan details with the risk chips, a plan
 // already applied directly with its result, the error screen and the intro. Nothing compares them.
 //
-//   node tests/browser/pageLookScreenshots.mjs [FOLDER]    (default: frontend/test-output/page-look)
+//   node tests/browser/pageLookScreenshots.mjs [FOLDER] [LANGUAGE...]    (default: frontend/test-output/page-look)
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { FRONTEND, openBrowser, openPage } from "./harness.mjs";
@@ -10,7 +10,7 @@ import { installMigrationHost } from "./migrationHost.js";
 
 const folder = resolve(process.argv[2] ?? join(FRONTEND, "test-output/page-look"));
 mkdirSync(folder, { recursive: true });
-const LANGUAGES = ["pt-BR", "en", "es", "ja", "zh-CN", "ru"];
+const LANGUAGES = process.argv.length > 3 ? process.argv.slice(3) : ["pt-BR", "en", "es", "ja", "zh-CN", "ru"];
 const rec = JSON.parse(readFileSync(new URL("./recordings/migration.json", import.meta.url), "utf8"));
 const P = rec.paths;
 const step = (recording, extra = {}) => ({ recording, ...extra });
