@@ -80,12 +80,7 @@ std::expected<PackageFile, std::string> Updater::download(const UpdateOffer& off
 }
 
 std::expected<void, std::string> Updater::install(const UpdateOffer&, PackageFile package) const {
-  std::expected<std::filesystem::path, std::string> program = std::unexpected(std::string());
-  {
-    const auto mapped = MappedFile::open(package.path());
-    if (!mapped) return std::unexpected(mapped.error());
-    program = replace_installed_tree(tree_, mapped->bytes());
-  }
+  const auto program = replace_installed_tree(tree_, package.path());
   package.remove();
   if (!program) return std::unexpected(program.error());
   if (config_.restart) return config_.restart(*program);
