@@ -79,7 +79,7 @@ std::expected<PackageFile, std::string> Updater::download(const UpdateOffer& off
   return std::move(*package);
 }
 
-std::expected<void, std::string> Updater::install(const UpdateOffer&, PackageFile package) const {
+std::expected<void, std::string> Updater::install(PackageFile package) const {
   const auto program = replace_installed_tree(tree_, package.path());
   package.remove();
   if (!program) return std::unexpected(program.error());

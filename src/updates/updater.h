@@ -75,7 +75,7 @@ class Updater {
 
   // Replaces the installed tree with the package and restarts into it. With the default restart
   // it returns only on failure. The package file is gone afterwards either way.
-  std::expected<void, std::string> install(const UpdateOffer& offer, PackageFile package) const;
+  std::expected<void, std::string> install(PackageFile package) const;
 
   const InstalledTree& installed_tree() const { return tree_; }
 
