@@ -583,15 +583,21 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-TEST_F(ApplyMigration, AFailedCopyApplyLeavesNoCopyAndNamesTheDonorFileThatFailed) {
-  const fs::path donor_file = pair_.donor / "Assets/sfx/shot_mod.wav";
-  const tolvaric::testing::UnreadableFile lock(donor_file);
-  if (!lock.locked()) GTEST_SKIP() << "this process reads files without read permission";
-  const auto result = run(request(), cache());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), donor_file.string() + ": Permission denied");
-  // Neither a half copy under the stamped name nor the working folder stays.
-  EXPECT_THAT(names_in(dir_ / "out"), IsEmpty());
+TEST_F(ApplyMigration, AFailedCopyApplyLeavesNoCopyAndNamesTheFileThatFailed) {
+  // A file the copy of the new project cannot read fails the copy stage; a donor file the apply
+  // cannot read fails the files stage, after the copy was made.
+  write_file(pair_.target / "Assets/extra/locked.wav", "the new project's");
+  for (const fs::path& locked :
+       {pair_.target / "Assets/extra/locked.wav", pair_.donor / "Assets/sfx/shot_mod.wav"}) {
+    SCOPED_TRACE(locked.string());
+    const tolvaric::testing::UnreadableFile lock(locked);
+    if (!lock.locked()) GTEST_SKIP() << "this process reads files without read permission";
+    const auto result = run(request(), cache());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), locked.string() + ": Permission denied");
+    // Neither a half copy under the stamped name nor the working folder stays.
+    EXPECT_THAT(names_in(dir_ / "out"), IsEmpty());
+  }
 }
 
 TEST_F(ApplyMigration, TheNextCopyApplyRemovesOnlyTheProgramsLeftOverWorkingFolders) {
