@@ -80,12 +80,13 @@ void CommandLayer::dispatch_command(std::string_view window_label, std::string_v
   }
   Json args = Json::object();
   if (!args_json_text.empty()) {
-    try {
-      args = Json::parse(args_json_text);
-    } catch (const std::exception& error) {
-      once.send(CommandReply::refusal(error.what()));
+    auto read = parse_json_within_depth(args_json_text, MAX_ARGS_DEPTH);
+    if (!read) {
+      once.send(CommandReply::refusal(read.error().tooDeep ? std::string(ARGS_TOO_DEEP)
+                                                           : read.error().reason));
       return;
     }
+    args = std::move(*read);
   }
   if (args.is_null()) args = Json::object();
   if (definition.runs == CommandRuns::Inline) {

@@ -77,7 +77,8 @@ class CommandLayer {
   CommandLayer& operator=(const CommandLayer&) = delete;
 
   // The handler of every page call. Unknown names are refused with "Command <name> not found";
-  // args_json_text is the argument object's JSON text (empty text: no arguments).
+  // args_json_text is the argument object's JSON text (empty text: no arguments); arguments nested
+  // deeper than MAX_ARGS_DEPTH are refused with ARGS_TOO_DEEP.
   void dispatch_command(std::string_view window_label, std::string_view command,
                         std::string_view args_json_text, ReplyChannel reply);
 

@@ -160,6 +160,36 @@ TEST_F(DispatcherTest, ArgumentErrorsRefuseTheCallWithTheReadersReason) {
   EXPECT_TRUE(driver.host().picker_requests().empty());
 }
 
+// Values are copied and written back as text by recursion, so nesting is limited where the text is
+// read; texts, siblings and closed levels do not add to it.
+TEST_F(DispatcherTest, ArgumentsNestedPastTheLimitAreRefusedBeforeTheyAreBuilt) {
+  auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const CommandReply deep = CommandReply::refusal("args nested deeper than 128 levels");
+  const CommandReply not_busy = CommandReply::json("false");
+  const std::vector<CallCase> cases = {
+      {"fmod_busy", "{\"x\":" + arrays(127) + "}", not_busy},
+      {"fmod_busy", "{\"x\":" + arrays(128) + "}", deep},
+      {"fmod_busy", arrays(128), not_busy},
+      {"fmod_busy", arrays(129), deep},
+      {"fmod_busy", "{\"a\":" + arrays(127) + ",\"b\":" + arrays(127) + "}", not_busy},
+      {"fmod_busy", "{\"x\":\"" + std::string(500, '{') + "\"}", not_busy},
+      {"fmod_busy", arrays(1'000'000), deep},
+      // Stopped at the first level past the limit, before the end that would make it malformed.
+      {"fmod_busy", std::string(1'000'000, '['), deep},
+      {"fmod_analyze_project", "{\"projectPath\":" + arrays(200) + "}", deep},
+      {"fmod_apply_migration", "{\"payload\":[" + arrays(1'000'000) + "]}", deep},
+  };
+  for (const CallCase& c : cases) {
+    EXPECT_EQ(driver.call(c.command, c.args), c.expected) << c.command << " " << c.args.size();
+  }
+  // A malformed text is still refused with the reader's own reason.
+  const CommandReply malformed = driver.call("fmod_busy", "{\"x\":");
+  EXPECT_TRUE(malformed.refused);
+  EXPECT_TRUE(malformed.text.starts_with("[json.exception.parse_error.101]")) << malformed.text;
+  EXPECT_FALSE(driver.state().jobRunning);
+  EXPECT_TRUE(driver.host().events().empty());
+}
+
 TEST_F(DispatcherTest, UnknownKeysAreIgnoredAndNullIsAbsentForOptionals) {
   // Unknown keys, an optional key that is null, and a payload member whose capitals differ.
   EXPECT_EQ(driver.call("fmod_select_output_folder", R"({"title":null,"extra":[1,{}]})"),

@@ -7,12 +7,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace tolvaric::engine_cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string session_output(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  EXPECT_EQ(run_session(in, out), 0);
+  return out.str();
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
+// Arrays nested `depth` deep, innermost empty.
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
 
 std::vector<Json> session_lines(const std::string& input) {
   std::istringstream in(input);
@@ -50,6 +80,65 @@ TEST(Session, QuickCommandsRefusalsAndBadLinesOneLineEach) {
   const Json focus = {{"refused", "window main not found"}};
   EXPECT_TRUE((rest == std::vector<Json>{zoom, focus}) || (rest == std::vector<Json>{focus, zoom}))
       << Json(rest).dump();
+}
+
+// Lines nested past the args' limit; each is answered by one line, in order (only quick commands),
+// and the lines after a refused one are still read.
+TEST(Session, HostileLinesAreRefusedWithTheirReasonAndTheSessionGoesOn) {
+  struct LineCase {
+    std::string line;
+    std::string expected;  // the whole output line; "prefix:" + text for a refusal's opening
+  };
+  const std::string deep = "{\"refused\":\"args nested deeper than 128 levels\"}";
+  const std::vector<LineCase> cases = {
+      // The args object is the first level: 127 arrays inside it are the most it may hold.
+      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":" + nested_arrays(127) + "}}",
+       "{\"reply\":false}"},
+      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":" + nested_arrays(128) + "}}", deep},
+      {"{\"command\":\"fmod_busy\",\"args\":" + nested_arrays(1'000'000) + "}", deep},
+      // Refused while it is read: the missing end is never reached.
+      {"{\"command\":\"fmod_busy\",\"args\":" + repeated("{\"a\":[", 500'000), deep},
+      // Brackets inside texts are not nesting.
+      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"" + std::string(1000, '[') + "\"}}",
+       "{\"reply\":false}"},
+      {"{\"command\":\"fmod_busy\"}", "{\"reply\":false}"},
+  };
+  std::string input;
+  for (const LineCase& c : cases)
+    input += c.line + "\n";
+  const std::vector<std::string> lines = text_lines(session_output(input));
+  ASSERT_EQ(lines.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string& expected = cases[i].expected;
+    const std::string shown = cases[i].line.substr(0, 80);
+    if (expected.starts_with("prefix:")) {
+      const Json line = Json::parse(lines[i]);
+      ASSERT_TRUE(line.contains("refused")) << shown << " -> " << lines[i];
+      EXPECT_TRUE(line["refused"].get<std::string>().starts_with(expected.substr(7)))
+          << shown << " -> " << lines[i];
+      EXPECT_FALSE(line.contains("id")) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], expected) << shown;
+    }
+  }
+}
+
+// The program itself survives a million levels of nesting and answers the next request.
+TEST(SessionProgram, RefusesAMillionLevelsAndGoesOn) {
+  testing::TempDir dir;
+  const fs::path program = fs::path(TOLVARIC_BINARY_DIR) / "tools" / "tolvaric-engine";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  testing::write_file(dir / "in",
+                      "{\"command\":\"fmod_busy\",\"args\":" + nested_arrays(1'000'000) +
+                          "}\n{\"command\":\"fmod_busy\"}\n");
+  const std::string command = "'" + program.string() + "' session <'" + (dir / "in").string() +
+                              "' >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
+                              "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << testing::read_file(dir / "err");
+  EXPECT_EQ(testing::read_file(dir / "out"),
+            "{\"refused\":\"args nested deeper than 128 levels\"}\n{\"reply\":false}\n");
 }
 
 TEST(Session, AnAnalysisWritesItsEventsBeforeItsReply) {

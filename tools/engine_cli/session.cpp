@@ -1,5 +1,6 @@
 #include "engine_cli/session.h"
 
+#include "lib/arguments.h"
 #include "lib/command_layer.h"
 #include "lib/process_start.h"
 
@@ -122,7 +123,13 @@ int run_session(std::istream& in, std::ostream& out) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(line, nullptr, false);
+    // The request object is one level above its args.
+    auto read = parse_json_within_depth(line, MAX_ARGS_DEPTH + 1);
+    if (!read && read.error().tooDeep) {
+      writer.write("{\"refused\":" + json_text(std::string(ARGS_TOO_DEEP)) + "}");
+      continue;
+    }
+    Json request = read ? std::move(*read) : Json(Json::value_t::discarded);
     if (request.is_discarded() || !request.is_object() || !request.contains("command") ||
         !request["command"].is_string()) {
       writer.write("{\"refused\":" +
