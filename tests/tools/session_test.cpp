@@ -82,8 +82,8 @@ TEST(Session, QuickCommandsRefusalsAndBadLinesOneLineEach) {
       << Json(rest).dump();
 }
 
-// Lines nested past the args' limit; each is answered by one line, in order (only quick commands),
-// and the lines after a refused one are still read.
+// Lines that are not requests or nest past the args' limit; each is answered by one line, in order
+// (only quick commands), and the lines after a refused one are still read.
 TEST(Session, HostileLinesAreRefusedWithTheirReasonAndTheSessionGoesOn) {
   struct LineCase {
     std::string line;
@@ -101,6 +101,14 @@ TEST(Session, HostileLinesAreRefusedWithTheirReasonAndTheSessionGoesOn) {
       // Brackets inside texts are not nesting.
       {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"" + std::string(1000, '[') + "\"}}",
        "{\"reply\":false}"},
+      // A lone surrogate is not valid JSON, nor is anything after the object.
+      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"\\ud800\"}}",
+       "prefix:a request is not valid JSON: "},
+      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"\\udc00\\ud800\"}}",
+       "prefix:a request is not valid JSON: "},
+      {"not json", "prefix:a request is not valid JSON: "},
+      {"{\"command\":\"fmod_busy\"} trailing", "prefix:a request is not valid JSON: "},
+      {"[1]", "{\"refused\":\"a request is one JSON object with a text \\\"command\\\"\"}"},
       {"{\"command\":\"fmod_busy\"}", "{\"reply\":false}"},
   };
   std::string input;

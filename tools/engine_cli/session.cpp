@@ -125,13 +125,16 @@ int run_session(std::istream& in, std::ostream& out) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     // The request object is one level above its args.
     auto read = parse_json_within_depth(line, MAX_ARGS_DEPTH + 1);
-    if (!read && read.error().tooDeep) {
-      writer.write("{\"refused\":" + json_text(std::string(ARGS_TOO_DEEP)) + "}");
+    if (!read) {
+      writer.write("{\"refused\":" +
+                   json_text(read.error().tooDeep
+                                 ? std::string(ARGS_TOO_DEEP)
+                                 : "a request is not valid JSON: " + read.error().reason) +
+                   "}");
       continue;
     }
-    Json request = read ? std::move(*read) : Json(Json::value_t::discarded);
-    if (request.is_discarded() || !request.is_object() || !request.contains("command") ||
-        !request["command"].is_string()) {
+    Json request = std::move(*read);
+    if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
       writer.write("{\"refused\":" +
                    json_text("a request is one JSON object with a text \"command\"") + "}");
       continue;
