@@ -37,9 +37,10 @@ class OnceReply {
 };
 
 void run_body(CommandLayer& layer, const CommandHandler& handler, const std::string& label,
-              const std::string& name, const Json& args, const OnceReply& reply) {
+              const std::string& name, const Json& args, const std::string& request,
+              const OnceReply& reply) {
   try {
-    handler(CommandCall{layer, label, name, args}, reply.channel());
+    handler(CommandCall{layer, label, name, args, request}, reply.channel());
   } catch (...) {
     const std::string what = fault_description(std::current_exception());
     log_internal_fault(name, what);
@@ -66,7 +67,8 @@ CommandLayer::~CommandLayer() {
 }
 
 void CommandLayer::dispatch_command(std::string_view window_label, std::string_view command,
-                                    std::string_view args_json_text, ReplyChannel reply) {
+                                    std::string_view args_json_text, ReplyChannel reply,
+                                    std::string_view request) {
   OnceReply once(std::move(reply));
   CommandDefinition definition;
   {
@@ -90,17 +92,18 @@ void CommandLayer::dispatch_command(std::string_view window_label, std::string_v
   }
   if (args.is_null()) args = Json::object();
   if (definition.runs == CommandRuns::Inline) {
-    run_body(*this, definition.handler, std::string(window_label), definition.name, args, once);
+    run_body(*this, definition.handler, std::string(window_label), definition.name, args,
+             std::string(request), once);
     return;
   }
   if (impl_->shuttingDown) {
     once.send(CommandReply::refusal("the command layer has shut down"));
     return;
   }
-  bool posted = impl_->executor.post([this, handler = std::move(definition.handler),
-                                      label = std::string(window_label), name = definition.name,
-                                      args = std::move(args),
-                                      once] { run_body(*this, handler, label, name, args, once); });
+  bool posted = impl_->executor.post(
+      [this, handler = std::move(definition.handler), label = std::string(window_label),
+       name = definition.name, args = std::move(args), request = std::string(request),
+       once] { run_body(*this, handler, label, name, args, request, once); });
   if (!posted) once.send(CommandReply::refusal("the command layer has shut down"));
 }
 

@@ -7,9 +7,10 @@
 
 namespace tolvaric {
 
-JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path) {
+JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path,
+                            std::string request) {
   return JobContext{&layer.host(), &layer.impl().options.hooks, std::move(label),
-                    std::move(project_path)};
+                    std::move(project_path), std::move(request)};
 }
 
 void emit_job_progress(const JobContext& context, fmod::Progress progress) {
@@ -30,7 +31,12 @@ void emit_job_progress(const JobContext& context, fmod::Progress progress) {
     log_internal_fault("the progress event of " + context.label, std::current_exception());
     return;
   }
-  if (context.host) (void)context.host->emit_to_all(PROGRESS_EVENT, text);
+  if (!context.host) return;
+  if (context.request.empty()) {
+    (void)context.host->emit_to_all(PROGRESS_EVENT, text);
+  } else {
+    (void)context.host->emit_for_request(context.request, PROGRESS_EVENT, text);
+  }
 }
 
 fmod::ProgressCallback job_progress_callback(JobContext context) {
