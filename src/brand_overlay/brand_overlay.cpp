@@ -93,13 +93,13 @@ void BrandOverlay::update() {
     }
   }
   state_.mainMode = mode;
-  const bool active = state_.ready && mode != MainWindowMode::Maximized;
+  const bool active = state_.ready && state_.transparent && mode != MainWindowMode::Maximized;
   if (active != state_.active) {
     state_.active = active;
     (void)host_.emit_to_window(kMain, kBrandOverlayEvent, active ? "true" : "false");
   }
   if (mode == MainWindowMode::Normal) position();
-  if (state_.ready && mode == MainWindowMode::Normal && !state_.held) {
+  if (state_.ready && state_.transparent && mode == MainWindowMode::Normal && !state_.held) {
     if (!state_.shown) {
       state_.shown = true;
       const std::uint64_t generation = ++state_.generation;
@@ -130,6 +130,14 @@ void BrandOverlay::release() {
   {
     std::lock_guard lock(mutex_);
     state_.held = false;
+  }
+  update();
+}
+
+void BrandOverlay::set_transparent(bool transparent) {
+  {
+    std::lock_guard lock(mutex_);
+    state_.transparent = transparent;
   }
   update();
 }

@@ -47,6 +47,10 @@ struct BrandOverlayState {
   bool shown = false;
   bool entered = false;
   bool active = false;
+  // The sticker can be drawn transparent (a compositing manager runs). Without that its window
+  // would be an opaque box, so it is neither shown nor counted as in use: the main window's header
+  // then keeps its own brand lockup.
+  bool transparent = true;
   bool operator==(const BrandOverlayState&) const = default;
 };
 
@@ -71,6 +75,8 @@ class BrandOverlay {
   void update();
   void on_main_moved();
   void release();
+  // A compositing manager started (true) or stopped (false).
+  void set_transparent(bool transparent);
   bool is_active();
 
   MainWindowMode classify_main_window();

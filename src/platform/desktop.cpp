@@ -44,6 +44,24 @@ void set_default_window_icon(const EmbeddedAssetTable* assets) {
   g_object_unref(loader);
 }
 
+// The window manager iconifies the sticker along with its owner; mapped again with that state
+// remembered, it would ask to start iconified, and the window manager iconifies a transient's whole
+// family, the main window included. So it always maps as a normal window.
+void map_sticker(GtkWidget* window) {
+  gtk_window_deiconify(GTK_WINDOW(window));
+  gtk_widget_show(window);
+}
+
+void apply_input_shape(GtkWidget* window, bool through) {
+  if (through) {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, none);
+    cairo_region_destroy(none);
+  } else {
+    gtk_widget_input_shape_combine_region(window, nullptr);
+  }
+}
+
 }  // namespace
 
 // GTK and WebKit call plain functions; these forward to the Desktop they were given.
@@ -144,8 +162,34 @@ struct DesktopSignals {
     gtk_main_quit();
   }
 
+  // The window manager frames the sticker anew at every map and takes the client's input shape
+  // into its frame only when told of a change; one set before the frame existed would leave the
+  // frame taking the clicks. So the shape is set again once the window is mapped in its frame.
+  static gboolean sticker_mapped(GtkWidget* window, GdkEvent*, gpointer data) {
+    auto* desktop = static_cast<Desktop*>(data);
+    if (desktop->sticker_click_through_) apply_input_shape(window, true);
+    return FALSE;
+  }
+
   static void sticker_destroyed(GtkWidget*, gpointer data) {
     static_cast<Desktop*>(data)->sticker_ = {};
+  }
+
+  // A compositor that stops takes the sticker's transparency with it: the window goes at once,
+  // before its page is told, so no black box is ever drawn. One that starts lets it come back.
+  static void composited_changed(GdkScreen* screen, gpointer data) {
+    auto* desktop = static_cast<Desktop*>(data);
+    const bool composited = gdk_screen_is_composited(screen);
+    if (desktop->sticker_.window) {
+      if (!composited) {
+        gtk_widget_hide(desktop->sticker_.window);
+      } else if (desktop->sticker_wanted_) {
+        map_sticker(desktop->sticker_.window);
+      }
+    }
+    if (desktop->options_.on_compositing_changed) {
+      desktop->options_.on_compositing_changed(composited);
+    }
   }
 
   static gboolean main_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -308,6 +352,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
 }
 
 Desktop::~Desktop() {
+  if (screen_) g_signal_handlers_disconnect_by_data(screen_, this);
   if (sticker_.window) gtk_widget_destroy(sticker_.window);
   if (main_.window) {
     g_signal_handlers_disconnect_by_data(main_.window, this);
@@ -393,10 +438,16 @@ bool Desktop::create_sticker_window(std::string& error) {
     error = "the main window does not exist";
     return false;
   }
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+  // A window the window manager keeps with its owner: transient for the main window and of the
+  // utility kind, so it stacks just above it and under every other program's window, lives on its
+  // desktop and is minimised with it. An override-redirect popup would float over every window on
+  // every desktop.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), std::string(config::kProductName).c_str());
+  gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
   gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(main_.window));
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_deletable(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
   gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
@@ -405,8 +456,14 @@ bool Desktop::create_sticker_window(std::string& error) {
   gtk_widget_set_can_focus(window, FALSE);
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
+  // The visual stays whether or not a compositor runs now: one may start later.
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
     gtk_widget_set_visual(window, visual);
+  }
+  if (!screen_) {
+    screen_ = screen;
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(DesktopSignals::composited_changed),
+                     this);
   }
   // A window that cannot be resized ignores its default size.
   gtk_widget_set_size_request(window, 500, 200);
@@ -426,11 +483,42 @@ bool Desktop::create_sticker_window(std::string& error) {
   g_signal_connect(view, "load-changed", G_CALLBACK(DesktopSignals::sticker_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(DesktopSignals::sticker_load_failed), this);
   g_signal_connect(window, "destroy", G_CALLBACK(DesktopSignals::sticker_destroyed), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(DesktopSignals::sticker_mapped), this);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_realize(window);
   sticker_ = {window, view};
   webkit_web_view_load_uri(view, std::string(config::kStickerPage).c_str());
   return true;
+}
+
+void Desktop::show(std::string_view label) {
+  WindowHandle* handle = window(label);
+  if (!handle) return;
+  if (label == kStickerLabel) {
+    sticker_wanted_ = true;
+    if (composited()) map_sticker(handle->window);
+    return;
+  }
+  gtk_widget_show(handle->window);
+}
+
+void Desktop::hide(std::string_view label) {
+  WindowHandle* handle = window(label);
+  if (!handle) return;
+  if (label == kStickerLabel) sticker_wanted_ = false;
+  gtk_widget_hide(handle->window);
+}
+
+void Desktop::set_click_through(std::string_view label, bool through) {
+  WindowHandle* handle = window(label);
+  if (!handle) return;
+  if (label == kStickerLabel) sticker_click_through_ = through;
+  apply_input_shape(handle->window, through);
+}
+
+bool Desktop::composited() const {
+  GdkScreen* screen = screen_ ? screen_ : gdk_screen_get_default();
+  return screen && gdk_screen_is_composited(screen);
 }
 
 WindowHandle* Desktop::window(std::string_view label) {

@@ -43,6 +43,8 @@ struct DesktopOptions {
   std::function<void()> on_focus_in;
   // The sticker page finished loading.
   std::function<void()> on_sticker_loaded;
+  // A compositing manager started or stopped: without one the sticker's transparency is black.
+  std::function<void(bool composited)> on_compositing_changed;
 };
 
 struct WindowHandle {
@@ -59,8 +61,18 @@ class Desktop {
 
   // Builds the main window hidden and loads its page; false with a message when WebKit fails.
   bool create_main_window(std::string& error);
-  // Builds the hidden, click-through sticker window owned by the main window.
+  // Builds the hidden sticker window owned by the main window (click-through comes from
+  // GtkHost::set_ignore_cursor_events).
   bool create_sticker_window(std::string& error);
+
+  // Maps or unmaps a window. The sticker is mapped only while a compositing manager runs: its
+  // transparent pixels would be drawn black without one.
+  void show(std::string_view label);
+  void hide(std::string_view label);
+  // Lets every click through the window to what lies beneath it (an empty input shape), or not.
+  void set_click_through(std::string_view label, bool through);
+  // Whether a compositing manager runs on the main window's screen.
+  bool composited() const;
 
   WindowHandle* window(std::string_view label);
   bool is_visible(std::string_view label);
@@ -95,6 +107,10 @@ class Desktop {
   long long next_listener_id_ = 1;
   bool cursor_on_edge_ = false;
   bool sticker_load_failed_ = false;
+  // What the sticker's state machine asked for last; the compositor decides whether it maps.
+  bool sticker_wanted_ = false;
+  bool sticker_click_through_ = false;
+  GdkScreen* screen_ = nullptr;
   // The page asked to drag the window: the move starts once the pointer travels with the button
   // held, so a double click on the drag region still reaches the page as one.
   bool drag_pending_ = false;

@@ -151,6 +151,9 @@ int run_desktop(int argc, char** argv) {
   options.on_sticker_loaded = [&] {
     if (overlay) overlay->on_page_loaded();
   };
+  options.on_compositing_changed = [&](bool composited) {
+    if (overlay) overlay->set_transparent(composited);
+  };
 
   desktop = std::make_unique<Desktop>(std::move(options));
   host = std::make_unique<GtkHost>(*desktop);
@@ -170,6 +173,7 @@ int run_desktop(int argc, char** argv) {
         });
       });
   register_brand_overlay_commands(*commands, *overlay);
+  overlay->set_transparent(desktop->composited());
   if (!desktop->create_sticker_window(error)) {
     std::fprintf(stderr, "Could not create the corner sticker: %s\n", error.c_str());
   } else if (auto through = host->set_ignore_cursor_events(kStickerLabel, true); !through) {

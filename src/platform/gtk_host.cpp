@@ -102,16 +102,12 @@ bool GtkHost::has_window(std::string_view label) {
 
 HostStatus GtkHost::show_window(std::string_view label) {
   const std::string name(label);
-  return window_operation(label, [name](Desktop& d) {
-    if (WindowHandle* w = d.window(name)) gtk_widget_show(w->window);
-  });
+  return window_operation(label, [name](Desktop& d) { d.show(name); });
 }
 
 HostStatus GtkHost::hide_window(std::string_view label) {
   const std::string name(label);
-  return window_operation(label, [name](Desktop& d) {
-    if (WindowHandle* w = d.window(name)) gtk_widget_hide(w->window);
-  });
+  return window_operation(label, [name](Desktop& d) { d.hide(name); });
 }
 
 HostStatus GtkHost::focus_window(std::string_view label) {
@@ -230,18 +226,7 @@ HostStatus GtkHost::set_window_zoom(std::string_view label, double zoom) {
 
 HostStatus GtkHost::set_ignore_cursor_events(std::string_view label, bool ignore) {
   const std::string name(label);
-  return window_operation(label, [name, ignore](Desktop& d) {
-    WindowHandle* w = d.window(name);
-    if (!w) return;
-    if (ignore) {
-      // An empty input shape: every click goes to what lies beneath.
-      cairo_region_t* none = cairo_region_create();
-      gtk_widget_input_shape_combine_region(w->window, none);
-      cairo_region_destroy(none);
-    } else {
-      gtk_widget_input_shape_combine_region(w->window, nullptr);
-    }
-  });
+  return window_operation(label, [name, ignore](Desktop& d) { d.set_click_through(name, ignore); });
 }
 
 HostStatus GtkHost::emit_to_all(std::string_view event, std::string_view payload_json) {

@@ -351,6 +351,42 @@ TEST(BrandOverlay, OffsetsScaleWithHalvesAwayFromZero) {
   }
 }
 
+TEST(BrandOverlay, WithoutTransparencyTheStickerStaysHiddenAndIsNotInUse) {
+  Fixture f;
+  // The hidden sticker follows the normal main window all the same; what matters here is the rest.
+  const auto without_moves = [&f] {
+    std::vector<std::string> log = f.host.log();
+    std::erase_if(log, [](const std::string& line) { return line.find(" move ") != line.npos; });
+    return log;
+  };
+  f.overlay.set_transparent(false);
+  f.normal();
+  f.overlay.update();
+  f.overlay.on_page_loaded();
+  f.overlay.release();
+  f.host.advance(1000ms, f.overlay);
+  // The header keeps its own lockup: nothing says the sticker is in use, nothing is shown.
+  EXPECT_EQ(without_moves(), std::vector<std::string>{});
+  EXPECT_FALSE(f.overlay.is_active());
+
+  // A compositor starts: the sticker comes, with its entrance.
+  f.overlay.set_transparent(true);
+  f.host.advance(60ms, f.overlay);
+  EXPECT_EQ(without_moves(),
+            (std::vector<std::string>{"1000 emit main app:brand-overlay-change true",
+                                      "1000 show brand-overlay", "1060 " + kEnter}));
+  EXPECT_TRUE(f.overlay.is_active());
+
+  // It stops: the sticker goes and the header takes its lockup back.
+  f.host.clear_log();
+  f.overlay.set_transparent(false);
+  f.host.advance(40ms, f.overlay);
+  EXPECT_EQ(without_moves(),
+            (std::vector<std::string>{"1060 emit main app:brand-overlay-change false",
+                                      "1060 " + kHide, "1100 hide brand-overlay"}));
+  EXPECT_FALSE(f.overlay.is_active());
+}
+
 TEST(BrandOverlay, WithoutItsWindowsNothingHappens) {
   Fixture f;
   f.host.sticker_exists = false;
