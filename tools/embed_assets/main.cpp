@@ -48,6 +48,15 @@ std::string sha256_source(const std::string& bytes) {
   return "'sha256-" + std::string(b64) + "'";
 }
 
+// The plain-text line that names a table's boot page by the SHA-256 of its bytes, in hexadecimal.
+std::string boot_page_digest_line(const std::string& bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[crypto_hash_sha256_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return "tolvaric-boot-page-sha256:" + std::string(hex);
+}
+
 std::string lower(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -124,8 +133,10 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, size_t>> entries;
     std::vector<std::string> script_hashes;
     std::vector<std::pair<std::string, std::vector<std::string>>> page_hashes;
+    std::string boot_page_digest;
     for (const auto& [key, path] : files) {
       const std::string bytes = read_bytes(path);
+      if (key == "/index.html") boot_page_digest = boot_page_digest_line(bytes);
       auto [it, fresh] = blob_of_bytes.emplace(bytes, blobs.size());
       if (fresh) blobs.push_back(compress(bytes));
       entries.emplace_back(key, it->second);
@@ -173,7 +184,14 @@ int main(int argc, char** argv) {
           << page_hashes[p].second.size() << "}},\n";
     }
     if (page_hashes.empty()) out << "    {\"\", {}},\n";
-    out << "};\n\n}  // namespace\n\n";
+    out << "};\n\n";
+    if (!boot_page_digest.empty()) {
+      // Stays in the program although nothing reads it: a packer finds the page by it without
+      // running the program (the pages themselves are compressed).
+      out << "[[gnu::used]] constexpr char boot_page_digest[] = " << cpp_string(boot_page_digest)
+          << ";\n\n";
+    }
+    out << "}  // namespace\n\n";
     out << "const tolvaric::platform::EmbeddedAssetTable& " << function << "() {\n"
         << "  static const tolvaric::platform::EmbeddedAssetTable table{\n"
         << "      entries, {script_hashes, " << script_hashes.size() << "}, {pages, "
