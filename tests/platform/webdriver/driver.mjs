@@ -205,13 +205,26 @@ export async function withSession(driver, binary, body) {
   }
 }
 
-// X windows of the program by title, with their geometry and whether they are mapped.
+// X windows of the program by title, with their geometry and whether they are mapped. A window
+// that the window manager frames or unframes while xdotool walks the tree makes it fail with an X
+// error; the walk is then made again.
 export function programWindows() {
+  let last = [];
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const {windows, settled} = programWindowsOnce();
+    last = windows;
+    if (settled) break;
+  }
+  return last;
+}
+
+function programWindowsOnce() {
   const found = spawnSync('xdotool', ['search', '--name', '^Tolvaric Engine$'], {encoding: 'utf8'});
-  const visible = new Set(spawnSync('xdotool', ['search', '--onlyvisible', '--name',
-                                                '^Tolvaric Engine$'],
-                                    {encoding: 'utf8'}).stdout.split('\n').filter(Boolean));
-  return found.stdout.split('\n').filter(Boolean).map((id) => {
+  const shown = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvaric Engine$'],
+                          {encoding: 'utf8'});
+  if (/X Error/.test(found.stderr + shown.stderr)) return {windows: [], settled: false};
+  const visible = new Set(shown.stdout.split('\n').filter(Boolean));
+  const windows = found.stdout.split('\n').filter(Boolean).map((id) => {
     const geometry = spawnSync('xdotool', ['getwindowgeometry', '--shell', id], {encoding: 'utf8'});
     const values = Object.fromEntries(geometry.stdout.split('\n').filter(Boolean)
                                           .map((line) => line.split('=')));
@@ -222,6 +235,7 @@ export function programWindows() {
       visible: visible.has(id),
     };
   });
+  return {windows, settled: !windows.some((w) => Number.isNaN(w.width))};
 }
 
 export const mainWindow = () => programWindows().find((w) => w.width >= 760 && w.height >= 520);
