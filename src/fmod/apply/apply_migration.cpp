@@ -76,8 +76,11 @@ std::expected<bool, std::string> cached_plan_fits(const ApplyRequest& request,
       normalize_event_selection(cached.selection)) {
     return false;
   }
-  if (!same_path_text(normalize_folder_path(path_from_text(plan.targetProjectPath)), target_root) ||
-      !same_path_text(normalize_folder_path(path_from_text(plan.donorProjectPath)), donor_root)) {
+  // The folders on disk, not their texts: on ext4 a plan made for "Proj" is not one for "proj".
+  if (!same_folder_on_disk(normalize_folder_path(path_from_text(plan.targetProjectPath)),
+                           target_root) ||
+      !same_folder_on_disk(normalize_folder_path(path_from_text(plan.donorProjectPath)),
+                           donor_root)) {
     return false;
   }
   if (plan.summary.scope != scope) return false;
@@ -219,7 +222,8 @@ std::expected<ProjectRoots, std::string> checked_project_roots(const ApplyReques
   if (!target_root) return std::unexpected(target_root.error());
   auto donor_root = validate_project_folder(request.donorProjectPath);
   if (!donor_root) return std::unexpected(donor_root.error());
-  if (same_path_text(*target_root, *donor_root) || same_folder_on_disk(*target_root, *donor_root)) {
+  // Asked of the file system, which alone knows whether "Proj" and "proj" are one folder.
+  if (same_folder_on_disk(*target_root, *donor_root)) {
     return std::unexpected(std::string(SAME_PROJECT_ERROR));
   }
   return ProjectRoots{std::move(*target_root), std::move(*donor_root)};

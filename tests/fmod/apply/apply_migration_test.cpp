@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "apply_fixture.h"
+#include "fmod/analyze/project_reader.h"
 #include "fmod/apply/output_folders.h"
 #include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
@@ -216,6 +217,53 @@ TEST_F(ApplyMigration, OutputRootThatDiffersOnlyInLetterCaseIsAnotherFolder) {
   const auto result = run(r);
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_TRUE(fs::exists(dir_ / "DONOR" / "out"));
+}
+
+TEST_F(ApplyMigration, FoldersThatDifferOnlyInLetterCaseAreTwoProjectsWhereTheDiskSaysSo) {
+  // On ext4 "proj", "Proj" and "PROJ" are three folders: none of them is refused as the other, and
+  // a plan made for one is not reused for another.
+  const fs::path lower = dir_ / "proj";
+  const fs::path mixed = dir_ / "Proj";
+  const fs::path upper = dir_ / "PROJ";
+  fs::rename(pair_.target, lower);
+  fs::rename(pair_.donor, mixed);
+  fs::copy(lower, upper, fs::copy_options::recursive);
+  pair_.target = lower;
+  pair_.donor = mixed;
+  CancelFlag cancel{false};
+  auto target_inventory = read_project_inventory(lower.string(), "target", {}, {}, cancel);
+  auto donor_inventory = read_project_inventory(mixed.string(), "donor", {}, {}, cancel);
+  ASSERT_TRUE(target_inventory && donor_inventory);
+  pair_.target_inventory = std::make_shared<const ProjectInventory>(std::move(*target_inventory));
+  pair_.donor_inventory = std::make_shared<const ProjectInventory>(std::move(*donor_inventory));
+  plan_ = make_plan("aggressive");
+  struct Case {
+    const char* name;
+    std::string mode;
+    fs::path target, donor, output;
+    bool cached;  // with the plan made for "proj" and "Proj"
+    bool reused;
+  };
+  // Copies first: the direct apply changes "proj", after which no plan of it is reused.
+  const std::vector<Case> cases = {
+      {"another new project spelled in capitals", "copy", upper, mixed, dir_ / "out", true, false},
+      {"the planned pair", "copy", lower, mixed, dir_ / "out", true, true},
+      {"output beside the old project in other letters", "copy", lower, mixed, dir_ / "PrOj/out",
+       false, false},
+      {"direct", "direct", lower, mixed, "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    planned_ = 0;
+    ApplyRequest r = request(c.mode);
+    r.targetProjectPath = c.target.string();
+    r.donorProjectPath = c.donor.string();
+    r.outputRootPath = c.output.string();
+    const auto result = run(r, c.cached ? cache() : nullptr);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(reused_analysis(*result), c.reused);
+    EXPECT_EQ(planned_, c.reused ? 0 : 1);
+  }
 }
 
 TEST_F(ApplyMigration, CopyApplyPlansAgainWithoutACacheAndNamesFoldersByTheStamp) {
