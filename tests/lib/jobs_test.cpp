@@ -249,6 +249,19 @@ TEST_F(JobsTest, DirectApplyPastItsCommitPointRefusesCancelAndClearsTheCopyRecor
   EXPECT_FALSE(driver().state().inventories.contains("target"));
 }
 
+TEST_F(JobsTest, ADirectApplyForgetsTheInventoryOfItsProjectWhateverNameReachedIt) {
+  // The inventory was read as target_; the apply is asked through a link to the same folder.
+  const fs::path alias = dir_.path() / "alias";
+  fs::create_directory_symlink(target_, alias);
+  analyse_both();
+  Json applied = envelope_of(driver().call(
+      "fmod_apply_migration", apply_args(alias, donor_, output_, "direct", std::nullopt)));
+  ASSERT_EQ(applied["success"], true) << applied.dump().substr(0, 300);
+  std::lock_guard guard(driver().state().inventoriesLock);
+  EXPECT_TRUE(driver().state().inventories.contains("donor"));
+  EXPECT_FALSE(driver().state().inventories.contains("target"));
+}
+
 TEST_F(JobsTest, ShutdownCancelsARunningJobWaitsForItAndRefusesLaterCalls) {
   start_gate_.arm();
   auto reply = driver().send("fmod_analyze_project", analyze("target"));

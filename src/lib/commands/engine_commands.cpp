@@ -4,6 +4,7 @@
 #include "fmod/apply/apply_migration.h"
 #include "fmod/apply/apply_result.h"
 #include "fmod/compare/project_comparison.h"
+#include "fmod/mod/folder_identity.h"
 #include "fmod/plan/build_plan.h"
 #include "fmod/plan_records/plan_records.h"
 #include "fmod/studio_check/check_run.h"
@@ -149,8 +150,13 @@ fmod::ApplyRequest apply_request(const ApplyPayload& payload) {
 void forget_changed_project(TolvaricState& state, const std::string& applied_path,
                             const std::string& requested_path) {
   std::lock_guard guard(state.inventoriesLock);
+  // By the folder, not the text: the inventory may have been read under another name of it (a
+  // link, or another letter case where the file system folds case).
   std::erase_if(state.inventories, [&](const auto& entry) {
-    return entry.second->projectPath == applied_path || entry.second->projectPath == requested_path;
+    const std::string& read = entry.second->projectPath;
+    return read == applied_path || read == requested_path ||
+           fmod::same_folder_on_disk(read, applied_path) ||
+           fmod::same_folder_on_disk(read, requested_path);
   });
 }
 
