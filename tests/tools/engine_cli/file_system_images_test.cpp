@@ -9,25 +9,32 @@
 #include "tools/engine_cli/cli_run.h"
 #include "tools/engine_cli/file_system_image.h"
 
+#include "common/dated_real_pair.h"
 #include "common/test_support.h"
 #include "fixturegen/scenario.h"
 #include "fmod/apply/apply_migration.h"
 #include "fmod/mod/folder_identity.h"
 #include "support/json.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,7 +46,7 @@ using testing::ImageKind;
 using testing::MountedImage;
 
 constexpr std::uint64_t IMAGE_PAIR_SEED = 7;
-constexpr int IMAGE_MEGABYTES = 24;
+constexpr int IMAGE_MEGABYTES = 48;
 
 enum class Step { Analyse, Plan, CopyApply, DirectApply };
 
@@ -67,13 +74,30 @@ enum class Pairs {
   // baseline to hold against the other disk's) and writes slowly: the scenario without those
   // names and with few ordinary events, planned with the scope that does not look at dates.
   FatSafe,
+  // A real project's newer version and its older one dated as a modder's copy with a few edits
+  // (when the real projects are there), planned with the scope that goes by the dates.
+  DatedReal,
 };
+
+constexpr const char* REAL_NEWER = "subnautica-mod-2024";
+constexpr const char* REAL_OLDER = "subnautica-mod-2023";
 
 int filler_events(Pairs pairs) {
   return pairs == Pairs::Dated ? 100 : 10;
 }
 const char* scope_of(Pairs pairs) {
-  return pairs == Pairs::Dated ? "changes" : "aggressive";
+  return pairs == Pairs::FatSafe ? "aggressive" : "changes";
+}
+const char* folder_of(Pairs pairs) {
+  switch (pairs) {
+    case Pairs::Dated:
+      return "pair";
+    case Pairs::FatSafe:
+      return "fat-safe";
+    case Pairs::DatedReal:
+      return "real";
+  }
+  return "?";
 }
 
 bool is_ascii(const std::string& text) {
@@ -81,58 +105,80 @@ bool is_ascii(const std::string& text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Copies a tree without the entries whose names are not ASCII, keeping each file's time.
-std::string copy_ascii_tree(const fs::path& from, const fs::path& to) {
+// Copies a tree, keeping each file's time, without the entries whose names are not ASCII when
+// `ascii_only` is set.
+std::string copy_tree(const fs::path& from, const fs::path& to, bool ascii_only) {
   std::error_code error;
   fs::create_directories(to, error);
   if (error) return to.string() + ": " + error.message();
   for (const auto& entry : fs::directory_iterator(from)) {
     const std::string name = entry.path().filename().string();
-    if (!is_ascii(name)) continue;
+    if (ascii_only && !is_ascii(name)) continue;
     if (entry.is_directory()) {
-      if (std::string failed = copy_ascii_tree(entry.path(), to / name); !failed.empty())
+      if (std::string failed = copy_tree(entry.path(), to / name, ascii_only); !failed.empty())
         return failed;
       continue;
     }
     // By hand: the library's copy sets permissions, which fusefat does not implement.
     {
       std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
       std::ofstream out(to / name, std::ios::binary);
-      out << in.rdbuf();
-      if (!out.flush()) return (to / name).string() + ": cannot be written";
+      if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush())
+        return (to / name).string() + ": cannot be written";
     }
-    fs::last_write_time(to / name, fs::last_write_time(entry.path()), error);
-    if (error) return (to / name).string() + ": " + error.message();
+    // Both times given: exfat-fuse drops a new modification time whose access time is left out
+    // (UTIME_OMIT), as the library's last_write_time leaves it.
+    struct stat metadata {};
+    if (::stat(entry.path().c_str(), &metadata) != 0) return entry.path().string() + ": stat";
+    const struct timespec times[2] = {metadata.st_mtim, metadata.st_mtim};
+    if (::utimensat(AT_FDCWD, (to / name).c_str(), times, 0) != 0)
+      return (to / name).string() + ": cannot set its time";
   }
   return {};
 }
 
-// The pair every disk gets, at base / "pair". The direct apply changes its new project, so it is
-// the last step run on it.
+// The pair at base / folder_of(pairs), written once in `scratch` and copied from there where the
+// disk cannot take the scenario as it is or the pair is not made by the generator. A disk's direct
+// apply changes its new project, so it is the last step run on the pair.
 std::string write_pair(const fs::path& base, Pairs pairs, const fs::path& scratch) {
-  fixturegen::ScenarioOptions options;
-  options.filler_events = filler_events(pairs);
-  const fs::path written = pairs == Pairs::Dated ? base / "pair" : scratch / "pair";
+  const fs::path written = (pairs == Pairs::Dated ? base : scratch) / folder_of(pairs);
   if (!fs::exists(written)) {
-    auto pair = fixturegen::make_scenario_pair(written, IMAGE_PAIR_SEED, options);
-    if (!pair) return pair.error();
+    if (pairs == Pairs::DatedReal) {
+      testing::DatedEditOptions edits;
+      edits.newerProject = testing::real_fixtures_root() / REAL_NEWER;
+      const testing::DatedRealProject older =
+          testing::make_dated_real_project(scratch / "real-older", REAL_OLDER, edits);
+      if (older.editedEventFiles.empty()) return "the older real project was not dated";
+      if (std::string failed = copy_tree(edits.newerProject, written / "target", false);
+          !failed.empty())
+        return failed;
+      if (std::string failed = copy_tree(older.root, written / "donor", false); !failed.empty())
+        return failed;
+    } else {
+      fixturegen::ScenarioOptions options;
+      options.filler_events = filler_events(pairs);
+      auto pair = fixturegen::make_scenario_pair(written, IMAGE_PAIR_SEED, options);
+      if (!pair) return pair.error();
+    }
   }
-  if (pairs == Pairs::FatSafe) return copy_ascii_tree(written, base / "pair");
-  return {};
+  if (pairs == Pairs::Dated) return {};
+  return copy_tree(written, base / folder_of(pairs), pairs == Pairs::FatSafe);
 }
 
 std::vector<std::string> step_arguments(Step step, const fs::path& base, Pairs pairs) {
   const std::string scope = scope_of(pairs);
-  const std::string target = (base / "pair/target").string();
-  const std::string donor = (base / "pair/donor").string();
+  const fs::path pair = base / folder_of(pairs);
+  const std::string target = (pair / "target").string();
+  const std::string donor = (pair / "donor").string();
+  const std::string output = (base / (std::string("out-") + folder_of(pairs))).string();
   switch (step) {
     case Step::Analyse:
       return {"analyze", donor, "--label", "donor"};
     case Step::Plan:
       return {"plan", target, donor, "--scope", scope};
     case Step::CopyApply:
-      return {"apply",   target, donor, "--mode", "copy", "--output", (base / "out").string(),
-              "--scope", scope};
+      return {"apply", target, donor, "--mode", "copy", "--output", output, "--scope", scope};
     case Step::DirectApply:
       return {"apply", target, donor, "--mode", "direct", "--scope", scope};
   }
@@ -232,8 +278,9 @@ class FileSystemImages : public ::testing::Test {
     dir_ = nullptr;
   }
 
-  // The mounted image of a kind, made on first use; the reason it cannot be had otherwise.
-  static std::expected<fs::path, std::string> image(ImageKind kind) {
+  // The mounted image of a kind with the pair written onto it, each made on first use; the
+  // reason the image cannot be had otherwise.
+  static std::expected<fs::path, std::string> image(ImageKind kind, Pairs pairs) {
     auto found = images_.find(kind);
     if (found == images_.end()) {
       const fs::path folder = dir_->path() / testing::image_kind_name(kind);
@@ -242,29 +289,29 @@ class FileSystemImages : public ::testing::Test {
       Mounted mounted;
       if (made) {
         mounted.image = std::move(*made);
-        mounted.error = write_pair(mounted.image->root(), pairs_for(kind), scratch());
       } else {
         mounted.skip = made.error();
       }
       found = images_.emplace(kind, std::move(mounted)).first;
     }
-    if (!found->second.skip.empty()) return std::unexpected(found->second.skip);
-    EXPECT_EQ(found->second.error, "") << "writing the pair onto the image";
-    return found->second.image->root();
+    Mounted& mounted = found->second;
+    if (!mounted.skip.empty()) return std::unexpected(mounted.skip);
+    if (!mounted.written.contains(pairs)) {
+      mounted.written.insert(pairs);
+      EXPECT_EQ(write_pair(mounted.image->root(), pairs, scratch()), "")
+          << "writing the pair onto the image";
+    }
+    return mounted.image->root();
   }
 
-  static Pairs pairs_for(ImageKind kind) {
-    return kind == ImageKind::Fat ? Pairs::FatSafe : Pairs::Dated;
-  }
   static fs::path scratch() { return dir_->path() / "scratch"; }
 
-  // The step's result in the temporary folder on the pair a disk of that kind gets. Every step is
-  // run there at once, in order, so that the direct apply comes after the steps that read the
-  // pair as it was written, whichever rows run.
-  static const StepResult& ext_result(ImageKind kind, Step step) {
-    const Pairs pairs = pairs_for(kind);
+  // The step's result in the temporary folder on the same pair. Every step is run there at once,
+  // in order, so that the direct apply comes after the steps that read the pair as it was
+  // written, whichever rows run.
+  static const StepResult& ext_result(Pairs pairs, Step step) {
     if (!ext_results_.contains({pairs, step})) {
-      const fs::path base = dir_->path() / (pairs == Pairs::Dated ? "ext" : "ext-fat-safe");
+      const fs::path base = dir_->path() / "ext";
       EXPECT_EQ(write_pair(base, pairs, scratch()), "");
       for (Step each : {Step::Analyse, Step::Plan, Step::CopyApply, Step::DirectApply})
         ext_results_[{pairs, each}] = run_step(each, base, pairs);
@@ -275,7 +322,7 @@ class FileSystemImages : public ::testing::Test {
   struct Mounted {
     std::unique_ptr<MountedImage> image;
     std::string skip;
-    std::string error;
+    std::set<Pairs> written;
   };
   static testing::TempDir* dir_;
   static std::map<ImageKind, Mounted> images_;
@@ -289,6 +336,7 @@ std::map<std::pair<Pairs, Step>, StepResult> FileSystemImages::ext_results_;
 TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder) {
   struct Row {
     ImageKind kind;
+    Pairs pairs;
     Step step;
     // Set for a row that is known to fail for a fault being mended elsewhere.
     const char* pending = nullptr;
@@ -299,38 +347,50 @@ TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder
   const char* fat_backup =
       "TODO(merge): direct mode's first backup fails on FAT (no hard links: EPERM; fchmod: "
       "ENOSYS)";
-  // Each disk's direct apply changes its pair, so it comes after the disk's other rows.
-  const std::vector<Row> rows = {
-      {ImageKind::Ntfs, Step::Analyse},
-      {ImageKind::Ntfs, Step::Plan},
-      {ImageKind::Ntfs, Step::CopyApply, copy_rename},
-      {ImageKind::Ntfs, Step::DirectApply},
-      {ImageKind::Exfat, Step::Analyse},
-      {ImageKind::Exfat, Step::Plan},
-      {ImageKind::Exfat, Step::CopyApply, copy_rename},
-      {ImageKind::Exfat, Step::DirectApply},
-      {ImageKind::Fat, Step::Plan},
-      {ImageKind::Fat, Step::DirectApply, fat_backup},
-  };
+  // A pair's direct apply changes it, so it comes after the pair's other rows on that disk.
+  std::vector<Row> rows;
+  for (ImageKind kind : {ImageKind::Ntfs, ImageKind::Exfat}) {
+    for (Pairs pairs : {Pairs::Dated, Pairs::DatedReal}) {
+      rows.push_back({kind, pairs, Step::Analyse});
+      rows.push_back({kind, pairs, Step::Plan});
+      rows.push_back({kind, pairs, Step::CopyApply, copy_rename});
+      rows.push_back({kind, pairs, Step::DirectApply});
+    }
+  }
+  rows.push_back({ImageKind::Fat, Pairs::FatSafe, Step::Plan});
+  rows.push_back({ImageKind::Fat, Pairs::FatSafe, Step::DirectApply, fat_backup});
+  const bool real_projects = !testing::real_fixtures_root().empty();
+  // The real pair takes most of the test's time; the sanitizer builds leave it out.
+  const char* slow = std::getenv("TOLVARIC_SLOW_TESTS");
+  const bool slow_tests = !(slow && std::string_view(slow) == "0");
+
   std::vector<std::string> skipped;
   bool any_ran = false;
   for (const Row& row : rows) {
-    const std::string name =
-        std::string(testing::image_kind_name(row.kind)) + " " + step_name(row.step);
+    const std::string name = std::string(testing::image_kind_name(row.kind)) + " " +
+                             folder_of(row.pairs) + " " + step_name(row.step);
     SCOPED_TRACE(name);
     if (row.pending) {
       skipped.push_back(name + ": " + row.pending);
       continue;
     }
-    const auto root = image(row.kind);
+    if (row.pairs == Pairs::DatedReal && !real_projects) {
+      skipped.push_back(name + ": the real FMOD Studio projects are not next to the repository");
+      continue;
+    }
+    if (row.pairs == Pairs::DatedReal && !slow_tests) {
+      skipped.push_back(name + ": TOLVARIC_SLOW_TESTS=0");
+      continue;
+    }
+    const auto root = image(row.kind, row.pairs);
     if (!root) {
       skipped.push_back(name + ": " + root.error());
       continue;
     }
     any_ran = true;
-    const StepResult& expected = ext_result(row.kind, row.step);
+    const StepResult& expected = ext_result(row.pairs, row.step);
     EXPECT_EQ(expected.status, EXIT_OK) << expected.printed;
-    const StepResult got = run_step(row.step, *root, pairs_for(row.kind));
+    const StepResult got = run_step(row.step, *root, row.pairs);
     EXPECT_EQ(got.status, EXIT_OK) << got.printed;
     EXPECT_EQ(got.printed, expected.printed);
     EXPECT_EQ(got.applied_tree, expected.applied_tree);
@@ -347,7 +407,7 @@ TEST_F(FileSystemImages, WhereTheFileSystemFoldsCaseTwoSpellingsOfANameAreOneFol
   struct Row {
     ImageKind kind;
     const char* name;
-    std::vector<std::string> args;  // "@" stands for the image's folder
+    std::vector<std::string> args;  // "@" stands for the pair's folder on the image
     std::string message;
   };
   const std::string same(fmod::SAME_PROJECT_ERROR);
@@ -356,32 +416,33 @@ TEST_F(FileSystemImages, WhereTheFileSystemFoldsCaseTwoSpellingsOfANameAreOneFol
   for (ImageKind kind : {ImageKind::Exfat, ImageKind::Fat}) {
     rows.push_back({kind,
                     "new project in capitals, old project as stored",
-                    {"apply", "@/pair/TARGET", "@/pair/target", "--mode", "direct"},
+                    {"apply", "@/TARGET", "@/target", "--mode", "direct"},
                     same});
     rows.push_back({kind,
                     "output inside the new project in capitals",
-                    {"apply", "@/pair/target", "@/pair/donor", "--mode", "copy", "--output",
-                     "@/pair/TARGET/out"},
+                    {"apply", "@/target", "@/donor", "--mode", "copy", "--output", "@/TARGET/out"},
                     inside});
-    rows.push_back({kind,
-                    "output inside the old project in mixed letters",
-                    {"apply", "@/pair/target", "@/pair/donor", "--mode", "copy", "--output",
-                     "@/Pair/Donor/Assets/out"},
-                    inside});
+    rows.push_back(
+        {kind,
+         "output inside the old project in mixed letters",
+         {"apply", "@/target", "@/donor", "--mode", "copy", "--output", "@/Donor/Assets/out"},
+         inside});
   }
   std::vector<std::string> skipped;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(testing::image_kind_name(row.kind)) + ": " + row.name);
-    const auto root = image(row.kind);
+    const Pairs pairs = row.kind == ImageKind::Fat ? Pairs::FatSafe : Pairs::Dated;
+    const auto root = image(row.kind, pairs);
     if (!root) {
       skipped.push_back(std::string(testing::image_kind_name(row.kind)) + ": " + root.error());
       continue;
     }
+    const fs::path pair = *root / folder_of(pairs);
     std::vector<std::string> args = row.args;
     for (std::string& arg : args) {
-      if (arg.starts_with("@")) arg = root->string() + arg.substr(1);
+      if (arg.starts_with("@")) arg = pair.string() + arg.substr(1);
     }
-    EXPECT_TRUE(fmod::same_folder_on_disk(*root / "pair/target", *root / "PAIR/TARGET"));
+    EXPECT_TRUE(fmod::same_folder_on_disk(pair / "target", pair / "TARGET"));
     const auto before = listing_of(*root);
     const CliRun run = run_cli(args);
     EXPECT_EQ(run.status, EXIT_ENGINE_FAILURE) << run.out;
