@@ -341,9 +341,6 @@ TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder
     // Set for a row that is known to fail for a fault being mended elsewhere.
     const char* pending = nullptr;
   };
-  const char* copy_rename =
-      "TODO(merge): copy mode's final renameat2(RENAME_NOREPLACE) fails with EINVAL on this file "
-      "system";
   const char* fat_backup =
       "TODO(merge): direct mode's first backup fails on FAT (no hard links: EPERM; fchmod: "
       "ENOSYS)";
@@ -353,7 +350,7 @@ TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder
     for (Pairs pairs : {Pairs::Dated, Pairs::DatedReal}) {
       rows.push_back({kind, pairs, Step::Analyse});
       rows.push_back({kind, pairs, Step::Plan});
-      rows.push_back({kind, pairs, Step::CopyApply, copy_rename});
+      rows.push_back({kind, pairs, Step::CopyApply});
       rows.push_back({kind, pairs, Step::DirectApply});
     }
   }
