@@ -34,10 +34,60 @@ export interface EngineMessagePattern {
   key: string;
   param: string;
   translatesReferences: boolean;
+  /** The placeholders that the second, third... groups fill, for a pattern with more groups. */
+  moreParams?: readonly string[];
+  /** The first group is itself an engine message (an error that a note follows): translated too. */
+  nestsMessage?: boolean;
 }
 
-/** Tried in order after the exact table; each captures one group that fills the key's placeholder. */
+/** Tried in order after the exact table; each captures one group per placeholder of its key. */
 export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
+  // A failed direct apply's error, then what became of the project: these come first, so that the
+  // error's own pattern does not take the note as part of its path.
+  {
+    pattern: /^([\s\S]*?) O projeto foi restaurado a partir do backup\.$/,
+    key: "fmodMigration.engine.failedRestored",
+    param: "error",
+    translatesReferences: false,
+    nestsMessage: true,
+  },
+  {
+    pattern: /^([\s\S]*?) A restauracao a partir do backup falhou: ([\s\S]*)$/,
+    key: "fmodMigration.engine.failedRestoreFailed",
+    param: "error",
+    translatesReferences: false,
+    moreParams: ["detail"],
+    nestsMessage: true,
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: ([\s\S]*)\. Nada foi restaurado nem apagado\. Confira esses arquivos e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreChangedFiles",
+    param: "files",
+    translatesReferences: false,
+    moreParams: ["record"],
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida, mas o registro dela nao corresponde a este projeto: ([\s\S]*)\. Nada foi restaurado nem apagado\. Confira o projeto e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreRecordMismatch",
+    param: "name",
+    translatesReferences: false,
+    moreParams: ["record"],
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida, mas o registro dela e de uma versao antiga e nao diz o que foi escrito\. Nada foi restaurado nem apagado\. Confira o projeto e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreOldRecord",
+    param: "record",
+    translatesReferences: false,
+  },
+  {
+    pattern: /^Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ([\s\S]*)$/,
+    key: "fmodMigration.engine.interruptedNotRestored",
+    param: "detail",
+    translatesReferences: false,
+  },
   { pattern: /^Caminho fora do projeto bloqueado: ([\s\S]*)$/, key: "fmodMigration.engine.pathBlocked", param: "path", translatesReferences: false },
   { pattern: /^FMOD Studio ([^\r\n]+) nao encontrado\.$/, key: "fmodMigration.engine.studioNotFound", param: "version", translatesReferences: false },
   { pattern: /^O FMOD Studio fechou sem terminar a verificacao\.\s*([\s\S]*)$/, key: "fmodMigration.engine.studioClosed", param: "detail", translatesReferences: false },
@@ -66,12 +116,20 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
 export function translateEngineMessage(t: Translate, message: unknown): string {
   const text = (message === undefined || message === null ? "" : String(message)).trim();
   if (Object.hasOwn(ENGINE_MESSAGE_KEYS, text)) return t(ENGINE_MESSAGE_KEYS[text]);
-  for (const { pattern, key, param, translatesReferences } of ENGINE_MESSAGE_PATTERNS) {
+  for (const { pattern, key, param, translatesReferences, moreParams, nestsMessage } of ENGINE_MESSAGE_PATTERNS) {
     const match = pattern.exec(text);
     if (!match) continue;
     const group = match[1].trim();
-    const value = translatesReferences ? translateReferenceList(t, group) : group;
-    return t(key, { [param]: value }).trim();
+    const value = nestsMessage
+      ? translateEngineMessage(t, group)
+      : translatesReferences
+        ? translateReferenceList(t, group)
+        : group;
+    const params: Record<string, string> = { [param]: value };
+    (moreParams ?? []).forEach((name, i) => {
+      params[name] = (match[i + 2] ?? "").trim();
+    });
+    return t(key, params).trim();
   }
   return text;
 }

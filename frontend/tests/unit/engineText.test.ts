@@ -46,6 +46,36 @@ describe("translateEngineMessage", () => {
       'O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem mais (output "X").',
       'The event was migrated without the automation tracks that the new project\'s preset no longer has (output "X").',
     ],
+    [
+      "restore stopped by files changed since",
+      "Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: Metadata/Event/{a}.xml; Assets/b. c.wav. Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro /p q/kwelb-fmod-migration-backups/S/kwelb-fmod-migration-undo.json para aplicar de novo.",
+      "An earlier direct apply was interrupted, and these files changed after it: Metadata/Event/{a}.xml; Assets/b. c.wav. Nothing was restored or deleted. Check these files, then delete the record /p q/kwelb-fmod-migration-backups/S/kwelb-fmod-migration-undo.json to apply again.",
+    ],
+    [
+      "restore refused, record of another project",
+      "Uma aplicacao direta anterior foi interrompida, mas o registro dela nao corresponde a este projeto: /home/x/proj. Nada foi restaurado nem apagado. Confira o projeto e apague o registro /p/u.json para aplicar de novo.",
+      "An earlier direct apply was interrupted, but its record does not match this project: /home/x/proj. Nothing was restored or deleted. Check the project, then delete the record /p/u.json to apply again.",
+    ],
+    [
+      "restore refused, record of an older version",
+      "Uma aplicacao direta anterior foi interrompida, mas o registro dela e de uma versao antiga e nao diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o registro /p/u.json para aplicar de novo.",
+      "An earlier direct apply was interrupted, but its record comes from an older version and does not say what was written. Nothing was restored or deleted. Check the project, then delete the record /p/u.json to apply again.",
+    ],
+    [
+      "restore failed",
+      "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: /p/u.json: Permission denied",
+      "An earlier direct apply was interrupted and the project could not be restored: /p/u.json: Permission denied",
+    ],
+    [
+      "failed apply, project restored, its error translated too",
+      "Caminho fora do projeto bloqueado: Assets/x.wav O projeto foi restaurado a partir do backup.",
+      "Path outside the project blocked: Assets/x.wav The project was restored from the backup.",
+    ],
+    [
+      "failed apply, restore failed",
+      "/p/a.wav: No space left on device A restauracao a partir do backup falhou: /p/b.wav: Permission denied",
+      "/p/a.wav: No space left on device Restoring from the backup failed: /p/b.wav: Permission denied",
+    ],
     ["unknown text stays as it came", "  Algo novo do motor. ", "Algo novo do motor."],
     ["missing message", undefined, ""],
   ])("%s", (_name, message, expected) => {

@@ -82,12 +82,12 @@ describe("system language", () => {
 describe("dictionaries", () => {
   it("carries the catalogue's table sizes", () => {
     expect(Object.keys(PT_BR_BASE)).toHaveLength(139);
-    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(107);
+    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(113);
     expect(Object.keys(MODE_TRANSLATIONS.ptBR)).toHaveLength(59);
     expect(Object.keys(APP_UPDATE_TRANSLATIONS.ptBR)).toHaveLength(6);
     expect(Object.keys(PAGE_EXTRA_TRANSLATIONS.ptBR)).toEqual(["app.reload", "modForm.expandFolder", "modForm.collapseFolder"]);
     // no key is carried by two tables
-    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 107 + 59 + 6 + 3);
+    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 113 + 59 + 6 + 3);
   });
 
   it("gives all six languages the same keys in the same order, non-empty, with the same placeholders", async () => {
