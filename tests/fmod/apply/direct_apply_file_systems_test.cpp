@@ -232,6 +232,66 @@ TempDir* DirectApplyFileSystems::dir_ = nullptr;
 fs::path DirectApplyFileSystems::target_;
 fs::path DirectApplyFileSystems::donor_;
 
+// Without hard links the backups are copies, and without permission bits a copy keeps the data
+// and the time: the apply goes on and ends as it does on ext4, every backup holding the file's
+// old bytes and time. Any other error of those calls still stops the apply, and the project is
+// put back.
+TEST_F(DirectApplyFileSystems, WithoutHardLinksOrPermissionsBackupsAreCopiesThatKeepTheTimes) {
+  const fs::path reference = fresh_target("reference");
+  const auto whole = direct_apply(reference);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  const auto expected = project_files(reference);
+
+  struct Case {
+    const char* name;
+    int link_error;
+    int fchmod_error;
+    bool goes_on;
+  };
+  const std::vector<Case> cases = {
+      {"FAT through FUSE", EPERM, ENOSYS, true},
+      {"backups on another file system, no permission bits", EXDEV, EPERM, true},
+      {"too many names, permissions not supported", EMLINK, ENOTSUP, true},
+      {"no links, permissions not supported the other way", ENOTSUP, EOPNOTSUPP, true},
+      {"a real failure of fchmod", EPERM, EIO, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = fresh_target(c.name);
+    const auto before = tree_snapshot(target);
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& [path, bytes] : before) {
+      if (!path.ends_with("/")) times[path] = fs::last_write_time(target / path);
+    }
+    std::expected<ApplyResult, std::string> result;
+    {
+      FailingCalls failing(c.link_error, c.fchmod_error);
+      result = direct_apply(target);
+    }
+    if (!c.goes_on) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_THAT(result.error(), ::testing::HasSubstr("Input/output error"));
+      EXPECT_THAT(result.error(), ::testing::EndsWith(std::string(PROJECT_RESTORED_NOTE)));
+      EXPECT_EQ(project_files(target), project_files(target_));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(project_files(target), expected);
+    const Json manifest = Json::parse(read_file(result->manifestPath));
+    std::size_t backups = 0;
+    for (const Json& record : manifest["copiedFiles"]) {
+      if (!record.contains("backupRelativePath")) continue;
+      const std::string path = record["backupRelativePath"].get<std::string>();
+      const fs::path backup = path_from_text(*result->backupRootPath) / path;
+      EXPECT_EQ(read_file(backup), before.at(path)) << path;
+      EXPECT_EQ(fs::last_write_time(backup), times.at(path)) << path;
+      EXPECT_EQ(fs::hard_link_count(backup), 1u) << path;
+      ++backups;
+    }
+    EXPECT_GT(backups, 0u);
+  }
+}
+
 // A first direct apply makes the backups folder and its stamped folder. Each new folder's name
 // is flushed in its parent before the first file of the project is replaced: on a file system
 // without a journal a power cut could otherwise keep the replaced files and lose the backups
