@@ -7,6 +7,43 @@ namespace tolvaric {
 
 namespace {
 
+// The library's own tree builder, stopped at the first array or object past the limit. The reader
+// itself keeps its nesting on the heap; only the built tree's later uses recurse.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  DepthLimitedBuilder(Json& root, std::size_t max_depth)
+      : json_sax_dom_parser(root, true), max_depth_(max_depth) {}
+
+  bool start_object(std::size_t elements) {
+    return enter() && json_sax_dom_parser::start_object(elements);
+  }
+  bool start_array(std::size_t elements) {
+    return enter() && json_sax_dom_parser::start_array(elements);
+  }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool enter() {
+    if (depth_ == max_depth_) {
+      too_deep_ = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
 std::string invalid_type(const Json& found, std::string_view expected) {
   return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
@@ -42,6 +79,20 @@ std::expected<void, std::string> read_payload_field(ApplyPayload& payload, std::
 }
 
 }  // namespace
+
+std::expected<Json, JsonReadFailure> parse_json_within_depth(std::string_view text,
+                                                             std::size_t max_depth) {
+  Json root;
+  DepthLimitedBuilder builder(root, max_depth);
+  try {
+    if (Json::sax_parse(text, &builder)) return root;
+  } catch (const Json::exception& error) {
+    return std::unexpected(JsonReadFailure{false, error.what()});
+  }
+  // The builder stops the read only for depth; every other failure threw above.
+  if (builder.too_deep()) return std::unexpected(JsonReadFailure{true, {}});
+  return std::unexpected(JsonReadFailure{false, "unreadable JSON"});
+}
 
 std::expected<ApplyPayload, std::string> read_apply_payload_value(const Json& value) {
   ApplyPayload payload;

@@ -16,6 +16,25 @@
 
 namespace tolvaric {
 
+// How deep a call's arguments may nest (the argument object itself is the first level). JSON values
+// are copied, compared and written back as text by recursion, one stack frame per level, so a call
+// nested deeper is refused while its text is read, before any of it is built.
+inline constexpr std::size_t MAX_ARGS_DEPTH = 128;
+// The refusal of such a call, wherever it arrives (page message, session line, dispatcher).
+inline constexpr std::string_view ARGS_TOO_DEEP = "args nested deeper than 128 levels";
+
+struct JsonReadFailure {
+  // The text's arrays and objects nest deeper than the limit (the text may be valid JSON).
+  bool tooDeep = false;
+  // The JSON reader's own message for a malformed text; empty when tooDeep.
+  std::string reason;
+};
+
+// Reads one JSON text as Json::parse does, except that arrays and objects may nest at most
+// `max_depth` levels: the read stops at the first level past that. Nothing deeper is ever built.
+std::expected<Json, JsonReadFailure> parse_json_within_depth(std::string_view text,
+                                                             std::size_t max_depth);
+
 // The apply command's one argument, held as sent.
 struct ApplyPayload {
   std::optional<std::string> applyMode;

@@ -1,6 +1,7 @@
 #include "lib/command_layer.h"
 
 #include "fmod/studio_check/check_run.h"
+#include "lib/fault_log.h"
 #include "lib/layer_internal.h"
 
 #include <exception>
@@ -35,22 +36,15 @@ class OnceReply {
   std::shared_ptr<State> state_;
 };
 
-std::string fault_text(std::exception_ptr fault) {
-  try {
-    std::rethrow_exception(fault);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 void run_body(CommandLayer& layer, const CommandHandler& handler, const std::string& label,
-              const std::string& name, const Json& args, const OnceReply& reply) {
+              const std::string& name, const Json& args, const std::string& request,
+              const OnceReply& reply) {
   try {
-    handler(CommandCall{layer, label, name, args}, reply.channel());
+    handler(CommandCall{layer, label, name, args, request}, reply.channel());
   } catch (...) {
-    reply.send(CommandReply::refusal(fault_text(std::current_exception())));
+    const std::string what = fault_description(std::current_exception());
+    log_internal_fault(name, what);
+    reply.send(CommandReply::refusal(what));
   }
 }
 
@@ -73,7 +67,8 @@ CommandLayer::~CommandLayer() {
 }
 
 void CommandLayer::dispatch_command(std::string_view window_label, std::string_view command,
-                                    std::string_view args_json_text, ReplyChannel reply) {
+                                    std::string_view args_json_text, ReplyChannel reply,
+                                    std::string_view request) {
   OnceReply once(std::move(reply));
   CommandDefinition definition;
   {
@@ -87,26 +82,28 @@ void CommandLayer::dispatch_command(std::string_view window_label, std::string_v
   }
   Json args = Json::object();
   if (!args_json_text.empty()) {
-    try {
-      args = Json::parse(args_json_text);
-    } catch (const std::exception& error) {
-      once.send(CommandReply::refusal(error.what()));
+    auto read = parse_json_within_depth(args_json_text, MAX_ARGS_DEPTH);
+    if (!read) {
+      once.send(CommandReply::refusal(read.error().tooDeep ? std::string(ARGS_TOO_DEEP)
+                                                           : read.error().reason));
       return;
     }
+    args = std::move(*read);
   }
   if (args.is_null()) args = Json::object();
   if (definition.runs == CommandRuns::Inline) {
-    run_body(*this, definition.handler, std::string(window_label), definition.name, args, once);
+    run_body(*this, definition.handler, std::string(window_label), definition.name, args,
+             std::string(request), once);
     return;
   }
   if (impl_->shuttingDown) {
     once.send(CommandReply::refusal("the command layer has shut down"));
     return;
   }
-  bool posted = impl_->executor.post([this, handler = std::move(definition.handler),
-                                      label = std::string(window_label), name = definition.name,
-                                      args = std::move(args),
-                                      once] { run_body(*this, handler, label, name, args, once); });
+  bool posted = impl_->executor.post(
+      [this, handler = std::move(definition.handler), label = std::string(window_label),
+       name = definition.name, args = std::move(args), request = std::string(request),
+       once] { run_body(*this, handler, label, name, args, request, once); });
   if (!posted) once.send(CommandReply::refusal("the command layer has shut down"));
 }
 

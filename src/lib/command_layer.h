@@ -37,6 +37,9 @@ struct CommandCall {
   std::string command;
   // The argument object; an empty object when the page sent none.
   const Json& args;
+  // What the caller tells its calls apart by (the session's request id as JSON text); empty when
+  // it does not. The events that belong to this call go to the host with it.
+  const std::string& request;
 };
 
 enum class CommandRuns {
@@ -77,9 +80,12 @@ class CommandLayer {
   CommandLayer& operator=(const CommandLayer&) = delete;
 
   // The handler of every page call. Unknown names are refused with "Command <name> not found";
-  // args_json_text is the argument object's JSON text (empty text: no arguments).
+  // args_json_text is the argument object's JSON text (empty text: no arguments); arguments nested
+  // deeper than MAX_ARGS_DEPTH are refused with ARGS_TOO_DEEP. `request` is handed to the call
+  // (see CommandCall::request).
   void dispatch_command(std::string_view window_label, std::string_view command,
-                        std::string_view args_json_text, ReplyChannel reply);
+                        std::string_view args_json_text, ReplyChannel reply,
+                        std::string_view request = {});
 
   // Adds a command or replaces one of the same name. Call before the first dispatch.
   void register_command(CommandDefinition definition);

@@ -21,12 +21,4 @@ std::string success_envelope_text(std::string_view key, std::string_view payload
   return text;
 }
 
-std::expected<std::string, std::string> write_json_text(const Json& value) {
-  try {
-    return value.dump();
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-}
-
 }  // namespace tolvaric

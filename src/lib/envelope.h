@@ -29,8 +29,6 @@ std::string success_envelope(std::string_view key, const std::expected<T, std::s
 
 // The same when the payload is already compact JSON text.
 std::string success_envelope_text(std::string_view key, std::string_view payload_json);
-// Writes a JSON value compactly; the writer's message on failure.
-std::expected<std::string, std::string> write_json_text(const Json& value);
 
 template <typename T>
 std::string success_envelope(std::string_view key, const std::expected<T, std::string>& result,

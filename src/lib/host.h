@@ -73,6 +73,13 @@ class Host {
   virtual HostStatus emit_to_all(std::string_view event, std::string_view payload_json) = 0;
   virtual HostStatus emit_to_window(std::string_view label, std::string_view event,
                                     std::string_view payload_json) = 0;
+  // An event that belongs to one call (see CommandCall::request; never empty here). A host whose
+  // callers cannot tell calls apart sends it to all pages.
+  virtual HostStatus emit_for_request(std::string_view request, std::string_view event,
+                                      std::string_view payload_json) {
+    (void)request;
+    return emit_to_all(event, payload_json);
+  }
 
   // ---- the interface thread ----
   // Runs the task later on the interface thread (never in place). Fails once the event loop has

@@ -2,13 +2,15 @@
 
 #include "fmod/mod/cancellation.h"
 #include "lib/envelope.h"
+#include "lib/fault_log.h"
 #include "lib/layer_internal.h"
 
 namespace tolvaric {
 
-JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path) {
+JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path,
+                            std::string request) {
   return JobContext{&layer.host(), &layer.impl().options.hooks, std::move(label),
-                    std::move(project_path)};
+                    std::move(project_path), std::move(request)};
 }
 
 void emit_job_progress(const JobContext& context, fmod::Progress progress) {
@@ -25,10 +27,16 @@ void emit_job_progress(const JobContext& context, fmod::Progress progress) {
     }
     event["projectPath"] = context.projectPath;
     text = event.dump();
-  } catch (const std::exception&) {
+  } catch (...) {
+    log_internal_fault("the progress event of " + context.label, std::current_exception());
     return;
   }
-  if (context.host) (void)context.host->emit_to_all(PROGRESS_EVENT, text);
+  if (!context.host) return;
+  if (context.request.empty()) {
+    (void)context.host->emit_to_all(PROGRESS_EVENT, text);
+  } else {
+    (void)context.host->emit_for_request(context.request, PROGRESS_EVENT, text);
+  }
 }
 
 fmod::ProgressCallback job_progress_callback(JobContext context) {
@@ -40,6 +48,7 @@ fmod::ProgressCallback job_progress_callback(JobContext context) {
 void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
                     std::string_view fallback) {
   CommandLayer::Impl& impl = layer.impl();
+  const std::string command = job.command;
   auto work = [&impl, job = std::move(job), reply, fallback = std::string(fallback)] {
     TolvaricState& state = impl.state;
     std::optional<std::string> text;
@@ -60,6 +69,7 @@ void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
           if (impl.options.hooks.job_started) impl.options.hooks.job_started(job.command);
           text = job.body(state);
         } catch (...) {
+          log_internal_fault(job.command, std::current_exception());
           text.reset();
         }
       }
@@ -71,6 +81,7 @@ void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
     }
   };
   if (!impl.blocking.spawn(std::move(work))) {
+    log_internal_fault(command, "no thread could be started for the job");
     reply(CommandReply::refusal(std::string(ENGINE_JOB_FAULT)));
   }
 }

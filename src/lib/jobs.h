@@ -28,9 +28,12 @@ struct JobContext {
   const CommandLayerTestHooks* hooks = nullptr;
   std::string label;
   std::string projectPath;
+  // The call the job answers (CommandCall::request); its events go out as that call's.
+  std::string request;
 };
 
-JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path);
+JobContext make_job_context(CommandLayer& layer, std::string label, std::string project_path,
+                            std::string request);
 
 // Sends one record as "fmod-migration:progress": its own keys in order, "label" filled from the
 // context when the record has none or an empty one, "projectPath" last. A record that cannot be

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/arguments.h"
 #include "platform/app_config.h"
 #include "platform/bridge_script.h"
 #include "platform/page_permissions.h"
@@ -511,8 +512,15 @@ void Desktop::handle_page_message(JSCValue* value, WebKitScriptMessageReply* rep
   json message;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    message = json::parse(text, nullptr, false);
+    // Copying or writing out a value recurses once per level: a message nested past the args'
+    // limit is refused before any of it is built. The message is one level above its args.
+    auto read = parse_json_within_depth(text, MAX_ARGS_DEPTH + 1);
     g_free(text);
+    if (!read && read.error().tooDeep) {
+      reply_to_page(reply, context, {true, std::string(ARGS_TOO_DEEP)});
+      return;
+    }
+    if (read) message = std::move(*read);
   }
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     reply_to_page(reply, context, {true, "invalid message"});

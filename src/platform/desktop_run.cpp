@@ -15,6 +15,7 @@
 #include "fmod/studio_check/check_run.h"
 #include "lib/command_layer.h"
 #include "lib/commands/update_commands.h"
+#include "lib/fault_log.h"
 #include "lib/run.h"
 #include "platform/app_config.h"
 #include "platform/asset_table.h"
@@ -62,6 +63,7 @@ void* run_context_creation(void* data) {
   try {
     job->context = build_app_context(*job->assets);
   } catch (...) {
+    log_internal_fault("start-up", std::current_exception());
     job->failed = true;
   }
   return nullptr;

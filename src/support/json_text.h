@@ -38,9 +38,6 @@ class JsonTextWriter {
   // object's braces (`"a":1,"b":2`; nothing when empty): lets parts of one big object be written
   // side by side and joined in order.
   void members(std::string_view text);
-  // Room for `bytes` more, when the caller knows what is coming: a reply of megabytes would
-  // otherwise be copied each time the text outgrows its buffer.
-  void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 
   std::string take() { return std::move(out_); }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,109 @@ std::expected<fs::path, std::string> prepare_parent(const fs::path& root,
   return current;
 }
 
+// Far above any real pax record or long name.
+constexpr std::size_t kMaxExtendedHeader = std::size_t{1} << 20;
+
+// Inflates a gzip stream on demand. Every read past the end of the data is short; a damaged or
+// cut stream, or more output than the limit, is an error.
+// The compressed input a piece at a time; an empty piece is its end.
+using InputPieces = std::function<std::expected<std::span<const std::uint8_t>, std::string>()>;
+
+class GzipReader {
+ public:
+  GzipReader(InputPieces input, std::size_t limit) : input_(std::move(input)), limit_(limit) {
+    started_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
+  }
+  ~GzipReader() {
+    if (started_) inflateEnd(&stream_);
+  }
+  GzipReader(const GzipReader&) = delete;
+  GzipReader& operator=(const GzipReader&) = delete;
+
+  bool started() const { return started_; }
+
+  // Up to `length` bytes; fewer only at the end of the stream.
+  std::expected<std::size_t, std::string> read(char* out, std::size_t length) {
+    std::size_t filled = 0;
+    while (filled < length && !finished_) {
+      if (stream_.avail_in == 0 && !input_ended_) {
+        const auto piece = input_();
+        if (!piece) return std::unexpected(piece.error());
+        input_ended_ = piece->empty();
+        stream_.next_in = const_cast<Bytef*>(piece->data());
+        stream_.avail_in = static_cast<uInt>(piece->size());
+      }
+      const std::size_t want = std::min<std::size_t>(length - filled, std::size_t{1} << 30);
+      stream_.next_out = reinterpret_cast<Bytef*>(out + filled);
+      stream_.avail_out = static_cast<uInt>(want);
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      const std::size_t produced = want - stream_.avail_out;
+      filled += produced;
+      total_ += produced;
+      if (total_ > limit_)
+        return std::unexpected("The update package unpacks to more than the allowed size");
+      if (result == Z_STREAM_END) {
+        finished_ = true;
+        break;
+      }
+      if (result != Z_OK) return std::unexpected(bad_gzip());
+      if (produced == 0 && stream_.avail_in == 0 && input_ended_)
+        return std::unexpected(bad_gzip());
+    }
+    return filled;
+  }
+
+  std::expected<void, std::string> read_exactly(char* out, std::size_t length) {
+    const auto got = read(out, length);
+    if (!got) return std::unexpected(got.error());
+    if (*got != length) return std::unexpected(bad_tar());
+    return {};
+  }
+
+  std::expected<void, std::string> skip(std::uint64_t length) {
+    while (length > 0) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buffer_));
+      if (auto read = read_exactly(buffer_, piece); !read) return read;
+      length -= piece;
+    }
+    return {};
+  }
+
+  // Writes the next `length` bytes into a file.
+  std::expected<void, std::string> copy_to(int fd, std::uint64_t length, const fs::path& path) {
+    while (length > 0) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buffer_));
+      if (auto read = read_exactly(buffer_, piece); !read) return read;
+      std::size_t written = 0;
+      while (written < piece) {
+        const ssize_t n = ::write(fd, buffer_ + written, piece - written);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return std::unexpected(file_error_text(path, errno));
+        }
+        written += static_cast<std::size_t>(n);
+      }
+      length -= piece;
+    }
+    return {};
+  }
+
+ private:
+  static std::string bad_gzip() { return "The update package is not a valid gzip archive"; }
+  static std::string bad_tar() { return "The update package is not a valid tar archive"; }
+
+  z_stream stream_{};
+  InputPieces input_;
+  bool input_ended_ = false;
+  std::size_t limit_;
+  std::size_t total_ = 0;
+  bool started_ = false;
+  bool finished_ = false;
+  char buffer_[1 << 16];
+};
+
 }  // namespace
 
 std::expected<std::string, std::string> gunzip(std::span<const std::uint8_t> compressed,
@@ -183,46 +287,57 @@ std::expected<std::string, std::string> gunzip(std::span<const std::uint8_t> com
   return out;
 }
 
-std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> archive,
-                                                const fs::path& destination) {
-  const auto unpacked = gunzip(archive, kMaxUnpackedBytes);
-  if (!unpacked) return std::unexpected(unpacked.error());
-  const std::string_view tar = *unpacked;
+namespace {
+
+// The archive is read as it inflates, a block at a time, so memory stays small whatever it
+// unpacks to.
+std::expected<void, std::string> extract_from(InputPieces input, const fs::path& destination) {
+  GzipReader tar(std::move(input), kMaxUnpackedBytes);
+  if (!tar.started()) return std::unexpected("The update package could not be decompressed");
+  const auto invalid = [] {
+    return std::unexpected(std::string("The update package is not a valid tar archive"));
+  };
 
   std::optional<std::string> next_path;
   std::optional<std::string> next_link;
   std::optional<std::uint64_t> next_size;
-  std::size_t offset = 0;
+  std::string header_block(kBlock, '\0');
   bool ended = false;
-  while (offset + kBlock <= tar.size()) {
-    const std::string_view header = tar.substr(offset, kBlock);
-    offset += kBlock;
+  while (true) {
+    const auto got = tar.read(header_block.data(), kBlock);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    if (*got < kBlock) return invalid();
+    const std::string_view header = header_block;
     if (header.find_first_not_of('\0') == std::string_view::npos) {
       ended = true;
       break;
     }
-    if (!checksum_ok(header))
-      return std::unexpected("The update package is not a valid tar archive");
+    if (!checksum_ok(header)) return invalid();
     const auto header_size = read_number(header.substr(124, 12));
-    if (!header_size) return std::unexpected("The update package is not a valid tar archive");
+    if (!header_size) return invalid();
     const std::uint64_t size = next_size.value_or(*header_size);
-    if (size > tar.size() - offset)
-      return std::unexpected("The update package is not a valid tar archive");
-    const std::string_view data = tar.substr(offset, size);
-    offset += (size + kBlock - 1) / kBlock * kBlock;
+    const std::uint64_t padding = (kBlock - size % kBlock) % kBlock;
     const char type = header[156];
 
-    if (type == 'x') {
-      read_pax(data, next_path, next_link, next_size);
+    if (type == 'x' || type == 'L' || type == 'K') {
+      // Extended names and records are small; one past the limit is no archive of ours.
+      if (size > kMaxExtendedHeader) return invalid();
+      std::string data(static_cast<std::size_t>(size), '\0');
+      if (auto read = tar.read_exactly(data.data(), data.size()); !read)
+        return std::unexpected(read.error());
+      if (auto skipped = tar.skip(padding); !skipped) return std::unexpected(skipped.error());
+      if (type == 'x')
+        read_pax(data, next_path, next_link, next_size);
+      else if (type == 'L')
+        next_path = read_text(data);
+      else
+        next_link = read_text(data);
       continue;
     }
-    if (type == 'g') continue;
-    if (type == 'L') {
-      next_path = read_text(data);
-      continue;
-    }
-    if (type == 'K') {
-      next_link = read_text(data);
+    if (type == 'g') {
+      if (auto skipped = tar.skip(size + padding); !skipped)
+        return std::unexpected(skipped.error());
       continue;
     }
 
@@ -240,13 +355,18 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
     if (!parts)
       return std::unexpected("The update package has an entry outside its folder: " + name);
     if (parts->empty()) {
-      if (type == '5') continue;
+      if (type == '5') {
+        if (auto skipped = tar.skip(size + padding); !skipped)
+          return std::unexpected(skipped.error());
+        continue;
+      }
       return std::unexpected("The update package has an entry without a name");
     }
     const auto parent = prepare_parent(destination, *parts, name);
     if (!parent) return std::unexpected(parent.error());
     const fs::path target = *parent / parts->back();
 
+    std::uint64_t data_left = size;
     switch (type) {
       case '5': {
         struct stat info {};
@@ -264,20 +384,12 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               static_cast<mode_t>(mode & 0755));
         if (fd < 0) return std::unexpected(file_error_text(target, errno));
-        std::size_t written = 0;
-        while (written < data.size()) {
-          const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(file_error_text(target, error));
-          }
-          written += static_cast<std::size_t>(n);
-        }
+        auto copied = tar.copy_to(fd, size, target);
+        data_left = 0;
         // The mode given at creation is narrowed by the umask; the package decides.
-        ::fchmod(fd, static_cast<mode_t>(mode & 0755));
-        if (::close(fd) != 0) return std::unexpected(file_error_text(target, errno));
+        if (copied) ::fchmod(fd, static_cast<mode_t>(mode & 0755));
+        if (::close(fd) != 0 && copied) copied = std::unexpected(file_error_text(target, errno));
+        if (!copied) return std::unexpected(copied.error());
         break;
       }
       case '2':
@@ -292,10 +404,52 @@ std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> ar
       default:
         return std::unexpected("The update package has an entry of an unsupported kind: " + name);
     }
+    if (auto skipped = tar.skip(data_left + padding); !skipped)
+      return std::unexpected(skipped.error());
   }
-  if (!ended && offset != tar.size())
-    return std::unexpected("The update package is not a valid tar archive");
+  // Whatever follows the end of the archive must still be a whole, valid gzip stream.
+  if (ended) {
+    while (true) {
+      const auto got = tar.read(header_block.data(), kBlock);
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0) break;
+    }
+  }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> archive,
+                                                const fs::path& destination) {
+  return extract_from(
+      [archive]() mutable -> std::expected<std::span<const std::uint8_t>, std::string> {
+        // zlib counts its input in 32 bits.
+        const auto piece =
+            archive.first(std::min<std::size_t>(archive.size(), std::size_t{1} << 30));
+        archive = archive.subspan(piece.size());
+        return piece;
+      },
+      destination);
+}
+
+std::expected<void, std::string> extract_tar_gz_file(const fs::path& archive,
+                                                     const fs::path& destination) {
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::unexpected(file_error_text(archive, errno));
+  std::vector<std::uint8_t> buffer(1 << 16);
+  auto result = extract_from(
+      [&]() -> std::expected<std::span<const std::uint8_t>, std::string> {
+        while (true) {
+          const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+          if (n >= 0)
+            return std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n));
+          if (errno != EINTR) return std::unexpected(file_error_text(archive, errno));
+        }
+      },
+      destination);
+  ::close(fd);
+  return result;
 }
 
 }  // namespace tolvaric::updates

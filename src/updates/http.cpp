@@ -31,9 +31,16 @@ std::string lower(std::string_view text) {
 
 struct Transfer {
   CURL* handle = nullptr;
+  const HttpRequest* request = nullptr;
+  std::string_view what;
+  const BodySink* sink = nullptr;
   const ChunkCallback* on_chunk = nullptr;
-  const std::atomic<bool>* cancel = nullptr;
-  std::vector<std::uint8_t> body;
+  std::uint64_t received = 0;
+  std::chrono::steady_clock::time_point started;
+  // The start of the current stretch of the low-speed floor and the bytes received before it.
+  std::chrono::steady_clock::time_point stretch_started;
+  std::uint64_t stretch_bytes = 0;
+  bool refused_status = false;
   std::string error;
 };
 
@@ -41,33 +48,72 @@ bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
+std::optional<std::uint64_t> announced_length(CURL* handle) {
+  curl_off_t announced = -1;
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  if (announced < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(announced);
+}
+
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   long status = 0;
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-  // The body of an error response is not the package: it is dropped and never reported as progress.
+  // The body of an error response is not the package: it is not read at all.
+  if (status >= 400) {
+    transfer->refused_status = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (!is_success(status)) return length;
+  const std::optional<std::uint64_t> total = announced_length(transfer->handle);
+  if (const auto& cap = transfer->request->max_bytes;
+      cap && ((total && *total > *cap) || transfer->received + length > *cap)) {
+    transfer->error = transfer->request->too_large;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer->received += length;
   const std::span<const std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data), length);
-  transfer->body.insert(transfer->body.end(), chunk.begin(), chunk.end());
-  if (transfer->on_chunk != nullptr && *transfer->on_chunk) {
-    curl_off_t announced = -1;
-    curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    std::optional<std::uint64_t> total;
-    if (announced >= 0) total = static_cast<std::uint64_t>(announced);
-    try {
-      (*transfer->on_chunk)(chunk, total);
-    } catch (const std::exception& e) {
-      transfer->error = e.what();
+  try {
+    if (auto taken = (*transfer->sink)(chunk); !taken) {
+      transfer->error = taken.error();
       return CURL_WRITEFUNC_ERROR;
     }
+    if (transfer->on_chunk != nullptr && *transfer->on_chunk) (*transfer->on_chunk)(chunk, total);
+  } catch (const std::exception& e) {
+    transfer->error = e.what();
+    return CURL_WRITEFUNC_ERROR;
   }
   return length;
 }
 
+// libcurl calls this about once a second even while nothing arrives, so the deadline and the
+// floor hold against a server that goes silent.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* transfer = static_cast<Transfer*>(user);
-  return transfer->cancel != nullptr && transfer->cancel->load() ? 1 : 0;
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->request->cancel != nullptr && transfer->request->cancel->load()) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  const HttpRequest& request = *transfer->request;
+  if (request.deadline && now - transfer->started > *request.deadline) {
+    transfer->error = std::string(transfer->what) + " took longer than " +
+                      std::to_string(request.deadline->count()) + " s";
+    return 1;
+  }
+  if (request.low_speed && request.low_speed->over.count() > 0 &&
+      now - transfer->stretch_started >= request.low_speed->over) {
+    const std::uint64_t floor = request.low_speed->bytes_per_second *
+                                static_cast<std::uint64_t>(request.low_speed->over.count());
+    if (transfer->received - transfer->stretch_bytes < floor) {
+      transfer->error = std::string(transfer->what) + " stalled: less than " +
+                        std::to_string(request.low_speed->bytes_per_second) +
+                        " bytes a second arrived over " +
+                        std::to_string(request.low_speed->over.count()) + " s";
+      return 1;
+    }
+    transfer->stretch_started = now;
+    transfer->stretch_bytes = transfer->received;
+  }
+  return 0;
 }
 
 struct CurlDeleter {
@@ -105,9 +151,8 @@ std::expected<void, std::string> check_url_allowed(std::string_view url, bool al
   return std::unexpected("Update addresses must use https: " + std::string(url));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> http_get(const HttpRequest& request,
-                                                               std::string_view what,
-                                                               const ChunkCallback& on_chunk) {
+std::expected<void, std::string> http_stream(const HttpRequest& request, std::string_view what,
+                                             const BodySink& sink, const ChunkCallback& on_chunk) {
   if (auto allowed = check_url_allowed(request.url, request.allow_loopback_http); !allowed)
     return std::unexpected(allowed.error());
   ensure_curl();
@@ -121,8 +166,10 @@ std::expected<std::vector<std::uint8_t>, std::string> http_get(const HttpRequest
 
   Transfer transfer;
   transfer.handle = handle.get();
+  transfer.request = &request;
+  transfer.what = what;
+  transfer.sink = &sink;
   transfer.on_chunk = &on_chunk;
-  transfer.cancel = request.cancel;
   const char* protocols = request.allow_loopback_http ? "http,https" : "https";
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -136,27 +183,53 @@ std::expected<std::vector<std::uint8_t>, std::string> http_get(const HttpRequest
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  // A stalled server must not hold the check forever; the download itself has no overall limit.
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  // A body announced past the cap is refused before any of it arrives.
+  if (request.max_bytes)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_bytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
+  transfer.started = std::chrono::steady_clock::now();
+  transfer.stretch_started = transfer.started;
   const CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  const auto status_error = [&] {
+    return std::unexpected(std::string(what) + " failed with status: " + std::to_string(status) +
+                           " " + std::string(http_reason_phrase(status)));
+  };
+  if (transfer.refused_status) return status_error();
   if (!transfer.error.empty()) return std::unexpected(transfer.error);
+  if (code == CURLE_FILESIZE_EXCEEDED) return std::unexpected(request.too_large);
   if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(std::string(what) + " cancelled");
   if (code != CURLE_OK)
     return std::unexpected(std::string(what) + " failed: " + curl_easy_strerror(code));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (!is_success(status))
-    return std::unexpected(std::string(what) + " failed with status: " + std::to_string(status) +
-                           " " + std::string(http_reason_phrase(status)));
-  return std::move(transfer.body);
+  if (!is_success(status)) return status_error();
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> http_get(const HttpRequest& request,
+                                                               std::string_view what,
+                                                               const ChunkCallback& on_chunk) {
+  std::vector<std::uint8_t> body;
+  const BodySink collect =
+      [&](std::span<const std::uint8_t> chunk) -> std::expected<void, std::string> {
+    body.insert(body.end(), chunk.begin(), chunk.end());
+    return {};
+  };
+  if (auto done = http_stream(request, what, collect, on_chunk); !done)
+    return std::unexpected(done.error());
+  return body;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+  if (bytes != 0 && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::string_view http_reason_phrase(long status) {

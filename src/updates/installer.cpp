@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 extern char** environ;
@@ -46,15 +47,18 @@ std::optional<InstalledTree> find_installed_tree(const fs::path& program) {
   return InstalledTree{root, fs::path("bin") / program.filename()};
 }
 
-std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree& tree,
-                                                            std::span<const std::uint8_t> package) {
+namespace {
+
+std::expected<fs::path, std::string> replace_with(
+    const InstalledTree& tree,
+    const std::function<std::expected<void, std::string>(const fs::path&)>& unpack) {
   std::string staging_template = tree.root.string() + ".update-XXXXXX";
   if (::mkdtemp(staging_template.data()) == nullptr)
     return std::unexpected(file_error_text(staging_template, errno));
   const fs::path staging = staging_template;
   ::chmod(staging.c_str(), 0755);
 
-  if (auto unpacked = extract_tar_gz(package, staging); !unpacked) {
+  if (auto unpacked = unpack(staging); !unpacked) {
     remove_tree(staging);
     return std::unexpected(unpacked.error());
   }
@@ -97,6 +101,20 @@ std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree&
   // The staging path now holds the old tree; the running program keeps its open files.
   remove_tree(staging);
   return tree.root / tree.program;
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree& tree,
+                                                            std::span<const std::uint8_t> package) {
+  return replace_with(tree,
+                      [&](const fs::path& staging) { return extract_tar_gz(package, staging); });
+}
+
+std::expected<fs::path, std::string> replace_installed_tree(const InstalledTree& tree,
+                                                            const fs::path& package) {
+  return replace_with(
+      tree, [&](const fs::path& staging) { return extract_tar_gz_file(package, staging); });
 }
 
 std::expected<void, std::string> start_detached(const fs::path& program) {

@@ -1,8 +1,14 @@
 #include "updates/minisign.h"
 
+#include "updates/file_error.h"
+#include "updates/package_file.h"
+
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -100,11 +106,8 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
   return key;
 }
 
-std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
-                                                 std::string_view signature,
-                                                 std::span<const std::uint8_t> message) {
-  ensure_sodium();
-  const std::string whole = file_text(signature);
+std::expected<MinisignSignature, std::string> parse_minisign_signature(std::string_view text) {
+  const std::string whole = file_text(text);
   const std::vector<std::string_view> lines = split_lines(whole);
   if (lines.size() < 4 || !trim(lines[0]).starts_with(kUntrustedPrefix) ||
       !lines[2].starts_with(kTrustedPrefix))
@@ -113,36 +116,106 @@ std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
   const auto global = decode_base64(trim(lines[3]));
   if (!sig || sig->size() != 74 || !global || global->size() != crypto_sign_BYTES)
     return std::unexpected("The update signature is not a minisign signature");
-  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
+  MinisignSignature parsed;
+  parsed.prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
   const bool plain = (*sig)[0] == 'E' && (*sig)[1] == 'd';
-  if (!prehashed && !plain)
+  if (!parsed.prehashed && !plain)
     return std::unexpected("The update signature uses an unknown signature algorithm");
-  std::array<std::uint8_t, 8> key_id{};
-  std::copy_n(sig->begin() + 2, 8, key_id.begin());
-  if (key_id != key.key_id)
+  std::copy_n(sig->begin() + 2, 8, parsed.key_id.begin());
+  std::copy_n(sig->begin() + 10, crypto_sign_BYTES, parsed.signature.begin());
+  parsed.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  std::copy_n(global->begin(), crypto_sign_BYTES, parsed.comment_signature.begin());
+  return parsed;
+}
+
+namespace {
+
+std::expected<MinisignSignature, std::string> read_signature_for(const MinisignPublicKey& key,
+                                                                 std::string_view text) {
+  ensure_sodium();
+  auto parsed = parse_minisign_signature(text);
+  if (!parsed) return parsed;
+  if (parsed->key_id != key.key_id)
     return std::unexpected("The update signature was made with another key (key id " +
-                           format_key_id(key_id) + ", expected " + format_key_id(key.key_id) + ")");
-  const std::uint8_t* signature_bytes = sig->data() + 10;
+                           format_key_id(parsed->key_id) + ", expected " +
+                           format_key_id(key.key_id) + ")");
+  return parsed;
+}
 
-  int verified = -1;
-  if (prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    verified =
-        crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.key.data());
-  } else {
-    verified = crypto_sign_verify_detached(signature_bytes, message.data(), message.size(),
-                                           key.key.data());
-  }
-  if (verified != 0) return std::unexpected("The update signature does not match the package");
-
-  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
-  std::vector<std::uint8_t> signed_comment(signature_bytes, signature_bytes + crypto_sign_BYTES);
-  signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0)
+// The rest of the check once the signature over the message (or its digest) was tried.
+std::expected<std::string, std::string> finish_verify(const MinisignPublicKey& key,
+                                                      const MinisignSignature& signature,
+                                                      bool message_verified) {
+  if (!message_verified) return std::unexpected("The update signature does not match the package");
+  std::vector<std::uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
+  signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.comment_signature.data(), signed_comment.data(),
+                                  signed_comment.size(), key.key.data()) != 0)
     return std::unexpected("The trusted comment of the update signature does not verify");
-  return {};
+  return signature.trusted_comment;
+}
+
+bool verify_digest(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   crypto_generichash_state& state) {
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
+                                     key.key.data()) == 0;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> verify_minisign(const MinisignPublicKey& key,
+                                                        std::string_view signature,
+                                                        std::span<const std::uint8_t> message) {
+  const auto parsed = read_signature_for(key, signature);
+  if (!parsed) return std::unexpected(parsed.error());
+  bool verified = false;
+  if (parsed->prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    crypto_generichash_update(&state, message.data(), message.size());
+    verified = verify_digest(key, *parsed, state);
+  } else {
+    verified = crypto_sign_verify_detached(parsed->signature.data(), message.data(), message.size(),
+                                           key.key.data()) == 0;
+  }
+  return finish_verify(key, *parsed, verified);
+}
+
+std::expected<std::string, std::string> verify_minisign_file(const MinisignPublicKey& key,
+                                                             std::string_view signature,
+                                                             const std::filesystem::path& file) {
+  const auto parsed = read_signature_for(key, signature);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed->prehashed) {
+    // A plain Ed25519 signature needs the whole message at once: the mapped file serves.
+    const auto mapped = MappedFile::open(file);
+    if (!mapped) return std::unexpected(mapped.error());
+    const auto message = mapped->bytes();
+    return finish_verify(key, *parsed,
+                         crypto_sign_verify_detached(parsed->signature.data(), message.data(),
+                                                     message.size(), key.key.data()) == 0);
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::unexpected(file_error_text(file, errno));
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  while (true) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(file_error_text(file, error));
+    }
+    if (n == 0) break;
+    crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return finish_verify(key, *parsed, verify_digest(key, *parsed, state));
 }
 
 }  // namespace tolvaric::updates

@@ -200,7 +200,7 @@ bool Updates::install_pending_update() {
     auto updater = factory_();
     if (!updater) {
       error = updater.error();
-    } else if (auto installed = updater->install(taken->offer, taken->package); installed) {
+    } else if (auto installed = updater->install(std::move(taken->package)); installed) {
       return true;
     } else {
       error = installed.error();

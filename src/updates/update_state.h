@@ -47,7 +47,7 @@ std::string cut_update_error(std::string_view text);
 
 struct PendingUpdate {
   UpdateOffer offer;
-  std::vector<std::uint8_t> package;
+  PackageFile package;
 };
 
 // The progress rule of one download: a percent at most every UPDATE_PROGRESS_INTERVAL, and only

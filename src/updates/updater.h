@@ -5,8 +5,10 @@
 #include "updates/http.h"
 #include "updates/installer.h"
 #include "updates/minisign.h"
+#include "updates/package_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -18,6 +20,15 @@
 
 namespace tolvaric::updates {
 
+// What a feed or a server may make the updater take. A real feed is a few hundred bytes, a real
+// package tens of MiB, and a real mirror sends far more than the floor.
+struct UpdateLimits {
+  std::uint64_t feed_max_bytes = std::uint64_t{1} << 20;
+  std::chrono::seconds feed_deadline{60};
+  std::uint64_t package_max_bytes = std::uint64_t{512} << 20;
+  LowSpeedFloor download_floor{1024, std::chrono::seconds{60}};
+};
+
 // Where updates come from: fixed when the program is built (see settings.h).
 struct UpdaterSettings {
   // The feed's full address.
@@ -26,6 +37,7 @@ struct UpdaterSettings {
   std::string public_key;
   // Plain http to the loopback interface, for a local test feed only.
   bool allow_loopback_http = false;
+  UpdateLimits limits = {};
 };
 
 // Starts the new program and ends this process; returns only on failure.
@@ -53,15 +65,17 @@ class Updater {
   std::expected<std::optional<UpdateOffer>, std::string> check(
       const std::atomic<bool>* cancel = nullptr) const;
 
-  // Downloads the offer's package, reporting each chunk, then verifies its signature.
-  std::expected<std::vector<std::uint8_t>, std::string> download(
-      const UpdateOffer& offer, const ChunkCallback& on_chunk, const std::function<void()>& on_done,
-      const std::atomic<bool>* cancel = nullptr) const;
+  // Downloads the offer's package into a file beside the installed tree, reporting each chunk,
+  // then verifies its signature and that the signature vouches for the offered version of this
+  // platform, newer than the running one.
+  std::expected<PackageFile, std::string> download(const UpdateOffer& offer,
+                                                   const ChunkCallback& on_chunk,
+                                                   const std::function<void()>& on_done,
+                                                   const std::atomic<bool>* cancel = nullptr) const;
 
   // Replaces the installed tree with the package and restarts into it. With the default restart
-  // it returns only on failure.
-  std::expected<void, std::string> install(const UpdateOffer& offer,
-                                           std::span<const std::uint8_t> package) const;
+  // it returns only on failure. The package file is gone afterwards either way.
+  std::expected<void, std::string> install(PackageFile package) const;
 
   const InstalledTree& installed_tree() const { return tree_; }
 

@@ -3,7 +3,9 @@
 #include "common/test_support.h"
 #include "lib/arguments.h"
 #include "lib/fake_host.h"
+#include "lib/fault_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tolvaric::testing {
@@ -158,6 +160,36 @@ TEST_F(DispatcherTest, ArgumentErrorsRefuseTheCallWithTheReadersReason) {
   EXPECT_TRUE(driver.host().picker_requests().empty());
 }
 
+// Values are copied and written back as text by recursion, so nesting is limited where the text is
+// read; texts, siblings and closed levels do not add to it.
+TEST_F(DispatcherTest, ArgumentsNestedPastTheLimitAreRefusedBeforeTheyAreBuilt) {
+  auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const CommandReply deep = CommandReply::refusal("args nested deeper than 128 levels");
+  const CommandReply not_busy = CommandReply::json("false");
+  const std::vector<CallCase> cases = {
+      {"fmod_busy", "{\"x\":" + arrays(127) + "}", not_busy},
+      {"fmod_busy", "{\"x\":" + arrays(128) + "}", deep},
+      {"fmod_busy", arrays(128), not_busy},
+      {"fmod_busy", arrays(129), deep},
+      {"fmod_busy", "{\"a\":" + arrays(127) + ",\"b\":" + arrays(127) + "}", not_busy},
+      {"fmod_busy", "{\"x\":\"" + std::string(500, '{') + "\"}", not_busy},
+      {"fmod_busy", arrays(1'000'000), deep},
+      // Stopped at the first level past the limit, before the end that would make it malformed.
+      {"fmod_busy", std::string(1'000'000, '['), deep},
+      {"fmod_analyze_project", "{\"projectPath\":" + arrays(200) + "}", deep},
+      {"fmod_apply_migration", "{\"payload\":[" + arrays(1'000'000) + "]}", deep},
+  };
+  for (const CallCase& c : cases) {
+    EXPECT_EQ(driver.call(c.command, c.args), c.expected) << c.command << " " << c.args.size();
+  }
+  // A malformed text is still refused with the reader's own reason.
+  const CommandReply malformed = driver.call("fmod_busy", "{\"x\":");
+  EXPECT_TRUE(malformed.refused);
+  EXPECT_TRUE(malformed.text.starts_with("[json.exception.parse_error.101]")) << malformed.text;
+  EXPECT_FALSE(driver.state().jobRunning);
+  EXPECT_TRUE(driver.host().events().empty());
+}
+
 TEST_F(DispatcherTest, UnknownKeysAreIgnoredAndNullIsAbsentForOptionals) {
   // Unknown keys, an optional key that is null, and a payload member whose capitals differ.
   EXPECT_EQ(driver.call("fmod_select_output_folder", R"({"title":null,"extra":[1,{}]})"),
@@ -222,9 +254,33 @@ TEST(Registration, AddedCommandsAnswerAndABodyThatThrowsOrDropsItsChannelIsRefus
          reply(CommandReply::json("2"));
        }});
   EXPECT_EQ(driver.call("get_brand_overlay_active"), CommandReply::json("true"));
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(driver.call("explodes"), CommandReply::refusal("body fault"));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  // The refusal stays what it was, and the fault leaves its line with the command's name.
+  EXPECT_THAT(logged,
+              ::testing::MatchesRegex(
+                  "[0-9-]+T[0-9:.]+Z \\[tolvaric\\] internal fault in explodes: body fault\n"));
   EXPECT_EQ(driver.call("forgets"), CommandReply::refusal("Command ended without an answer"));
   EXPECT_EQ(driver.call("twice"), CommandReply::json("1"));
+}
+
+}  // namespace
+}  // namespace tolvaric::testing
+
+namespace tolvaric::testing {
+namespace {
+
+TEST(InternalFaultLine, KeepsOneLineAndCutsLongTexts) {
+  const std::string line = internal_fault_line("fmod_create_plan", "first\nsecond\rthird");
+  EXPECT_THAT(line, ::testing::EndsWith(
+                        " [tolvaric] internal fault in fmod_create_plan: first second third"));
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const std::string long_line = internal_fault_line("x", std::string(100000, 'a'));
+  EXPECT_LT(long_line.size(), 1000u);
+  EXPECT_EQ(fault_description(nullptr), "unknown error");
+  EXPECT_EQ(fault_description(std::make_exception_ptr(42)), "unknown error");
+  EXPECT_EQ(fault_description(std::make_exception_ptr(std::runtime_error("broken"))), "broken");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class ProgressEvents : public ::testing::Test {
   std::string emitted(fmod::Progress progress) {
     FakeHost host;
     CommandLayerTestHooks hooks;
-    JobContext context{&host, &hooks, "analysis-label", "/projects/new"};
+    JobContext context{&host, &hooks, "analysis-label", "/projects/new", {}};
     emit_job_progress(context, std::move(progress));
     auto events = host.events_named(PROGRESS_EVENT);
     if (events.size() != 1) {
@@ -93,7 +93,7 @@ TEST_F(ProgressEvents, LabelIsKeptFilledOrReplacedInPlaceAndProjectPathComesLast
 TEST_F(ProgressEvents, ARecordThatCannotBeWrittenIsDropped) {
   FakeHost host;
   CommandLayerTestHooks hooks;
-  JobContext context{&host, &hooks, "plan", "/p"};
+  JobContext context{&host, &hooks, "plan", "/p", {}};
   fmod::Progress progress;
   progress.phase = "bad \xff";
   emit_job_progress(context, progress);

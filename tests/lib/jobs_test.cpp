@@ -5,6 +5,7 @@
 #include "fmod/studio_check/check_run.h"
 #include "lib/engine_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -168,7 +169,11 @@ TEST_F(JobsTest, ACancelledComparisonStillCompletesAndTheFlagDoesNotReachTheNext
 TEST_F(JobsTest, AJobBodyThatThrowsIsRefusedAndReleasesEverything) {
   analyse_both();
   throw_in_ = "fmod_create_plan";
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(driver().call("fmod_create_plan"), CommandReply::refusal("engine job thread"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("[tolvaric] internal fault in fmod_create_plan: broken "
+                                   "invariant\n"));
   EXPECT_FALSE(driver().state().jobRunning);
   EXPECT_FALSE(busy());
   // The job lock was released: the next job runs.

@@ -205,13 +205,18 @@ TEST(MainRoadReal, EachRealPair) {
       {"pt-recreation-2026", "pt-recreation-2023"},
       {"subnautica-mod-2024", "subnautica-mod-2023"},
   };
+  std::size_t ran = 0;
   for (const auto& [target, donor] : pairs) {
     if (!fs::exists(real / target) || !fs::exists(real / donor)) continue;
     SCOPED_TRACE(target);
     TempDir out;
     // Real projects carry no modder's dates, so only the whole-project scope brings anything.
     run_main_road(real / target, real / donor, out.path(), "aggressive");
+    ran += 1;
   }
+  // A renamed pair would otherwise pass here without checking anything.
+  if (ran == 0 && running_in_ci()) FAIL() << "none of the real pairs was found under " << real;
+  if (ran == 0) GTEST_SKIP() << "none of the real pairs was found under " << real;
 }
 
 }  // namespace

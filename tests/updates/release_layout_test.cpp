@@ -4,6 +4,7 @@
 #include "updates/feed.h"
 #include "updates/installer.h"
 #include "updates/minisign.h"
+#include "updates/signed_release.h"
 #include "updates/support/installed_tree.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,10 @@ TEST_F(ReleaseLayoutTest, APackedReleaseIsOfferedVerifiedAndUnpackedByTheUpdater
   const auto public_key = parse_minisign_public_key(key.public_key());
   ASSERT_TRUE(public_key);
   const auto verified = verify_minisign(*public_key, (*offer)->signature, bytes_of(archive));
-  EXPECT_TRUE(verified) << verified.error();
+  ASSERT_TRUE(verified) << verified.error();
+  // The comment the packing signs is the one the updater holds the offer to.
+  const auto release = check_signed_release(*verified, (*offer)->version, "1.2.0");
+  EXPECT_TRUE(release) << *verified << ": " << release.error();
 
   const fs::path old_tree = temp_ / "user/lib/tolvaric-engine";
   testing::make_installed_tree(old_tree, "old program", "old data");

@@ -240,9 +240,10 @@ TEST_F(UpdatesTest, EveryBadPackageEndsInErrorWithItsLineAndNothingPending) {
   const std::string package = good_package();
   std::string tampered = package;
   tampered[tampered.size() / 2] ^= 0x20;
-  const std::string good_signature = key_->sign(package, "release 1.3.0");
+  const std::string good_signature = key_->sign(package);
   std::string changed_comment = good_signature;
-  changed_comment.replace(changed_comment.find("release 1.3.0"), 13, "release 9.9.9");
+  changed_comment.replace(changed_comment.find("tolvaric-engine 1.3.0"), 21,
+                          "tolvaric-engine 9.9.9");
 
   struct Case {
     const char* name;
@@ -261,6 +262,15 @@ TEST_F(UpdatesTest, EveryBadPackageEndsInErrorWithItsLineAndNothingPending) {
        "The trusted comment of the update signature does not verify"},
       {"package missing", package, good_signature,
        "Download request failed with status: 404 Not Found", false},
+      // A true signature of an older release, offered by the unsigned feed as the newer one.
+      {"older release offered as newer", package,
+       key_->sign(package, testing::release_comment("1.1.0")),
+       "The update signature is for version 1.1.0, not the offered 1.3.0"},
+      {"release of another platform", package,
+       key_->sign(package, testing::release_comment("1.3.0", "windows-x86_64")),
+       "The update signature is for platform windows-x86_64, not linux-x86_64"},
+      {"comment naming no release", package, key_->sign(package, "release 1.3.0"),
+       "The update signature does not name a release of this program: release 1.3.0"},
   };
   for (const Case& c : cases) {
     host_.clear_events();
@@ -536,6 +546,39 @@ TEST_F(UpdatesTest, TheCommandsAnswerTheStatusAndInstallThePendingUpdate) {
   EXPECT_EQ(restarted_, std::vector<fs::path>{temp_ / "app/bin/tolvaric"});
   EXPECT_EQ(host_.events().size(), events);
   EXPECT_EQ(call("install_and_restart_update"), CommandReply::json("false"));
+}
+
+TEST_F(UpdatesTest, ThePackageStreamsIntoAFileBesideTheTreeThatGoesWithTheInstall) {
+  const std::string package = good_package("the streamed program");
+  publish("1.3.0", package, key_->sign(package));
+  const auto gate = std::make_shared<Gate>();
+  LoopbackResponse held = response_of(package);
+  held.piece_size = 65536;
+  held.send_length = false;
+  held.before_piece = [gate] { gate->hold_first(); };
+  server_.serve(kPackagePath, held);
+  auto updates = make_updates();
+  std::jthread running([&] { updates->check_and_download_update(); });
+  ASSERT_TRUE(gate->wait_reached());
+
+  // Mid-download the bytes so far are in a file of their own beside the tree, not in memory.
+  const auto beside = testing::folder_names(temp_.path());
+  ASSERT_EQ(beside.size(), 2u);
+  EXPECT_EQ(beside[0], "app");
+  EXPECT_TRUE(beside[1].starts_with("app.download-")) << beside[1];
+  const fs::path partial = temp_ / beside[1];
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (fs::file_size(partial) < 65536 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(testing::read_file(partial), package.substr(0, 65536));
+  gate->release();
+  running.join();
+
+  ASSERT_EQ(updates->update_status_snapshot().state, "ready");
+  EXPECT_EQ(testing::read_file(partial), package) << "the pending update is that file";
+  ASSERT_TRUE(updates->install_pending_update());
+  EXPECT_EQ(testing::read_file(temp_ / "app/bin/tolvaric"), "the streamed program");
+  EXPECT_EQ(testing::folder_names(temp_.path()), std::vector<std::string>{"app"});
 }
 
 TEST_F(UpdatesTest, AFailedInstallReportsTheErrorKeepsTheTreeAndForgetsThePackage) {

@@ -1,5 +1,6 @@
 #include "engine_cli/session.h"
 
+#include "lib/arguments.h"
 #include "lib/command_layer.h"
 #include "lib/process_start.h"
 
@@ -28,8 +29,13 @@ class LineWriter {
   std::ostream& out_;
 };
 
-std::string json_text(const std::string& text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string json_text(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The opening of a line that belongs to a request: the id first, when there is one.
+std::string line_start(std::string_view id) {
+  return id.empty() ? std::string("{") : "{\"id\":" + std::string(id) + ",";
 }
 
 // A host with no windows: window operations fail, dialogs answer nothing, events become lines.
@@ -66,7 +72,11 @@ class SessionHost : public Host {
   }
 
   HostStatus emit_to_all(std::string_view event, std::string_view payload_json) override {
-    writer_.write("{\"event\":" + json_text(std::string(event)) +
+    return emit_for_request({}, event, payload_json);
+  }
+  HostStatus emit_for_request(std::string_view request, std::string_view event,
+                              std::string_view payload_json) override {
+    writer_.write(line_start(request) + "\"event\":" + json_text(event) +
                   ",\"payload\":" + std::string(payload_json) + "}");
     return {};
   }
@@ -110,6 +120,35 @@ class SessionHost : public Host {
 
 }  // namespace
 
+std::expected<SessionRequest, SessionRefusal> read_session_request(std::string_view line) {
+  // The request object is one level above its args.
+  auto read = parse_json_within_depth(line, MAX_ARGS_DEPTH + 1);
+  if (!read) {
+    if (read.error().tooDeep)
+      return std::unexpected(SessionRefusal{{}, std::string(ARGS_TOO_DEEP)});
+    return std::unexpected(SessionRefusal{{}, std::string(NOT_JSON) + read.error().reason});
+  }
+  const Json& request = *read;
+  if (!request.is_object()) return std::unexpected(SessionRefusal{{}, std::string(NOT_A_REQUEST)});
+  std::string id;
+  if (auto found = request.find("id"); found != request.end()) {
+    if (!found->is_number() && !found->is_string())
+      return std::unexpected(SessionRefusal{{}, std::string(BAD_REQUEST_ID)});
+    id = found->dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  auto command = request.find("command");
+  if (command == request.end() || !command->is_string())
+    return std::unexpected(SessionRefusal{id, std::string(NOT_A_REQUEST)});
+  auto args = request.find("args");
+  return SessionRequest{command->get<std::string>(),
+                        args == request.end() ? std::string("{}") : args->dump(), id};
+}
+
+std::string session_answer_line(std::string_view id, bool refused, std::string_view text) {
+  if (refused) return line_start(id) + "\"refused\":" + json_text(text) + "}";
+  return line_start(id) + "\"reply\":" + std::string(text) + "}";
+}
+
 int run_session(std::istream& in, std::ostream& out) {
   LineWriter writer(out);
   SessionHost host(writer);
@@ -122,29 +161,24 @@ int run_session(std::istream& in, std::ostream& out) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(line, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("command") ||
-        !request["command"].is_string()) {
-      writer.write("{\"refused\":" +
-                   json_text("a request is one JSON object with a text \"command\"") + "}");
+    auto request = read_session_request(line);
+    if (!request) {
+      writer.write(session_answer_line(request.error().id, true, request.error().text));
       continue;
     }
-    std::string args = request.contains("args") ? request["args"].dump() : "{}";
     {
       std::lock_guard guard(pending_lock);
       ++pending;
     }
-    layer.dispatch_command("main", request["command"].get<std::string>(), args,
-                           [&](CommandReply reply) {
-                             if (reply.refused) {
-                               writer.write("{\"refused\":" + json_text(reply.text) + "}");
-                             } else {
-                               writer.write("{\"reply\":" + reply.text + "}");
-                             }
-                             std::lock_guard guard(pending_lock);
-                             --pending;
-                             all_answered.notify_all();
-                           });
+    layer.dispatch_command(
+        "main", request->command, request->args,
+        [&, id = request->id](CommandReply reply) {
+          writer.write(session_answer_line(id, reply.refused, reply.text));
+          std::lock_guard guard(pending_lock);
+          --pending;
+          all_answered.notify_all();
+        },
+        request->id);
   }
   {
     std::unique_lock guard(pending_lock);

@@ -83,8 +83,17 @@ export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashPr
     height: `${STICKER_ART.gear.size * scale}px`,
   };
 
+  const label = `${thanks.before}${thanks.app ?? ""}${thanks.after}. ${INTRO_CREDIT_LINE}`;
+
   return (
-    <div className={`qv-intro${leaving ? " is-leaving" : ""}`} style={style} onPointerDown={() => dismissRef.current()} data-testid="intro">
+    <div
+      className={`qv-intro${leaving ? " is-leaving" : ""}`}
+      style={style}
+      role="img"
+      aria-label={label}
+      onPointerDown={() => dismissRef.current()}
+      data-testid="intro"
+    >
       {staged && (
         <div className="qv-intro__stage">
           <div className="qv-intro__flight" style={flight}>
@@ -102,7 +111,9 @@ export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashPr
             {thanks.app !== null && <span className="qv-intro__app">{thanks.app}</span>}
             {thanks.after}
           </p>
-          <p className="qv-intro__by">{INTRO_CREDIT_LINE}</p>
+          <p className="qv-intro__by" data-qv-no-translate="true">
+            {INTRO_CREDIT_LINE}
+          </p>
         </div>
       )}
     </div>

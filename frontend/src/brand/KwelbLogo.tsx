@@ -25,9 +25,9 @@ export function KwelbLogo({ word, tag, size = "md", intro = false, paint = false
           <GearMark />
         </span>
       </span>
-      <span className="qv-logo__word" data-text={word}>
+      <span className="qv-logo__word" data-text={word} data-qv-no-translate="true">
         {word}
-        <span className="qv-logo__glitch" aria-hidden="true">
+        <span className="qv-logo__glitch" aria-hidden="true" data-qv-no-translate="true">
           {word}
         </span>
         {tag ? <span className="qv-logo__tag">{tag}</span> : null}

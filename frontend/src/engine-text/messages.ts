@@ -34,30 +34,38 @@ export interface EngineMessagePattern {
   key: string;
   param: string;
   translatesReferences: boolean;
-  /** The placeholders that the second, third... groups fill, for a pattern with more groups. */
-  moreParams?: readonly string[];
-  /** The first group is itself an engine message (an error that a note follows): translated too. */
-  nestsMessage?: boolean;
+  /** Fills a second placeholder from a second group. */
+  secondParam?: string;
+  /** The first group is itself an engine message, shown translated. */
+  translatesMessage?: boolean;
 }
 
 /** Tried in order after the exact table; each captures one group per placeholder of its key. */
 export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
-  // A failed direct apply's error, then what became of the project: these come first, so that the
-  // error's own pattern does not take the note as part of its path.
+  // First: the note follows any other message, which the patterns below would swallow whole.
+  {
+    pattern: /^([\s\S]+?) A pasta da copia ficou em: ([\s\S]+)$/,
+    key: "fmodMigration.engine.copyFolderLeft",
+    param: "error",
+    translatesReferences: false,
+    secondParam: "path",
+    translatesMessage: true,
+  },
+  // A failed direct apply's error, then what became of the project.
   {
     pattern: /^([\s\S]*?) O projeto foi restaurado a partir do backup\.$/,
     key: "fmodMigration.engine.failedRestored",
     param: "error",
     translatesReferences: false,
-    nestsMessage: true,
+    translatesMessage: true,
   },
   {
     pattern: /^([\s\S]*?) A restauracao a partir do backup falhou: ([\s\S]*)$/,
     key: "fmodMigration.engine.failedRestoreFailed",
     param: "error",
     translatesReferences: false,
-    moreParams: ["detail"],
-    nestsMessage: true,
+    secondParam: "detail",
+    translatesMessage: true,
   },
   {
     pattern:
@@ -65,7 +73,7 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     key: "fmodMigration.engine.restoreChangedFiles",
     param: "files",
     translatesReferences: false,
-    moreParams: ["record"],
+    secondParam: "record",
   },
   {
     pattern:
@@ -73,7 +81,7 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     key: "fmodMigration.engine.restoreRecordMismatch",
     param: "name",
     translatesReferences: false,
-    moreParams: ["record"],
+    secondParam: "record",
   },
   {
     pattern:
@@ -86,6 +94,13 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     pattern: /^Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ([\s\S]*)$/,
     key: "fmodMigration.engine.interruptedNotRestored",
     param: "detail",
+    translatesReferences: false,
+  },
+  {
+    pattern:
+      /^O projeto novo tem uma aplicacao direta interrompida\. Faca uma aplicacao direta nele para restaura-lo antes de copiar: ([\s\S]*)$/,
+    key: "fmodMigration.engine.copyOfInterruptedApply",
+    param: "path",
     translatesReferences: false,
   },
   { pattern: /^Caminho fora do projeto bloqueado: ([\s\S]*)$/, key: "fmodMigration.engine.pathBlocked", param: "path", translatesReferences: false },
@@ -116,19 +131,14 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
 export function translateEngineMessage(t: Translate, message: unknown): string {
   const text = (message === undefined || message === null ? "" : String(message)).trim();
   if (Object.hasOwn(ENGINE_MESSAGE_KEYS, text)) return t(ENGINE_MESSAGE_KEYS[text]);
-  for (const { pattern, key, param, translatesReferences, moreParams, nestsMessage } of ENGINE_MESSAGE_PATTERNS) {
+  for (const { pattern, key, param, translatesReferences, secondParam, translatesMessage } of ENGINE_MESSAGE_PATTERNS) {
     const match = pattern.exec(text);
     if (!match) continue;
     const group = match[1].trim();
-    const value = nestsMessage
-      ? translateEngineMessage(t, group)
-      : translatesReferences
-        ? translateReferenceList(t, group)
-        : group;
+    let value = translatesReferences ? translateReferenceList(t, group) : group;
+    if (translatesMessage) value = translateEngineMessage(t, group);
     const params: Record<string, string> = { [param]: value };
-    (moreParams ?? []).forEach((name, i) => {
-      params[name] = (match[i + 2] ?? "").trim();
-    });
+    if (secondParam) params[secondParam] = (match[2] ?? "").trim();
     return t(key, params).trim();
   }
   return text;

@@ -98,6 +98,31 @@ export function preloadMigrationViews(): void {
   fetchViews().catch(() => undefined);
 }
 
+// Room left above a section scrolled into view, so it does not stick to the header's edge.
+const INTO_VIEW_MARGIN_PX = 16;
+
+function prefersReducedMotion(): boolean {
+  try {
+    return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Scrolls the page's own column so that `element` shows, its top first when it is taller than the
+ * view. Only that column moves: the shell's clipped boxes around it must keep their place.
+ */
+function bringIntoView(element: Element | null | undefined): void {
+  const scroller = element?.closest(".qv-mig-scroll");
+  if (!element || !(scroller instanceof HTMLElement)) return;
+  const view = scroller.getBoundingClientRect();
+  const box = element.getBoundingClientRect();
+  if (box.top >= view.top && box.bottom <= view.bottom) return;
+  const top = scroller.scrollTop + box.top - view.top - INTO_VIEW_MARGIN_PX;
+  scroller.scrollTo({ top: Math.max(0, top), behavior: prefersReducedMotion() ? "auto" : "smooth" });
+}
+
 // The engine's word for a job stopped by the user; it becomes the cancelled state, never a message.
 const CANCELLED = "FMOD_CANCELLED";
 
@@ -248,6 +273,9 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const [progress, setProgress] = useState<OperationProgress>();
   const [error, setError] = useState("");
   const [busyFlags, setBusyFlags] = useState<Busy>(IDLE);
+  // A direct apply rewrote the new project: its inventory no longer describes the disk (the engine
+  // has dropped its copy), so the next analyze reads it again and the plan on screen is done.
+  const [targetChanged, setTargetChanged] = useState(false);
   const setBusy = (flag: keyof Busy, on: boolean) => setBusyFlags((b) => ({ ...b, [flag]: on }));
 
   const clearResults = useCallback(() => {
@@ -275,10 +303,21 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const canLoad = targetPath.trim() !== "" && donorPath.trim() !== "" && !busy;
   const canAnalyze = bothLoaded && scope.ready && !busy;
   const outputReady = applyMode === "direct" || outputPath.trim() !== "";
-  const canApply = (plan?.summary?.operations ?? 0) >= 1 && !stale && outputReady && !busy;
+  const planApplied = plan !== undefined && targetChanged;
+  const canApply = (plan?.summary?.operations ?? 0) >= 1 && !stale && !planApplied && outputReady && !busy;
   const guardKey = guardMessageKey(targetPath, donorPath, outputPath, applyMode);
   const canMigrate = bothLoaded && baseline !== undefined && outputReady && guardKey === undefined && !busy;
   const labels = useMemo(() => progressLabels(t, applyMode), [t, applyMode]);
+
+  // A result or an error that arrives below the fold is brought into view, as it is what the user
+  // waits for.
+  const pageRef = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (applyResult) bringIntoView(pageRef.current?.querySelector('[data-testid="result"]'));
+  }, [applyResult]);
+  useEffect(() => {
+    if (error !== "") bringIntoView(pageRef.current?.querySelector(".qv-mig-section[data-operation] .qv-notice--error")?.closest(".qv-mig-section"));
+  }, [error]);
 
   useEffect(() => bridge.fmodMigration.onProgress((record) => setProgress((p) => applyProgressEvent(p, record))), [bridge]);
 
@@ -308,8 +347,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       .catch(() => undefined);
   };
 
-  const begin = (operation: OperationKind, running?: string) => {
-    let started: OperationProgress | undefined = startOperation(operation, labels, applyMode);
+  const begin = (operation: OperationKind, running?: string, rereadTarget = false) => {
+    let started: OperationProgress | undefined = startOperation(operation, labels, applyMode, undefined, { rereadTarget });
     if (running) started = setPartStatus(started, running, "running");
     setProgress(started);
   };
@@ -335,6 +374,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
 
   const resetProjects = () => {
     clearResults();
+    setTargetChanged(false);
     setTargetInventory(undefined);
     setDonorInventory(undefined);
     scope.reset();
@@ -347,6 +387,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     setBusy("analyzing", true);
     setError("");
     clearResults();
+    setTargetChanged(false);
     setTargetInventory(undefined);
     setDonorInventory(undefined);
     scope.reset();
@@ -381,11 +422,23 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     setComparison(undefined);
     setPlan(undefined);
     setApplyResult(undefined);
-    begin("analyze", "compare");
+    const reread = targetChanged;
+    begin("analyze", reread ? "target-analysis" : "compare", reread);
     try {
+      let target = targetInventory;
+      if (reread) {
+        target = payloadOf<ProjectInventory>(
+          await bridge.fmodMigration.analyzeProject({ label: "target", projectPath: targetPath.trim() }),
+          "inventory",
+          "fmodMigration.error.target",
+        );
+        setTargetInventory(target);
+        setTargetChanged(false);
+        setProgress((p) => setPartStatus(p, "compare", "running"));
+      }
       if (compare) {
         const all = scope.mode === "all";
-        const targetSide = all ? targetInventory : filterInventoryEvents(targetInventory, scope.targetEventPaths ?? new Set());
+        const targetSide = all ? target : filterInventoryEvents(target, scope.targetEventPaths ?? new Set());
         const donorSide =
           all && planScope !== "changes" ? donorInventory : filterInventoryEvents(donorInventory, scope.donorEventPaths ?? new Set());
         const compared = payloadOf<ProjectComparison>(
@@ -397,7 +450,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       }
       setProgress((p) => setPartStatus(p, "plan", "running"));
       const made = payloadOf<MigrationPlan>(
-        await bridge.fmodMigration.createPlan({ targetInventory, donorInventory, eventSelection: selection, scope: planScope }),
+        await bridge.fmodMigration.createPlan({ targetInventory: target, donorInventory, eventSelection: selection, scope: planScope }),
         "plan",
         "fmodMigration.error.plan",
       );
@@ -442,6 +495,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       const result = payloadOf<ApplyResult>(await bridge.fmodMigration.applyMigration(payload), "result", "fmodMigration.error.apply");
       setAllCame(isAllCame(planScope, selection));
       setApplyResult(result);
+      if (result.applyMode !== "copy") setTargetChanged(true);
       setProgress((p) => finishOperation(p, "done"));
       notifyUser("fmodMigration.notification.migrationComplete");
       return true;
@@ -583,7 +637,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
 
   return (
     <div className="fade-enter-active qv-mig-scroll">
-      <main className="qv-mig" aria-label={t("fmodMigration.navLabel")} data-mode={mode}>
+      <main ref={pageRef} className="qv-mig" aria-label={t("fmodMigration.navLabel")} data-mode={mode}>
         <h1 className="qv-mig-title qv-page-title">
           <QvMigrate aria-hidden="true" />
           {t("fmodMigration.title")}
@@ -759,7 +813,17 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                   language={language}
                   t={t}
                 />
-                {stale && (
+                {planApplied ? (
+                  <div className="qv-mig-row" data-testid="plan-applied">
+                    <p className="qv-notice qv-notice--warning">
+                      <TriangleAlert aria-hidden="true" />
+                      <span>{t("fmodMigration.plan.appliedDirect")}</span>
+                    </p>
+                    <button type="button" className="qv-btn" data-action="update-plan" disabled={!canAnalyze} onClick={runAnalyze}>
+                      {t("fmodMigration.choices.update")}
+                    </button>
+                  </div>
+                ) : stale && (
                   <div className="qv-mig-row" data-testid="stale">
                     <p className="qv-notice qv-notice--warning">
                       <TriangleAlert aria-hidden="true" />

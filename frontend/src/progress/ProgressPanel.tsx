@@ -1,4 +1,4 @@
-import { Check, Diamond, X } from "lucide-react";
+import { Check, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { formatNumber, type Translate } from "../i18n";
 import {
@@ -86,19 +86,23 @@ export function ProgressPanel({ progress, language, t, onCancel }: ProgressPanel
               const counts = part.status === "running" ? partCounts(part) : null;
               return (
                 <li key={part.key} className={`is-${shown}`}>
-                  {part.status === "done" ? <Check aria-hidden="true" /> : <Diamond aria-hidden="true" />}
-                  <span className="qv-mig-progress__label">{part.label}</span>
-                  {part.status === "running" && part.step && (
-                    <span className="qv-mig-progress__phase">{translatePhase(t, part.step.phase)}</span>
-                  )}
-                  {counts && (
-                    <span className="qv-mig-progress__counts">
-                      {formatNumber(counts[0], language)} / {formatNumber(counts[1], language)}
-                    </span>
-                  )}
-                  {part.status === "done" && part.startedAt !== undefined && part.finishedAt !== undefined && (
-                    <span className="qv-mig-progress__elapsed">{formatElapsed(part.finishedAt - part.startedAt)}</span>
-                  )}
+                  <span className="qv-mig-progress__mark" aria-hidden="true">
+                    {part.status === "done" ? <Check /> : <span className="qv-mig-progress__diamond" />}
+                  </span>
+                  <span className="qv-mig-progress__name">{part.label}</span>
+                  <span className="qv-mig-progress__step">
+                    {part.status === "running" && part.step && (
+                      <span className="qv-mig-progress__phase">{translatePhase(t, part.step.phase)}</span>
+                    )}
+                    {counts && (
+                      <span className="qv-mig-progress__counts">
+                        {formatNumber(counts[0], language)} / {formatNumber(counts[1], language)}
+                      </span>
+                    )}
+                    {part.status === "done" && part.startedAt !== undefined && part.finishedAt !== undefined && (
+                      <span className="qv-mig-progress__elapsed">{formatElapsed(part.finishedAt - part.startedAt)}</span>
+                    )}
+                  </span>
                   {shown === "running" && (
                     <span className="qv-mig-progress__mini">
                       <span style={{ width: `${Math.round(partFraction(part) * 100)}%` }} />

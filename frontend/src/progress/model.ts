@@ -52,11 +52,18 @@ const systemClock: Clock = () => Date.now();
 
 type PartSpec = [key: string, label: keyof ProgressLabels, weight: number];
 
-function partSpecs(operation: OperationKind, applyMode?: ApplyMode): PartSpec[] {
+/** How an operation starts beyond its kind. */
+export interface OperationOptions {
+  /** The new project changed on disk since it was read, so the analyze reads it again first. */
+  rereadTarget?: boolean;
+}
+
+function partSpecs(operation: OperationKind, applyMode?: ApplyMode, options: OperationOptions = {}): PartSpec[] {
   switch (operation) {
     case "load":
       return [["target", "target", 50], ["donor", "donor", 50]];
     case "analyze":
+      if (options.rereadTarget) return [["target-analysis", "targetAnalysis", 50], ["compare", "compare", 5], ["plan", "plan", 45]];
       return [["compare", "compare", 5], ["plan", "plan", 95]];
     case "check":
       return [["studio", "studio", 100]];
@@ -95,10 +102,11 @@ export function startOperation(
   labels: ProgressLabels,
   applyMode?: ApplyMode,
   now: Clock = systemClock,
+  options: OperationOptions = {},
 ): OperationProgress {
   const progress: OperationProgress = {
     operation,
-    parts: partSpecs(operation, applyMode).map(([key, label, weight]) => ({ key, label: labels[label], weight, status: "pending" })),
+    parts: partSpecs(operation, applyMode, options).map(([key, label, weight]) => ({ key, label: labels[label], weight, status: "pending" })),
     startedAt: now(),
   };
   if (operation === "apply") progress.applyMode = applyMode === "direct" ? "direct" : "copy";
@@ -181,7 +189,10 @@ export function applyProgressEvent(
   const label = record.label ?? "";
   switch (progress.operation) {
     case "analyze":
-      return record.workflow === "plan" ? updatePart(progress, "plan", { status: "running", step }, now) : progress;
+      if (record.workflow === "plan") return updatePart(progress, "plan", { status: "running", step }, now);
+      // Only an analyze that reads the changed new project again has this part.
+      if (record.workflow === "analysis" && label === "target") return updatePart(progress, "target-analysis", { status: "running", step }, now);
+      return progress;
     case "load": {
       if (record.workflow !== "analysis" || (label !== "target" && label !== "donor")) return progress;
       const finished = record.stageKey === "refs" && hasTotal(record.total) && record.current === record.total;

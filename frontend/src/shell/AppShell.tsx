@@ -11,7 +11,6 @@ import { useRendererBootMarks } from "../perf/marks";
 import type { UpdateStatus } from "../types/records";
 import { confirmIfBusy, requestClose } from "./busy";
 import { signalInitialView } from "./initialView";
-import { TranslatedErrorBoundary } from "./RenderErrorBoundary";
 import { useInterfaceScale } from "./scale";
 import { isUpdateVisible, UpdateButton } from "./UpdateButton";
 
@@ -125,9 +124,7 @@ export function AppShell({ bridge = DesktopBridge, showIntro }: { bridge?: Deskt
         <AppHeader manualOpen={manualOpen} onToggleManual={toggleManual} bridge={bridge} />
         <div className="qv-shell-main">
           <div className="qv-shell-main__page">
-            <TranslatedErrorBoundary>
-              <MigrationPage bridge={bridge} />
-            </TranslatedErrorBoundary>
+            <MigrationPage bridge={bridge} />
           </div>
           <ManualPanel open={manualOpen} onClose={() => setManualOpen(false)} bridge={bridge} />
         </div>

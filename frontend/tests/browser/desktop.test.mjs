@@ -273,6 +273,7 @@ describe("first view", () => {
     const { page, assertClean, problems } = await openPage(browser, {
       host: {},
       storage: { "roduze-app-language": "en" },
+      readySelector: '[role="alert"]',
       // The migration page trims its empty path fields in its first render; nothing before it
       // trims an empty text, so this fails that render alone.
       beforeLoad: () => {
@@ -287,7 +288,8 @@ describe("first view", () => {
     await alert.waitFor();
     assert.match(await alert.textContent(), /Something failed in the interface/);
     assert.equal(await page.getByRole("button", { name: "Reload" }).count(), 1);
-    assert.equal(await page.locator(".qv-titlebar-close-button").count(), 1);
+    // The error screen stands alone: no title bar, no window buttons.
+    assert.equal(await page.locator(".qv-titlebar-close-button").count(), 0);
     await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
     assert.equal((await calls(page, "app_initial_view_ready")).length, 1);
     assert.ok(problems.some((p) => p.includes("text trimming is unavailable")));

@@ -54,8 +54,9 @@ const INTRO_SEEN = { "roduze-first-run-intro-seen": "2026-01-01T00:00:00.000Z" }
  * A fresh page of the boot page: storage cleared (unless `storage` gives entries to start with),
  * with the fake host when `host` is a scenario, and with `languages` as the browser's preferences.
  * `firstStart` leaves the intro's storage key out, so the first-run splash shows.
+ * `readySelector` names what shows once the page has drawn (the title bar unless the test says).
  */
-export async function openPage(browser, { host, storage = {}, languages, beforeLoad, firstStart = false, reducedMotion, clock = false } = {}) {
+export async function openPage(browser, { host, storage = {}, languages, beforeLoad, firstStart = false, reducedMotion, clock = false, readySelector = ".qv-titlebar-window-controls" } = {}) {
   const page = await browser.context.newPage();
   const problems = [];
   page.on("console", (message) => {
@@ -86,7 +87,7 @@ export async function openPage(browser, { host, storage = {}, languages, beforeL
     await page.clock.pauseAt(new Date("2026-01-01T01:00:00Z"));
   }
   await page.goto(`${browser.server.origin}/index.html`);
-  await page.waitForSelector(".qv-titlebar-window-controls");
+  await page.waitForSelector(readySelector);
   return {
     page,
     problems,

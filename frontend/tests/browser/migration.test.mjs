@@ -188,6 +188,31 @@ describe("simple migration", () => {
     await page.close();
   });
 
+  it("reads the new project again before migrating a second time after a direct migration", async () => {
+    const { page, assertClean } = await openMigration({
+      queues: {
+        fmod_analyze_project: [...loadSteps(), step(rec.analyze.target)],
+        fmod_create_plan: [step(rec.plans.changes), step(rec.plans.nothing)],
+        fmod_apply_migration: [step(rec.apply.direct)],
+      },
+    });
+    await load(page);
+    await page.click('[data-apply-mode="direct"]');
+    await page.click('[data-action="migrate"]');
+    await page.waitForSelector('[data-testid="result"]');
+    await page.click('[data-action="migrate"]');
+    await page.waitForSelector('[data-testid="nothing-to-bring"]');
+    assert.deepEqual(await calls(page, "fmod_analyze_project"), [
+      { label: "target", projectPath: P.target },
+      { label: "donor", projectPath: P.donor },
+      { label: "target", projectPath: P.target },
+    ]);
+    assert.equal((await calls(page, "fmod_create_plan")).length, 2);
+    assert.equal(await count(page, ".qv-notice--error"), 0);
+    await assertClean();
+    await page.close();
+  });
+
   it("says there is nothing to bring and lists what stayed behind without applying", async () => {
     const { page, assertClean } = await openMigration({
       queues: { fmod_analyze_project: loadSteps(), fmod_create_plan: [step(rec.plans.nothing)] },
@@ -374,6 +399,63 @@ describe("advanced mode", () => {
     await page.waitForSelector('[data-operation="apply"] .qv-notice--error');
     assert.equal(await text(page, '[data-operation="apply"] .qv-notice--error'), "O projeto novo e o projeto antigo precisam ser pastas diferentes.");
     assert.equal(await count(page, '[data-testid="plan-section"]'), 1, "a failed apply keeps the plan");
+    await assertClean();
+    await page.close();
+  });
+});
+
+describe("after a direct apply", () => {
+  it("shows the plan as applied and reads the changed project again for the next plan", async () => {
+    const { page, assertClean } = await openMigration({
+      storage: { "kwelb.tolvaric.mode": "advanced" },
+      queues: {
+        fmod_analyze_project: [...loadSteps(), step(rec.analyze.target)],
+        fmod_compare_projects: [step(rec.compare), step(rec.compare)],
+        fmod_create_plan: [step(rec.plans.changes), step(rec.plans.changes)],
+        fmod_apply_migration: [step(rec.apply.direct)],
+      },
+    });
+    await load(page);
+    await page.click('[data-action="analyze"]');
+    await page.waitForSelector('[data-testid="plan-section"]');
+    await page.click('[data-apply-mode="direct"]');
+    await page.click('[data-action="apply"]');
+    await page.waitForSelector('[data-testid="result"]');
+    assert.equal(await page.locator('[data-action="apply"]').isDisabled(), true);
+    assert.equal(await text(page, '[data-testid="plan-applied"] .qv-notice'),
+      "This plan was applied directly to the new project, which has changed since it was read. Update the plan to migrate again.");
+    await page.click('[data-testid="plan-applied"] [data-action="update-plan"]');
+    await page.waitForSelector('[data-operation="analyze"] .qv-mig-progress.is-done');
+    assert.deepEqual((await calls(page, "fmod_analyze_project")).map((c) => c.label), ["target", "donor", "target"]);
+    // The comparison goes out against the inventory just read, which the bridge recognises.
+    assert.equal((await calls(page, "fmod_compare_projects"))[1].targetEventPaths, null);
+    assert.equal(await count(page, '[data-testid="plan-applied"]'), 0);
+    assert.equal(await page.locator('[data-action="apply"]').isDisabled(), false);
+    await assertClean();
+    await page.close();
+  });
+
+  it("leaves a copy apply's plan as it was", async () => {
+    const { page, assertClean } = await openMigration({
+      storage: { "kwelb.tolvaric.mode": "advanced" },
+      queues: {
+        fmod_analyze_project: loadSteps(),
+        fmod_compare_projects: [step(rec.compare), step(rec.compare)],
+        fmod_create_plan: [step(rec.plans.changes), step(rec.plans.changes)],
+        fmod_apply_migration: [step(rec.apply.copy)],
+      },
+    });
+    await load(page);
+    await page.click('[data-action="analyze"]');
+    await page.waitForSelector('[data-testid="plan-section"]');
+    await page.fill("#qv-output-path", P.output);
+    await page.click('[data-action="apply"]');
+    await page.waitForSelector('[data-testid="result"]');
+    assert.equal(await count(page, '[data-testid="plan-applied"]'), 0);
+    assert.equal(await page.locator('[data-action="apply"]').isDisabled(), false);
+    await page.click('[data-action="analyze"]');
+    await page.waitForSelector('[data-operation="analyze"] .qv-mig-progress.is-done');
+    assert.equal((await calls(page, "fmod_analyze_project")).length, 2, "a copy leaves the new project as it was read");
     await assertClean();
     await page.close();
   });

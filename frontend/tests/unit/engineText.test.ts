@@ -47,6 +47,19 @@ describe("translateEngineMessage", () => {
       'The event was migrated without the automation tracks that the new project\'s preset no longer has (output "X").',
     ],
     [
+      "copy of a project with an interrupted direct apply",
+      "O projeto novo tem uma aplicacao direta interrompida. Faca uma aplicacao direta nele para restaura-lo antes de copiar: /p/new/kwelb-fmod-migration-backups/S",
+      "The new project holds an interrupted direct apply. Run a direct apply on it to restore it before copying: /p/new/kwelb-fmod-migration-backups/S",
+    ],
+    [
+      "copy folder left after a failure, its message translated too",
+      "/p/a.wav: o arquivo ja existe. A pasta da copia ficou em: /out/kwelb-fmod-migration-partial-0123456789abcdef",
+      "/p/a.wav: the file already exists. The copy's folder was left at: /out/kwelb-fmod-migration-partial-0123456789abcdef",
+    ],
+    [
+      "copy folder left after a system error",
+      "/out/x/a.wav: No space left on device A pasta da copia ficou em: /out/kwelb-fmod-migration-partial-0123456789abcdef",
+      "/out/x/a.wav: No space left on device The copy's folder was left at: /out/kwelb-fmod-migration-partial-0123456789abcdef",
       "restore stopped by files changed since",
       "Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: Metadata/Event/{a}.xml; Assets/b. c.wav. Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro /p q/kwelb-fmod-migration-backups/S/kwelb-fmod-migration-undo.json para aplicar de novo.",
       "An earlier direct apply was interrupted, and these files changed after it: Metadata/Event/{a}.xml; Assets/b. c.wav. Nothing was restored or deleted. Check these files, then delete the record /p q/kwelb-fmod-migration-backups/S/kwelb-fmod-migration-undo.json to apply again.",

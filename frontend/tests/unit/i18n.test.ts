@@ -82,12 +82,17 @@ describe("system language", () => {
 describe("dictionaries", () => {
   it("carries the catalogue's table sizes", () => {
     expect(Object.keys(PT_BR_BASE)).toHaveLength(139);
-    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(113);
+    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(115);
     expect(Object.keys(MODE_TRANSLATIONS.ptBR)).toHaveLength(59);
     expect(Object.keys(APP_UPDATE_TRANSLATIONS.ptBR)).toHaveLength(6);
-    expect(Object.keys(PAGE_EXTRA_TRANSLATIONS.ptBR)).toEqual(["app.reload", "modForm.expandFolder", "modForm.collapseFolder"]);
+    expect(Object.keys(PAGE_EXTRA_TRANSLATIONS.ptBR)).toEqual([
+      "app.reload",
+      "modForm.expandFolder",
+      "modForm.collapseFolder",
+      "fmodMigration.plan.appliedDirect",
+    ]);
     // no key is carried by two tables
-    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 113 + 59 + 6 + 3);
+    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 115 + 59 + 6 + 4);
   });
 
   it("gives all six languages the same keys in the same order, non-empty, with the same placeholders", async () => {
@@ -186,6 +191,7 @@ const PORTUGUESE_SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
   "fmodMigration.reference.preset": "FMOD's word for a preset, kept in Portuguese",
   "fmodMigration.baseline": "\"base\" is the Portuguese word as well",
   "fmodMigration.strategy.manual": "\"manual\" is the Portuguese word as well",
+  "fmodMigration.plan.metadata": "Portuguese keeps the English word \"metadata\"",
 };
 
 const ENGINE_TABLES: Readonly<Record<string, Dictionary>> = {

@@ -71,6 +71,22 @@ describe("analyze", () => {
     expect(operationPercent(p!)).toBe(67);
   });
 
+  it("reads a changed new project again as its first part, moved by that project's analysis records", () => {
+    const plain = startOperation("analyze", labels, undefined, now);
+    expect(fold(plain, { workflow: "analysis", label: "target", stageKey: "refs", current: 1, total: 2 })).toBe(plain);
+    const reread = startOperation("analyze", labels, undefined, now, { rereadTarget: true });
+    expect(reread.parts.map((x) => [x.key, x.label, x.weight])).toEqual([
+      ["target-analysis", "targetAnalysis", 50],
+      ["compare", "compare", 5],
+      ["plan", "plan", 45],
+    ]);
+    // Half way through the reference stage: (1+25+1+20+1+2+1 + 49 x 0.5) / 100 of the first half.
+    const moved = fold(reread, { workflow: "analysis", label: "target", stageKey: "refs", current: 50, total: 100 });
+    expect(part(moved, "target-analysis").status).toBe("running");
+    expect(operationPercent(moved!)).toBe(38);
+    expect(fold(reread, { workflow: "analysis", label: "donor", stageKey: "refs", current: 50, total: 100 })).toBe(reread);
+  });
+
   it("gives a plan record without a known stage no fraction", () => {
     const p = fold(startOperation("analyze", labels, undefined, now), { workflow: "plan", stageKey: "other", current: 5, total: 10 });
     expect(partFraction(part(p, "plan"))).toBe(0);

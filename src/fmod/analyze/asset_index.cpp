@@ -82,19 +82,6 @@ constexpr std::size_t ASSET_RUN = 256;
 
 }  // namespace
 
-void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
-                   const std::filesystem::path& project_root,
-                   const AnalysisProgressReporter& reporter) {
-  WalkedAsset asset{std::string(file.relative),
-                    file.entry.size,
-                    file.entry.modified_ms,
-                    walk_detail(file, project_root),
-                    {},
-                    {}};
-  name_asset(asset);
-  add_asset(scan, asset, file.number, collect_dates, reporter);
-}
-
 std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
                                              bool collect_dates, const CancelFlag& cancel,
                                              const AnalysisProgressReporter& reporter,

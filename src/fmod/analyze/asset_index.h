@@ -32,11 +32,6 @@ struct AssetScan {
   AssetBasenameIndex assetFileIndexByBasename;
 };
 
-// The per-file step of the Assets walk. `project_root` serves the progress detail.
-void on_asset_file(AssetScan& scan, const WalkedFile& file, bool collect_dates,
-                   const std::filesystem::path& project_root,
-                   const AnalysisProgressReporter& reporter);
-
 // The assets stage: walks root/Assets when it exists. Fails with the walk's message.
 std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
                                              bool collect_dates, const CancelFlag& cancel,

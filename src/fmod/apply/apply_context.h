@@ -39,8 +39,11 @@ struct ApplyContext {
   ApplyMode applyMode = ApplyMode::Copy;
   bool reused = false;
   // Copy mode: the copy of the new project when the caller started it already (beside the
-  // analyses); the copy stage then waits for it and moves it to appliedRoot instead of copying.
+  // analyses) in appliedRoot; the copy stage then waits for it instead of copying.
   TargetCopy* startedCopy = nullptr;
+  // Copy mode, when the copy is made under a working name (appliedRoot): the name it takes once
+  // whole, which the progress, the manifest and the result give as the copy's.
+  std::optional<std::filesystem::path> finishedRoot;
 };
 
 }  // namespace tolvaric::fmod

@@ -135,11 +135,23 @@ std::expected<fs::path, std::string> stage_bytes(const fs::path& destination,
   return temporary;
 }
 
-std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs::path& destination,
-                                                bool durable) {
+namespace {
+
+// Whether the file cannot be opened for reading as the copy opens it.
+bool unreadable_source(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  return !fd.valid();
+}
+
+// stage_copy; with `name_source` a source that cannot be read is what its error names (the
+// copy's own text does not say which side failed).
+std::expected<fs::path, std::string> stage_copy_of(const fs::path& source,
+                                                   const fs::path& destination, bool durable,
+                                                   bool name_source) {
   fs::path temporary = temporary_sibling(destination);
   if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
-    return std::unexpected(format_path_error(destination, copied.error()));
+    const bool source_failed = name_source && unreadable_source(source);
+    return std::unexpected(format_path_error(source_failed ? source : destination, copied.error()));
   }
   if (durable) {
     if (const int error = flush_file(temporary); error != 0) {
@@ -150,13 +162,20 @@ std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs
   return temporary;
 }
 
+}  // namespace
+
+std::expected<fs::path, std::string> stage_copy(const fs::path& source, const fs::path& destination,
+                                                bool durable) {
+  return stage_copy_of(source, destination, durable, true);
+}
+
 std::expected<fs::path, std::string> stage_backup(const fs::path& original,
                                                   const fs::path& backup) {
   // A file that already has another name (a hard link the user made, perhaps outside the
   // project) can be written in place through that name; only a copy then keeps the old bytes.
   struct stat metadata {};
   if (::lstat(original.c_str(), &metadata) == 0 && metadata.st_nlink > 1) {
-    return stage_copy(original, backup, false);
+    return stage_copy_of(original, backup, false, false);
   }
   fs::path temporary = temporary_sibling(backup);
   if (::link(original.c_str(), temporary.c_str()) == 0) return temporary;
@@ -167,7 +186,7 @@ std::expected<fs::path, std::string> stage_backup(const fs::path& original,
       error != EOPNOTSUPP) {
     return std::unexpected(format_path_error(backup, system_error_text(error)));
   }
-  return stage_copy(original, backup, false);
+  return stage_copy_of(original, backup, false, false);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -203,6 +222,14 @@ std::expected<void, std::string> replace_file_with_copy(const fs::path& source,
 std::expected<void, std::string> sync_folder(const fs::path& folder) {
   FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid() || ::fsync(fd.get()) != 0) {
+    return std::unexpected(format_path_error(folder, system_error_text(errno)));
+  }
+  return {};
+}
+
+std::expected<void, std::string> sync_file_system(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || ::syncfs(fd.get()) != 0) {
     return std::unexpected(format_path_error(folder, system_error_text(errno)));
   }
   return {};

@@ -37,7 +37,7 @@ std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::
                                                          std::string_view bytes, bool durable);
 
 // The same for a copy of source (data, permission bits, last-write time). Errors carry the
-// destination path.
+// destination path, or the source's when the source is what cannot be read.
 std::expected<void, std::string> replace_file_with_copy(const std::filesystem::path& source,
                                                         const std::filesystem::path& destination,
                                                         bool durable);
@@ -47,7 +47,8 @@ std::expected<void, std::string> replace_file_with_copy(const std::filesystem::p
 // contents to a fresh temporary file beside the destination (flushed to the disk with `durable`)
 // and names it; commit_staged renames it over the destination; discard_staged removes it. Until
 // the commit the destination is untouched, and a crash leaves only a dot-named temporary file
-// that a restore removes. Errors carry the destination path; a failed stage or commit leaves no
+// that a restore removes. Errors carry the destination path (stage_copy's the source's when the
+// source cannot be read, stage_backup's always the backup's); a failed stage or commit leaves no
 // temporary file behind. Many staged files are flushed far faster side by side (sync_file on
 // run_waiting_on_disk) than one by one as each is written.
 std::expected<std::filesystem::path, std::string> stage_bytes(
@@ -71,6 +72,10 @@ void discard_staged(const std::filesystem::path& staged);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Errors carry its path.
 std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
+
+// Flushes everything written to the file system that holds the folder (one syncfs, far cheaper
+// than a flush per file for a whole project copy). Errors carry the folder's path.
+std::expected<void, std::string> sync_file_system(const std::filesystem::path& folder);
 
 // Flushes a file's data to the disk. Errors carry `named_as`: the name the file stands for (a
 // staged file's destination).

@@ -259,7 +259,8 @@ ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& 
     context.appliedRoot = roots.target;
     context.backupRoot = backup_root_for(roots.target, context.stamp);
   } else {
-    context.appliedRoot = first_free_copy_folder(output_root, context.stamp);
+    context.appliedRoot = started_copy->working_folder();
+    context.finishedRoot = first_free_copy_folder(output_root, context.stamp);
     context.startedCopy = started_copy;
   }
   context.reporter = reporter;
@@ -275,15 +276,24 @@ ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& 
   return context;
 }
 
-// A cancelled copy apply removes the copy it created itself; a folder that was there before is
-// never touched.
-void remove_cancelled_copy(const ApplyContext& context, const ApplyTrace& trace,
-                           const std::expected<ApplyResult, std::string>& result) {
-  if (!context.direct && !result && is_cancelled_error(result.error()) &&
-      trace.createdAppliedRoot && is_migration_output_folder(context.appliedRoot.filename()) &&
-      entry_exists(context.appliedRoot)) {
-    remove_folder_with_retries(context.appliedRoot);
+// A copy apply that succeeded gives its copy the stamped name; one that failed (or whose copy
+// could not take its name) removes the copy, and its message names whatever of it stays on the
+// disk. A cancel keeps its own message.
+std::expected<ApplyResult, std::string> settle_copy(
+    TargetCopy& copy, const ApplyContext& context, std::expected<ApplyResult, std::string> result) {
+  if (result) {
+    auto published = copy.publish(*context.finishedRoot);
+    if (published) return result;
+    result = std::unexpected(std::move(published.error()));
   }
+  copy.abandon();
+  std::string error = std::move(result.error());
+  if (const auto left = copy.folder_left(); left && !is_cancelled_error(error)) {
+    error += ' ';
+    error += COPY_FOLDER_LEFT_NOTE;
+    error += path_to_string(*left);
+  }
+  return std::unexpected(std::move(error));
 }
 
 }  // namespace
@@ -301,6 +311,12 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   // abandons the copy, removing its folder, before the output folders are looked at.
   std::optional<TargetCopy> started_copy;
   if (!direct) {
+    // Copied, the cut-off apply's record would make a later direct apply on the copy "restore" it
+    // from backups that are not its own; and the project itself is half migrated.
+    if (const auto records = find_unfinished_undo_records(roots->target); !records.empty()) {
+      return std::unexpected(std::string(COPY_OF_INTERRUPTED_APPLY_ERROR) +
+                             path_to_string(records.front()));
+    }
     auto prepared = prepared_output_root(request, *roots, created_output);
     if (!prepared) return std::unexpected(prepared.error());
     output_root = std::move(*prepared);
@@ -327,9 +343,8 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
   const ApplyContext context =
       apply_context_for(request, *roots, output_root, started_copy ? &*started_copy : nullptr,
                         *planned, reporter, progress, cancel);
-  ApplyTrace trace;
-  auto result = execute_apply(context, &trace);
-  remove_cancelled_copy(context, trace, result);
+  auto result = execute_apply(context);
+  if (!direct) return settle_copy(*started_copy, context, std::move(result));
   return result;
 }
 

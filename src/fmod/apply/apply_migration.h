@@ -3,7 +3,8 @@
 // analyses when nothing they were built from has changed (else analyses both projects and plans
 // again), settles the copy folder or the direct apply's backup folder and hands everything to
 // execute_apply. A copy apply starts its copy of the new project before the analyses, to run
-// beside them (target_copy.h). A cancelled copy apply removes the copy it had started; an apply
+// beside them, under a working name that becomes the stamped name only once the copy is whole
+// (target_copy.h). A failed or cancelled copy apply removes the copy it had started; an apply
 // that ends before its copy stage removes the copy and the output folders it created. A direct
 // apply first restores the project from the undo record of an earlier direct apply that was cut off
 // (undo_record.h).
@@ -36,6 +37,15 @@ inline constexpr std::string_view NO_OPERATIONS_ERROR =
 
 inline constexpr std::string_view INTERRUPTED_APPLY_NOT_RESTORED_ERROR =
     "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ";
+
+// A copy apply refuses a new project that holds the unfinished undo record of a direct apply; the
+// message ends with the record's backup folder.
+inline constexpr std::string_view COPY_OF_INTERRUPTED_APPLY_ERROR =
+    "O projeto novo tem uma aplicacao direta interrompida. Faca uma aplicacao direta nele para "
+    "restaura-lo antes de copiar: ";
+// Appended, with the folder's path, to the message of a failed copy apply whose copy folder could
+// not be removed.
+inline constexpr std::string_view COPY_FOLDER_LEFT_NOTE = "A pasta da copia ficou em: ";
 
 // A direct apply that finds the undo record of an interrupted one restores the project first and
 // reports it under this stage key and phase (stage index 1, before the analysis of the project).

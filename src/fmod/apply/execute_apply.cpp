@@ -657,6 +657,11 @@ class ApplyRun {
   std::set<std::string> written_folders_;
 };
 
+// The copy's name as the user is given it: the one it takes once whole.
+const fs::path& shown_root(const ApplyContext& context) {
+  return context.finishedRoot ? *context.finishedRoot : context.appliedRoot;
+}
+
 // Everything after the start of writing: the planned files, the validation and the manifest.
 std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyContext& context,
                                                                   const TransplantOptions& options,
@@ -678,7 +683,7 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
 
   MigrationManifest manifest;
   manifest.createdAt = plan_timestamp(PlanClock::now());
-  manifest.appliedProjectPath = context.appliedRoot.native();
+  manifest.appliedProjectPath = shown_root(context).native();
   manifest.applyMode = context.applyMode;
   manifest.backupRootPath = backup_text;
   manifest.copiedFiles = std::move(files->records);
@@ -697,24 +702,32 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
       return std::unexpected(noted.error());
     }
   }
-  if (auto written = replace_file_with_bytes(manifest_path, *text, context.direct); !written) {
-    return std::unexpected(written.error());
-  }
-  if (context.direct) {
-    // The manifest is on the disk before the record says that there is nothing left to undo.
-    if (auto synced = sync_folder(context.appliedRoot); !synced) {
+  if (!context.direct) {
+    // A manifest says the copy is whole: everything the copy and the apply wrote, files and
+    // folders, is on the disk before it.
+    if (auto synced = sync_file_system(context.appliedRoot); !synced) {
       return std::unexpected(synced.error());
     }
+  }
+  if (auto written = replace_file_with_bytes(manifest_path, *text, true); !written) {
+    return std::unexpected(written.error());
+  }
+  // The manifest is on the disk before the record says that there is nothing left to undo, or
+  // before the copy takes its name.
+  if (auto synced = sync_folder(context.appliedRoot); !synced) {
+    return std::unexpected(synced.error());
+  }
+  if (context.direct) {
     if (auto finished = run.finish_undo_record(); !finished) {
       return std::unexpected(finished.error());
     }
   }
 
   ApplyResult result;
-  result.appliedProjectPath = context.appliedRoot.native();
+  result.appliedProjectPath = shown_root(context).native();
   result.applyMode = context.applyMode;
   result.backupRootPath = backup_text;
-  result.manifestPath = manifest_path.native();
+  result.manifestPath = (shown_root(context) / manifest_path.filename()).native();
   result.operationSamples = plan.operationSamples;
   result.planSummary = plan.summary;
   result.validation = std::move(*validation);
@@ -751,7 +764,7 @@ std::string fault_text(const std::exception_ptr& fault) {
 
 std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& context,
                                                       ApplyTrace* trace) {
-  const std::string applied_text = path_to_string(context.appliedRoot);
+  const std::string applied_text = path_to_string(shown_root(context));
   if (context.direct) {
     if (auto committed = begin_uncancellable_phase(*context.cancel); !committed) {
       return std::unexpected(committed.error());
@@ -766,7 +779,7 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
     const bool existed = entry_exists(context.appliedRoot);
     std::expected<void, std::string> copied;
     if (context.startedCopy) {
-      copied = context.startedCopy->finish(context.appliedRoot, report_copy);
+      copied = context.startedCopy->finish(report_copy);
       // A copy that was done before its stage came had no chance to see a cancel made while its
       // records were reported; the apply stops where a copy running in its stage would have.
       if (copied) copied = check_cancelled(context.cancel->cancel);

@@ -28,6 +28,10 @@ std::filesystem::path first_free_copy_folder(const std::filesystem::path& output
 // project/kwelb-fmod-migration-backups/<stamp>.
 std::filesystem::path backup_root_for(const std::filesystem::path& project, std::string_view stamp);
 
+// Moves the folder `from` to the name `to` in the same folder, never over an existing entry of
+// that name (a file, a link, an empty folder). 0 or the system's error number.
+int move_folder_to_free_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes the folder tree; a missing folder is done at once, any other failure is tried again
 // after 100, 200 and 300 ms (four attempts), then given up silently.
 void remove_folder_with_retries(const std::filesystem::path& folder);
@@ -37,6 +41,11 @@ using RemoveTree = std::function<std::error_code(const std::filesystem::path&)>;
 using Sleep = std::function<void(std::chrono::milliseconds)>;
 void remove_folder_with_retries(const std::filesystem::path& folder, const RemoveTree& remove,
                                 const Sleep& sleep);
+// The system's rename that refuses to replace anything: 0 or an error number.
+using RenameNoReplace =
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>;
+int move_folder_to_free_name(const std::filesystem::path& from, const std::filesystem::path& to,
+                             const RenameNoReplace& rename_no_replace);
 }  // namespace output_folders_detail
 
 }  // namespace tolvaric::fmod

@@ -30,7 +30,7 @@ struct AudioTableKeyStageInput {
   const ProjectInventory* target = nullptr;
   const ProjectInventory* donor = nullptr;
   const PlanScope* scope = nullptr;
-  // The events whose keys are looked at, in order (the list of step A, already built).
+  // The events whose keys are looked at, in order (key_stage_events builds it).
   const std::vector<std::string>* events = nullptr;
   const CancelFlag* cancel = nullptr;
 };
@@ -45,8 +45,10 @@ std::vector<std::string> key_stage_events(
     const OrderedMap<std::string, std::vector<std::string>>& missing_descriptions,
     const std::vector<std::string>& brought_created_events);
 
-// Steps C to G over the events of the input; operations go to the registry, skipped items to the
-// context's list.
+// For every ProgrammerSound key of the input's events and every target AudioTable that can hold it:
+// finds the donor's source file for the key, checks its format against the table's, and plans it
+// into the table's source folder, or skips the key with its reason (no table, no donor source, an
+// ambiguous source). Operations go to the registry, skipped items to the context's list.
 std::expected<void, std::string> plan_audio_table_keys(const AudioTableKeyStageInput& input,
                                                        PlanBuildContext& context,
                                                        AudioTableCounters& counters);

@@ -1,5 +1,6 @@
 #include "fmod/project_files/tree_copy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "fmod/mod/pool.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/project_files/file_copy.h"
+#include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
 
 namespace tolvaric::fmod {
@@ -19,18 +21,25 @@ namespace fs = std::filesystem;
 
 std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs::path& relative,
                                                 std::vector<fs::path>& folders,
-                                                std::vector<fs::path>& files) {
-  auto listing = list_directory(relative.empty() ? source : source / relative);
-  if (!listing) return std::unexpected(std::move(listing.error()));
+                                                std::vector<fs::path>& files,
+                                                const CopyLeaveOut& leave_out) {
+  const fs::path folder = relative.empty() ? source : source / relative;
+  auto listing = list_directory(folder);
+  if (!listing) return std::unexpected(path_to_string(folder) + ": " + listing.error());
   for (const auto& entry : *listing) {
-    if (!entry.readable()) return std::unexpected(entry.error);
     fs::path child = relative / entry.name;
+    if (!entry.readable()) {
+      return std::unexpected(path_to_string(source / child) + ": " + entry.error);
+    }
     // A link would let the copy read or write outside the project; devices, FIFOs and sockets
     // hold no project data and could block a reader.
     if (entry.is_link || entry.kind == EntryKind::Other) continue;
+    if (leave_out && leave_out(child, entry)) continue;
     if (entry.is_directory()) {
       folders.push_back(child);
-      if (auto walked = walk_copy_tree(source, child, folders, files); !walked) return walked;
+      if (auto walked = walk_copy_tree(source, child, folders, files, leave_out); !walked) {
+        return walked;
+      }
     } else {
       files.push_back(std::move(child));
     }
@@ -38,11 +47,31 @@ std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs
   return {};
 }
 
+bool is_partition_root(const fs::path& folder) {
+  struct stat self {};
+  struct stat parent {};
+  if (::stat(folder.c_str(), &self) != 0 || ::stat((folder / "..").c_str(), &parent) != 0) {
+    return false;
+  }
+  return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+namespace {
+
+// Whether the file cannot be opened for reading as the copy opens it.
+bool unreadable_source(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  return !fd.valid();
+}
+
+}  // namespace
+
 std::expected<void, std::string> copy_project_tree(const fs::path& source,
                                                    const fs::path& destination,
                                                    const CancelFlag& cancel,
                                                    const CopyProgressCallback& progress,
-                                                   const CancelFlag* stop) {
+                                                   const TreeCopyOptions& options) {
+  const CancelFlag* stop = options.stop;
   const auto live = [&]() -> std::expected<void, std::string> {
     if (stop && stop->load(std::memory_order_relaxed)) {
       return std::unexpected(std::string(CANCELLED_ERROR));
@@ -51,15 +80,28 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   };
   std::vector<fs::path> folders;
   std::vector<fs::path> files;
-  if (auto walked = walk_copy_tree(source, fs::path(), folders, files); !walked) return walked;
+  // Only its owner can read a partition root's lost+found: a normal user could not copy a project
+  // kept at the root of its own drive at all.
+  const bool partition_root = options.partition_root && options.partition_root(source);
+  const CopyLeaveOut leave_out = [&](const fs::path& relative, const DirectoryEntry& entry) {
+    if (partition_root && entry.is_directory() && relative == LOST_AND_FOUND_FOLDER) return true;
+    return options.leave_out && options.leave_out(relative, entry);
+  };
+  if (auto walked = walk_copy_tree(source, fs::path(), folders, files, leave_out); !walked) {
+    return walked;
+  }
 
   if (::mkdir(destination.c_str(), 0777) != 0) {
     return std::unexpected(path_to_string(destination) + ": " + system_error_text(errno));
   }
+  if (options.created) {
+    if (auto made = options.created(destination); !made) return made;
+  }
   for (const auto& folder : folders) {
     std::error_code error;
     fs::create_directories(destination / folder, error);
-    if (error) return std::unexpected(error.message());
+    if (error)
+      return std::unexpected(path_to_string(destination / folder) + ": " + error.message());
   }
 
   const std::uint64_t total = files.size();
@@ -86,23 +128,26 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
     }
   }
   std::atomic<std::uint64_t> copied{0};
-  const auto ordered_results =
-      parallel_map(order, COPY_POOL_WORKERS, PoolProgress{},
-                   [&](std::size_t index) -> std::expected<void, std::string> {
-                     const fs::path& relative = files[index];
-                     if (auto ok = live(); !ok) return ok;
-                     const fs::path target = destination / relative;
-                     struct stat existing {};
-                     if (::stat(target.c_str(), &existing) == 0) {
-                       return std::unexpected(path_to_string(target) + ": o arquivo ja existe.");
-                     }
-                     if (auto done = copy_file_keeping_times(source / relative, target); !done) {
-                       return std::unexpected(path_to_string(relative) + ": " + done.error());
-                     }
-                     const std::uint64_t n = copied.fetch_add(1) + 1;
-                     if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);
-                     return {};
-                   });
+  const auto ordered_results = parallel_map(
+      order, COPY_POOL_WORKERS, PoolProgress{},
+      [&](std::size_t index) -> std::expected<void, std::string> {
+        const fs::path& relative = files[index];
+        if (auto ok = live(); !ok) return ok;
+        const fs::path target = destination / relative;
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0) {
+          return std::unexpected(path_to_string(target) + ": o arquivo ja existe.");
+        }
+        const fs::path from = source / relative;
+        if (auto done = copy_file_keeping_times(from, target); !done) {
+          // The copy's text does not say which side failed.
+          return std::unexpected(path_to_string(unreadable_source(from) ? from : target) + ": " +
+                                 done.error());
+        }
+        const std::uint64_t n = copied.fetch_add(1) + 1;
+        if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);
+        return {};
+      });
   std::vector<const std::expected<void, std::string>*> results(files.size());
   for (std::size_t k = 0; k < order.size(); ++k)
     results[order[k]] = &ordered_results[k];

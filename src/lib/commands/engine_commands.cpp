@@ -52,7 +52,7 @@ void fmod_analyze_project(const CommandCall& call, ReplyChannel reply) {
   std::string path = trimmed(*path_arg);
   std::string label = label_arg->has_value() ? trimmed(**label_arg) : std::string();
   if (label.empty()) label = "fmod_project";
-  JobContext context = make_job_context(call.layer, label, path);
+  JobContext context = make_job_context(call.layer, label, path, call.request);
   EngineJob job{
       call.command, [context, path, label](TolvaricState& state) {
         auto inventory = fmod::read_project_inventory(path, label, job_progress_callback(context),
@@ -106,11 +106,12 @@ void fmod_create_plan(const CommandCall& call, ReplyChannel reply) {
   TOLVARIC_READ_ARG(scope, args.optional_string("scope"), reply);
   CommandLayer* layer = &call.layer;
   EngineJob job{
-      call.command, [layer, target_path = *target_path, donor_path = *donor_path,
-                     selection = *selection, scope = *scope](TolvaricState& state) {
+      call.command,
+      [layer, target_path = *target_path, donor_path = *donor_path, selection = *selection,
+       scope = *scope, request = call.request](TolvaricState& state) {
         auto pair = load_project_pair(state, target_path, donor_path, PLAN_MISSING);
         if (!pair) return failure_envelope(PLAN_FALLBACK, pair.error());
-        JobContext context = make_job_context(*layer, "plan", pair->first->projectPath);
+        JobContext context = make_job_context(*layer, "plan", pair->first->projectPath, request);
         auto plan =
             fmod::build_migration_plan(*pair->first, *pair->second, selection, scope,
                                        job_progress_callback(context), state.cancellation.cancel);
@@ -159,7 +160,7 @@ void fmod_apply_migration(const CommandCall& call, ReplyChannel reply) {
   fmod::ApplyRequest request = apply_request(*payload);
   std::string progress_path =
       request.outputRootPath.empty() ? request.targetProjectPath : request.outputRootPath;
-  JobContext context = make_job_context(call.layer, "apply", progress_path);
+  JobContext context = make_job_context(call.layer, "apply", progress_path, call.request);
   EngineJob job{
       call.command,
       [context, request = std::move(request), plan_id = payload->planId](TolvaricState& state) {

@@ -7,6 +7,7 @@
 #include "fmod/studio_check/studio_lookup.h"
 #include "fmod/studio_check/studio_report.h"
 #include "lib/envelope.h"
+#include "lib/fault_log.h"
 #include "lib/layer_internal.h"
 
 namespace tolvaric {
@@ -22,12 +23,14 @@ std::optional<MigratedCopy> migrated_copy(TolvaricState& state) {
 }
 
 // Runs blocking work on the pool and replies with its text; a throw refuses the call.
-void run_studio_task(CommandLayer& layer, std::function<std::string()> work, ReplyChannel reply) {
-  auto task = [work = std::move(work), reply] {
+void run_studio_task(CommandLayer& layer, std::string_view command,
+                     std::function<std::string()> work, ReplyChannel reply) {
+  auto task = [command = std::string(command), work = std::move(work), reply] {
     std::optional<std::string> text;
     try {
       text = work();
     } catch (...) {
+      log_internal_fault(command, std::current_exception());
     }
     if (text) {
       reply(CommandReply::json(std::move(*text)));
@@ -35,8 +38,10 @@ void run_studio_task(CommandLayer& layer, std::function<std::string()> work, Rep
       reply(CommandReply::refusal(std::string(STUDIO_TASK_FAULT)));
     }
   };
-  if (!layer.impl().blocking.spawn(std::move(task)))
+  if (!layer.impl().blocking.spawn(std::move(task))) {
+    log_internal_fault(command, "no thread could be started for the task");
     reply(CommandReply::refusal(std::string(STUDIO_TASK_FAULT)));
+  }
 }
 
 void fmod_studio_info(const CommandCall& call, ReplyChannel reply) {
@@ -46,7 +51,7 @@ void fmod_studio_info(const CommandCall& call, ReplyChannel reply) {
     return;
   }
   run_studio_task(
-      call.layer,
+      call.layer, call.command,
       [path = copy->appliedProjectPath] {
         return fmod::to_json(fmod::studio_info_from_lookup(fmod::find_fmod_studio(path))).dump();
       },
@@ -57,7 +62,7 @@ void fmod_studio_check(const CommandCall& call, ReplyChannel reply) {
   std::optional<MigratedCopy> copy = migrated_copy(call.layer.state());
   CommandLayer::Impl* impl = &call.layer.impl();
   run_studio_task(
-      call.layer,
+      call.layer, call.command,
       [copy, impl]() -> std::string {
         if (!copy) return failure_envelope(STUDIO_CHECK_FALLBACK, NO_MIGRATED_COPY);
         if (impl->shuttingDown)

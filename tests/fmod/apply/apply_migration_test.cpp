@@ -14,6 +14,8 @@
 
 #include "apply_fixture.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/apply/target_copy.h"
+#include "fmod/apply/undo_record.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -497,7 +499,10 @@ TEST_F(ApplyMigration, APlanThatFailsWhileOrAfterTheCopyRanLeavesNoFolderOfItsOw
     while (std::chrono::steady_clock::now() < give_up) {
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(output, error)) {
-        if (tree_snapshot(entry.path()) == target) return true;
+        // The working folder holds its marker beside the project.
+        auto copied = tree_snapshot(entry.path());
+        copied.erase(std::string(PARTIAL_COPY_MARKER_NAME));
+        if (copied == target) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -566,6 +571,76 @@ TEST_F(ApplyMigration, CancelDuringTheAnalysesStopsTheCopyToo) {
     EXPECT_THAT(keys, ::testing::Not(::testing::Contains("copy-target")));
   }
   EXPECT_EQ(planned_, 0);
+}
+
+// A copy takes its stamped name only whole; whatever fails on the way leaves none of it.
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ApplyMigration, AFailedCopyApplyLeavesNoCopyAndNamesTheFileThatFailed) {
+  // A file the copy of the new project cannot read fails the copy stage; a donor file the apply
+  // cannot read fails the files stage, after the copy was made.
+  write_file(pair_.target / "Assets/extra/locked.wav", "the new project's");
+  for (const fs::path& locked :
+       {pair_.target / "Assets/extra/locked.wav", pair_.donor / "Assets/sfx/shot_mod.wav"}) {
+    SCOPED_TRACE(locked.string());
+    const tolvaric::testing::UnreadableFile lock(locked);
+    if (!lock.locked()) GTEST_SKIP() << "this process reads files without read permission";
+    const auto result = run(request(), cache());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), locked.string() + ": Permission denied");
+    // Neither a half copy under the stamped name nor the working folder stays.
+    EXPECT_THAT(names_in(dir_ / "out"), IsEmpty());
+  }
+}
+
+TEST_F(ApplyMigration, TheNextCopyApplyRemovesOnlyTheProgramsLeftOverWorkingFolders) {
+  const fs::path out = dir_ / "out";
+  const std::string marker(PARTIAL_COPY_MARKER_NAME);
+  // A killed run's working folder, and the user's folder under a working name without a marker.
+  const fs::path left = out / "kwelb-fmod-migration-partial-00000000000000aa";
+  write_file(left / marker, std::string(PARTIAL_COPY_MARKER_TEXT));
+  write_file(left / "Metadata/Event/{x}.xml", "half");
+  const fs::path lookalike = out / "kwelb-fmod-migration-partial-00000000000000bb";
+  write_file(lookalike / "mine.txt", "the user's");
+  const auto result = run(request(), cache());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const fs::path copy = result->appliedProjectPath;
+  EXPECT_THAT(names_in(out), ElementsAre(copy.filename().string(), lookalike.filename().string()));
+  EXPECT_EQ(read_file(lookalike / "mine.txt"), "the user's");
+  EXPECT_FALSE(fs::exists(copy / marker));
+  EXPECT_TRUE(fs::is_regular_file(result->manifestPath));
+  EXPECT_EQ(Json::parse(read_file(result->manifestPath))["appliedProjectPath"], copy.string());
+}
+
+TEST_F(ApplyMigration, ACopyApplyRefusesANewProjectThatHoldsAnUnfinishedDirectApply) {
+  UndoRecord record;
+  record.creates = {{event_file(pair_.mine_id), {}}};
+  const fs::path backup = backup_root_for(pair_.target, "2025-01-01T00-00-00-000Z");
+  ASSERT_TRUE(write_undo_record(backup, record).has_value());
+  write_file(pair_.target / "Metadata/Event/.x.xml.kwelb-tmp-77-3", "half written");
+  const auto before = tree_snapshot(pair_.target);
+  const auto refused = run(request(), cache());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), std::string(COPY_OF_INTERRUPTED_APPLY_ERROR) + backup.string());
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  EXPECT_EQ(tree_snapshot(pair_.target), before);
+
+  // Restored (as a direct apply leaves it), the project is copied without the program's debris.
+  record.state = UndoState::Restored;
+  ASSERT_TRUE(write_undo_record(backup, record).has_value());
+  const auto copied = run(request(), cache());
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  const fs::path copy = copied->appliedProjectPath;
+  EXPECT_FALSE(fs::exists(copy / BACKUP_FOLDER_NAME));
+  EXPECT_FALSE(fs::exists(copy / "Metadata/Event/.x.xml.kwelb-tmp-77-3"));
+  EXPECT_TRUE(fs::exists(copy / event_file(pair_.shot_id)));
 }
 
 }  // namespace

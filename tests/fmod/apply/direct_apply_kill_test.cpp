@@ -262,8 +262,7 @@ TEST_F(DirectApplyKill, ARecordThatCameWithTheProjectRemovesNothing) {
                        std::string(RESTORE_ADVICE_END);
     } else {
       ASSERT_TRUE(write_undo_record(backups, record).has_value());
-      expected_error = std::string(RESTORE_RECORD_MISMATCH_ERROR) +
-                       "/home/whoever/shared project" +
+      expected_error = std::string(RESTORE_RECORD_MISMATCH_ERROR) + "/home/whoever/shared project" +
                        std::string(RESTORE_RECORD_MISMATCH_ADVICE) + record_file.string() +
                        std::string(RESTORE_ADVICE_END);
     }

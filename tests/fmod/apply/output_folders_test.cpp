@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "common/test_support.h"
 
 namespace tolvaric::fmod {
 namespace {
 
 namespace fs = std::filesystem;
+using tolvaric::testing::read_file;
 using tolvaric::testing::TempDir;
 using tolvaric::testing::write_file;
 
@@ -81,6 +85,66 @@ TEST(OutputFolders, RemovalDeletesTheWholeTreeAndIgnoresAMissingFolder) {
   EXPECT_FALSE(fs::exists(dir / "copy"));
   remove_folder_with_retries(dir / "copy");
   EXPECT_TRUE(fs::exists(dir.path()));
+}
+
+TEST(OutputFolders, MovingToAFreeNameNeverReplacesWhereTheFileSystemLacksTheFlag) {
+  // ntfs-3g, exfat-fuse and fusefat answer the no-replace flag with EINVAL; old kernels with
+  // ENOSYS, some file systems with EOPNOTSUPP. The move must still happen onto a free name and
+  // still never replace what holds the name, an empty folder included.
+  struct Case {
+    const char* name;
+    int flag_answer;
+    std::function<void(const fs::path&)> take;  // puts something under the name first, or not
+    int expected;
+  };
+  const auto nothing = [](const fs::path&) {};
+  const auto empty_folder = [](const fs::path& to) { fs::create_directory(to); };
+  const auto file = [](const fs::path& to) { write_file(to, "the user's"); };
+  const auto dangling_link = [](const fs::path& to) { fs::create_symlink("nowhere", to); };
+  const std::vector<Case> cases = {
+      {"EINVAL, free name", EINVAL, nothing, 0},
+      {"ENOSYS, free name", ENOSYS, nothing, 0},
+      {"EOPNOTSUPP, free name", EOPNOTSUPP, nothing, 0},
+      {"EINVAL, an empty folder", EINVAL, empty_folder, EEXIST},
+      {"EINVAL, a file", EINVAL, file, EEXIST},
+      {"EINVAL, a dangling link", EINVAL, dangling_link, EEXIST},
+      {"another refusal is the answer", EACCES, nothing, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "partial/Metadata/a.xml", "copy");
+    const fs::path to = dir / "kwelb-fmod-migration-STAMP";
+    c.take(to);
+    const bool taken = fs::symlink_status(to).type() != fs::file_type::not_found;
+    std::vector<std::pair<fs::path, fs::path>> asked;
+    const int answer = output_folders_detail::move_folder_to_free_name(
+        dir / "partial", to, [&](const fs::path& from, const fs::path& destination) {
+          asked.emplace_back(from, destination);
+          return c.flag_answer;
+        });
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_EQ(asked, (std::vector<std::pair<fs::path, fs::path>>{{dir / "partial", to}}));
+    if (c.expected == 0) {
+      EXPECT_FALSE(fs::exists(dir / "partial"));
+      EXPECT_EQ(read_file(to / "Metadata/a.xml"), "copy");
+    } else {
+      EXPECT_EQ(read_file(dir / "partial/Metadata/a.xml"), "copy");
+      EXPECT_EQ(fs::symlink_status(to).type() != fs::file_type::not_found, taken);
+      EXPECT_FALSE(fs::exists(to / "Metadata"));
+    }
+  }
+}
+
+TEST(OutputFolders, MovingToAFreeNameOnThisFileSystem) {
+  TempDir dir;
+  write_file(dir / "partial/a.xml", "copy");
+  fs::create_directory(dir / "taken");
+  EXPECT_EQ(move_folder_to_free_name(dir / "partial", dir / "taken"), EEXIST);
+  EXPECT_TRUE(fs::is_empty(dir / "taken"));
+  EXPECT_EQ(move_folder_to_free_name(dir / "partial", dir / "free"), 0);
+  EXPECT_EQ(read_file(dir / "free/a.xml"), "copy");
+  EXPECT_FALSE(fs::exists(dir / "partial"));
 }
 
 }  // namespace

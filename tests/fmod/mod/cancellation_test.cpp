@@ -13,10 +13,6 @@ bool committed(JobCancellation& job) {
   return job.committed;
 }
 
-TEST(Cancellation, ErrorTextIsExact) {
-  EXPECT_EQ(CANCELLED_ERROR, "FMOD_CANCELLED");
-}
-
 TEST(Cancellation, TheCancelledErrorIsRecognisedExactly) {
   EXPECT_EQ(cancelled_error(), "FMOD_CANCELLED");
   EXPECT_TRUE(is_cancelled_error(cancelled_error()));

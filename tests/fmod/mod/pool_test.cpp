@@ -139,11 +139,6 @@ TEST(ReleaseOnOwnThread, FreesTheValueOnceOnAnotherThread) {
   EXPECT_NE(freed.get(), std::this_thread::get_id());
 }
 
-TEST(ParallelMap, WorkerCountsOfTheCallers) {
-  EXPECT_EQ(DEFAULT_POOL_WORKERS, 16u);
-  EXPECT_EQ(COPY_POOL_WORKERS, 8u);
-}
-
 struct WorkerLimitCase {
   std::size_t requested;
   std::size_t processors;

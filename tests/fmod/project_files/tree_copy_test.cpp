@@ -148,7 +148,7 @@ TEST(CopyProjectTree, AnUnreadableSourceCreatesNothing) {
   CancelFlag cancel{false};
   auto copied = copy_project_tree(dir / "missing", dir / "copy", cancel, {});
   ASSERT_FALSE(copied.has_value());
-  EXPECT_EQ(copied.error(), "No such file or directory");
+  EXPECT_EQ(copied.error(), (dir / "missing").string() + ": No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "copy"));
 }
 
@@ -228,12 +228,14 @@ TEST(CopyProjectTree, TheCallersStopEndsTheCopyLikeACancelWithoutCancellingTheJo
     testing::write_file(dir / "source" / ("f" + std::to_string(i)), "x");
   CancelFlag cancel{false};
   CancelFlag stop{false};
+  TreeCopyOptions options;
+  options.stop = &stop;
   auto copied = copy_project_tree(
       dir / "source", dir / "copy", cancel,
       [&](std::uint64_t done, std::uint64_t) {
         if (done >= 250) stop = true;
       },
-      &stop);
+      options);
   ASSERT_FALSE(copied.has_value());
   EXPECT_EQ(copied.error(), "FMOD_CANCELLED");
   EXPECT_FALSE(cancel.load());
@@ -257,8 +259,113 @@ TEST(CopyProjectTree, TheFirstProblemInFileOrderIsTheOneReturned) {
                                     fs::remove(dir / "source" / "b/1");
                                   });
   ASSERT_FALSE(copied.has_value());
-  EXPECT_THAT(copied.error(), ::testing::StartsWith("a/2: "));
+  EXPECT_THAT(copied.error(), ::testing::StartsWith((dir / "source" / "a/2").string() + ": "));
   EXPECT_EQ(testing::read_file(dir / "copy" / "a/1"), "a/1");
+}
+
+TEST(CopyProjectTree, WhatCannotBeReadIsNamedByItsPath) {
+  // Folders, entries and files of the source the copy cannot read; each message names the one
+  // that failed, never only the system's text.
+  struct Case {
+    const char* name;
+    const char* locked;  // made unreadable, relative to the source
+    bool folder_lost;    // whether the copy folder is never made (the listing fails first)
+  };
+  const std::vector<Case> cases = {
+      {"a folder below the root", "Metadata/Event", true},
+      {"the root itself", "", true},
+      {"a file", "Assets/a.wav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path source = dir / "source";
+    testing::write_file(source / "Metadata/Event/{e}.xml", "e");
+    testing::write_file(source / "Assets/a.wav", "a");
+    const fs::path locked = std::string(c.locked).empty() ? source : source / c.locked;
+    testing::UnreadableFile unreadable(locked);
+    if (!unreadable.locked()) GTEST_SKIP() << "the system lets this user read every file";
+    CancelFlag cancel{false};
+    const auto copied = copy_project_tree(source, dir / "copy", cancel, {});
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), locked.string() + ": Permission denied");
+    EXPECT_EQ(fs::exists(dir / "copy"), !c.folder_lost);
+  }
+}
+
+TEST(CopyProjectTree, APartitionRootsLostAndFoundStaysOut) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  testing::write_file(source / "Metadata/Event/{e}.xml", "e");
+  testing::write_file(source / "lost+found/#123", "what a repair found");
+  testing::write_file(source / "Assets/lost+found/kept.wav", "a folder of the project");
+  // Only the system's owner may read it on a real partition.
+  testing::UnreadableFile unreadable(source / "lost+found");
+  for (const bool root : {true, false}) {
+    SCOPED_TRACE(root ? "a partition root" : "a plain folder");
+    CancelFlag cancel{false};
+    TreeCopyOptions options;
+    options.partition_root = [&](const fs::path& folder) { return root && folder == source; };
+    fs::remove_all(dir / "copy");
+    const auto copied = copy_project_tree(source, dir / "copy", cancel, {}, options);
+    if (root) {
+      ASSERT_TRUE(copied.has_value()) << copied.error();
+      EXPECT_FALSE(fs::exists(dir / "copy" / "lost+found"));
+      EXPECT_EQ(testing::read_file(dir / "copy/Assets/lost+found/kept.wav"),
+                "a folder of the project");
+    } else if (unreadable.locked()) {
+      ASSERT_FALSE(copied.has_value());
+      EXPECT_EQ(copied.error(), (source / "lost+found").string() + ": Permission denied");
+    } else {
+      ASSERT_TRUE(copied.has_value()) << copied.error();
+      EXPECT_TRUE(fs::exists(dir / "copy/lost+found/#123"));
+    }
+  }
+}
+
+TEST(CopyProjectTree, PartitionRoots) {
+  TempDir dir;
+  EXPECT_TRUE(is_partition_root("/"));
+  EXPECT_TRUE(is_partition_root("/proc"));
+  EXPECT_FALSE(is_partition_root(dir.path()));
+  EXPECT_FALSE(is_partition_root(dir / "missing"));
+}
+
+TEST(CopyProjectTree, TheCallerLeavesEntriesOutAndSeesTheFolderBeforeAnythingGoesIn) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  testing::write_file(source / "Metadata/Event/{e}.xml", "e");
+  testing::write_file(source / "Metadata/Event/.{e}.xml.tmp", "left out");
+  testing::write_file(source / "skip/inside.txt", "left out with its folder");
+  CancelFlag cancel{false};
+  TreeCopyOptions options;
+  std::vector<std::string> seen_inside;
+  options.created = [&](const fs::path& destination) -> std::expected<void, std::string> {
+    for (const auto& entry : fs::directory_iterator(destination))
+      seen_inside.push_back(entry.path().filename().string());
+    testing::write_file(destination / ".mark", "mine");
+    return {};
+  };
+  options.leave_out = [](const fs::path& relative, const DirectoryEntry&) {
+    return relative == "skip" || relative.filename().string().ends_with(".tmp");
+  };
+  const auto copied = copy_project_tree(source, dir / "copy", cancel, {}, options);
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  EXPECT_TRUE(seen_inside.empty());
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : tree_state(dir / "copy"))
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{".mark", "Metadata", "Metadata/Event",
+                                             "Metadata/Event/{e}.xml"}));
+
+  // A failure of the caller's step ends the copy with its message, before any file.
+  options.created = [](const fs::path&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("no mark"));
+  };
+  const auto refused = copy_project_tree(source, dir / "copy2", cancel, {}, options);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "no mark");
+  EXPECT_TRUE(fs::is_empty(dir / "copy2"));
 }
 
 }  // namespace

@@ -138,9 +138,13 @@ export class Session {
   }
 
   // A click of the X pointer on the middle of the element, as a user makes it. The driver's own
-  // element click misses under a page zoom (it places the pointer in unzoomed page pixels), and the
-  // page runs at its interface scale, so the point is measured here: the element's box in page
-  // pixels times the zoom, from the window's origin on the screen.
+  // element click misses under the web view's zoom: it hands the element's centre in page pixels
+  // on as if they were window pixels, so the press lands at that point divided by the zoom (at
+  // 125 % a centre at 537,157 is pressed at 428,125; at 85 % one at 819,170 at 942,198, and at
+  // 70 % the press falls outside the window). A CSS zoom on the root instead of the web view's is
+  // worse: the driver then finds every element "not interactable". The page runs at its interface
+  // scale, so the point is measured here: the element's box in page pixels times the zoom, from
+  // the window's origin on the screen.
   async click(selector) {
     // The element must be the one under its own middle: not covered, not still moving into place.
     const box = await waitFor(`${selector} to be clickable`, () => this.execute(

@@ -161,6 +161,10 @@ test('a copy migration of a generated pair, its result and the FMOD Studio check
     await waitFor('Migrate to be offered', () => enabled(session, '[data-action="migrate"]'));
     await session.click('[data-action="migrate"]');
     await waitFor('the result', () => present(session, '[data-testid="result"]'), SLOW);
+    // It arrives below the fold of the default window and is brought into view, verdict included.
+    await waitFor('the result to be in view', () => session.execute(
+        `const r = document.querySelector('[data-testid="all-good"]').getBoundingClientRect();
+         return r.top >= 0 && r.bottom <= window.innerHeight;`), {timeout: 5000});
     await snap(session, '4-result');
 
     assert.equal(await present(session, '[data-testid="result"].is-warning'), false);

@@ -76,6 +76,10 @@ std::string to_base64(const std::string& bytes) {
   return out;
 }
 
+std::string release_comment(const std::string& version, const std::string& platform) {
+  return "tolvaric-engine " + version + " " + platform + " 2026-12-01T10:00:00Z";
+}
+
 ThrowAwayKey::ThrowAwayKey() {
   const auto dir = dir_.path().string();
   run("minisign -G -W -p '" + dir + "/key.pub' -s '" + dir + "/key.sec' </dev/null >/dev/null");

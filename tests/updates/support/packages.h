@@ -31,6 +31,11 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries);
 
 std::string to_base64(const std::string& bytes);
 
+// The trusted comment a release's signature carries: the program, the version it vouches for, the
+// platform and the time it was signed.
+std::string release_comment(const std::string& version,
+                            const std::string& platform = "linux-x86_64");
+
 class ThrowAwayKey {
  public:
   ThrowAwayKey();
@@ -38,7 +43,8 @@ class ThrowAwayKey {
   std::string public_key() const;
   // The .minisig text of a signature over `bytes`; `legacy` signs the bytes themselves instead of
   // their BLAKE2b-512 digest.
-  std::string sign(const std::string& bytes, const std::string& trusted_comment = "release",
+  std::string sign(const std::string& bytes,
+                   const std::string& trusted_comment = release_comment("1.3.0"),
                    bool legacy = false) const;
   std::filesystem::path secret_key_file() const { return dir_.path() / "key.sec"; }
 

@@ -53,6 +53,9 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "No se encontró FMOD Studio {{version}}.",
   "fmodMigration.engine.studioClosed": "FMOD Studio se cerró antes de terminar la comprobación. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: el archivo ya existe.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "El proyecto nuevo tiene una aplicación directa interrumpida. Haz una aplicación directa en él para restaurarlo antes de copiar: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} La carpeta de la copia quedó en: {{path}}",
   "fmodMigration.engine.restoreChangedFiles": "Una aplicación directa anterior se interrumpió y estos archivos cambiaron después: {{files}}. No se restauró ni se borró nada. Revisa esos archivos y borra el registro {{record}} para aplicar de nuevo.",
   "fmodMigration.engine.restoreRecordMismatch": "Una aplicación directa anterior se interrumpió, pero su registro no corresponde a este proyecto: {{name}}. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",
   "fmodMigration.engine.restoreOldRecord": "Una aplicación directa anterior se interrumpió, pero su registro es de una versión antigua y no dice qué se escribió. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",

@@ -56,6 +56,9 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} が見つかりません。",
   "fmodMigration.engine.studioClosed": "チェックが終わる前に FMOD Studio が終了しました。{{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}：ファイルがすでに存在します。",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "新しいプロジェクトには中断された直接適用が残っています。コピーする前に、直接適用を実行して復元してください：{{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} コピーのフォルダーが残っています：{{path}}",
   "fmodMigration.engine.restoreChangedFiles": "以前の直接適用が中断され、その後に次のファイルが変更されました：{{files}}。何も復元も削除もしていません。これらのファイルを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
   "fmodMigration.engine.restoreRecordMismatch": "以前の直接適用が中断されましたが、その記録はこのプロジェクトと一致しません：{{name}}。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
   "fmodMigration.engine.restoreOldRecord": "以前の直接適用が中断されましたが、その記録は古いバージョンのもので、何が書き込まれたかがわかりません。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",

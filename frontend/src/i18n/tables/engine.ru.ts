@@ -54,6 +54,9 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} не найден.",
   "fmodMigration.engine.studioClosed": "FMOD Studio закрылся, не завершив проверку. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: файл уже существует.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "В новом проекте есть прерванное прямое применение. Перед копированием выполните в нём прямое применение, чтобы восстановить его: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} Папка копии осталась здесь: {{path}}",
   "fmodMigration.engine.restoreChangedFiles": "Предыдущее прямое применение было прервано, и после него изменились эти файлы: {{files}}. Ничего не восстановлено и не удалено. Проверьте эти файлы и удалите запись {{record}}, чтобы применить снова.",
   "fmodMigration.engine.restoreRecordMismatch": "Предыдущее прямое применение было прервано, но его запись не соответствует этому проекту: {{name}}. Ничего не восстановлено и не удалено. Проверьте проект и удалите запись {{record}}, чтобы применить снова.",
   "fmodMigration.engine.restoreOldRecord": "Предыдущее прямое применение было прервано, но его запись сделана старой версией и не говорит, что было записано. Ничего не восстановлено и не удалено. Проверьте проект и удалите запись {{record}}, чтобы применить снова.",

@@ -53,6 +53,9 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} não encontrado.",
   "fmodMigration.engine.studioClosed": "O FMOD Studio fechou sem terminar a verificação. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: o arquivo já existe.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "O projeto novo tem uma aplicação direta interrompida. Faça uma aplicação direta nele para restaurá-lo antes de copiar: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} A pasta da cópia ficou em: {{path}}",
   "fmodMigration.engine.restoreChangedFiles": "Uma aplicação direta anterior foi interrompida e estes arquivos mudaram depois dela: {{files}}. Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro {{record}} para aplicar de novo.",
   "fmodMigration.engine.restoreRecordMismatch": "Uma aplicação direta anterior foi interrompida, mas o registro dela não corresponde a este projeto: {{name}}. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
   "fmodMigration.engine.restoreOldRecord": "Uma aplicação direta anterior foi interrompida, mas o registro dela é de uma versão antiga e não diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
@@ -182,6 +185,9 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.studioNotFound": "FMOD Studio {{version}} not found.",
   "fmodMigration.engine.studioClosed": "FMOD Studio closed before the check finished. {{detail}}",
   "fmodMigration.engine.fileExists": "{{path}}: the file already exists.",
+  "fmodMigration.engine.copyOfInterruptedApply":
+    "The new project holds an interrupted direct apply. Run a direct apply on it to restore it before copying: {{path}}",
+  "fmodMigration.engine.copyFolderLeft": "{{error}} The copy's folder was left at: {{path}}",
   "fmodMigration.engine.restoreChangedFiles": "An earlier direct apply was interrupted, and these files changed after it: {{files}}. Nothing was restored or deleted. Check these files, then delete the record {{record}} to apply again.",
   "fmodMigration.engine.restoreRecordMismatch": "An earlier direct apply was interrupted, but its record does not match this project: {{name}}. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
   "fmodMigration.engine.restoreOldRecord": "An earlier direct apply was interrupted, but its record comes from an older version and does not say what was written. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
