@@ -30,7 +30,7 @@ class CopyApplyRoad : public ScenarioPairTest {
 
 TEST_F(CopyApplyRoad, ANewProjectWithAnUnfinishedDirectApplyIsRefused) {
   fmod::UndoRecord record;
-  record.creates = {"Metadata/Event/{00000000-0000-0000-0000-000000000001}.xml"};
+  record.creates = {{"Metadata/Event/{00000000-0000-0000-0000-000000000001}.xml", {}}};
   const fs::path backup = fmod::backup_root_for(target_, "2025-01-01T00-00-00-000Z");
   ASSERT_TRUE(fmod::write_undo_record(backup, record).has_value());
   const Json reply = apply(std::nullopt);

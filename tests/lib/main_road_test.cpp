@@ -1,6 +1,9 @@
 // Analyse, compare, plan, copy apply and FMOD Studio check through the dispatcher, on a generated
 // pair and on each real pair, checking every envelope and the progress events the page gets.
 
+#include "fmod/apply/output_folders.h"
+#include "fmod/apply/undo_record.h"
+#include "fmod/apply/written_content.h"
 #include "lib/engine_fixture.h"
 #include "lib/jobs.h"
 
@@ -160,6 +163,39 @@ class MainRoad : public ScenarioPairTest {};
 
 TEST_F(MainRoad, GeneratedScenarioPair) {
   run_main_road(target_, donor_, output_, "changes");
+}
+
+// A direct apply into a project that holds the record of a cut-off apply whose file the user
+// edited since: through the command layer, the page gets the failure envelope whose message names
+// the edited file and the record, and the project is left exactly as it was.
+TEST_F(MainRoad, ADirectApplyOverAnEditedCutOffApplyNamesTheEditedFile) {
+  const std::string event = [&] {
+    for (const auto& entry : fs::directory_iterator(target_ / "Metadata" / "Event")) {
+      if (entry.path().extension() == ".xml") return entry.path().filename().string();
+    }
+    return std::string();
+  }();
+  ASSERT_FALSE(event.empty());
+  const std::string relative = "Metadata/Event/" + event;
+  const fs::path backups =
+      target_ / std::string(fmod::BACKUP_FOLDER_NAME) / "2025-01-01T00-00-00-000Z";
+  write_file(backups / relative, "the event before the cut-off apply");
+  fmod::UndoRecord record;
+  record.projectPath = target_.native();
+  record.overwrites = {{relative, {fmod::content_of_bytes("the event as the apply wrote it")}}};
+  ASSERT_TRUE(fmod::write_undo_record(backups, record).has_value());
+  const auto before = read_file(target_ / relative);
+
+  CommandDriver driver;
+  Json reply = envelope_of(driver.call(
+      "fmod_apply_migration", apply_args(target_, donor_, output_, "direct", std::nullopt)));
+  EXPECT_EQ(reply["success"], false);
+  EXPECT_EQ(reply["error"], std::string(fmod::RESTORE_CHANGED_FILES_ERROR) + relative +
+                                std::string(fmod::RESTORE_CHANGED_FILES_ADVICE) +
+                                (backups / std::string(fmod::UNDO_RECORD_FILE_NAME)).string() +
+                                std::string(fmod::RESTORE_ADVICE_END));
+  EXPECT_EQ(read_file(target_ / relative), before);
+  EXPECT_EQ(fmod::find_unfinished_undo_records(target_), std::vector<fs::path>{backups});
 }
 
 TEST(MainRoadReal, EachRealPair) {

@@ -84,6 +84,39 @@ def main():
           '{"schemaVersion":1,"copiedFiles":[{"destinationRelativePath":"Metadata/Event/{a}.xml"},'
           '{"destinationRelativePath":"metadata/event/{B}.XML"},{"destinationRelativePath":"Assets/x.wav"}]}')
     write("manifest", "seed-not-json", "not json")
+    # Undo records of the scratch project of the undo_restore harness ("@PROJECT@", "@HASH:<file>@"
+    # and "@SIZE:<file>@" stand for its folder and its files' contents).
+    def undo_record(overwrites, creates, project="@PROJECT@", folders=("Assets/new",)):
+        def entries(names):
+            out = []
+            for name, written in names:
+                contents = ",".join('{"size":@SIZE:%s@,"hash":"@HASH:%s@"}' % (w, w) for w in written)
+                out.append('{"path":"%s","written":[%s]}' % (name, contents))
+            return "[" + ",".join(out) + "]"
+        return ('{"schemaVersion":2,"state":"writing","projectPath":"%s","overwrites":%s,'
+                '"creates":%s,"folders":[%s]}' % (project, entries(overwrites), entries(creates),
+                                                  ",".join('"%s"' % f for f in folders)))
+    a = "Metadata/Event/{a}.xml"
+    created = "Assets/new/created.wav"
+    write("undo_restore", "seed-fits",
+          undo_record([(a, [a]), ("Metadata/Event/{b}.xml", [])],
+                      [(created, [created]), ("kwelb-fmod-migration-manifest-x.json", [])]))
+    write("undo_restore", "seed-changed-since", undo_record([(a, ["Readme.md"])], [(created, [created])]))
+    write("undo_restore", "seed-other-folder",
+          undo_record([(a, [a])], [(created, [created])], project="/somewhere/else"))
+    write("undo_restore", "seed-project-file", undo_record([], [("p.fspro", ["p.fspro"])]))
+    write("undo_restore", "seed-readme-overwritten", undo_record([("Readme.md", ["Readme.md"])], []))
+    write("undo_restore", "seed-inside-backups",
+          undo_record([], [("kwelb-fmod-migration-backups/2025-03-07T14-05-09-123Z/Readme.md",
+                            ["kwelb-fmod-migration-backups/2025-03-07T14-05-09-123Z/Readme.md"])]))
+    write("undo_restore", "seed-outside", undo_record([], [("../outside.txt", [])]))
+    write("undo_restore", "seed-twice", undo_record([(a, [a])], [("Metadata/Event//{a}.xml", [a])]))
+    write("undo_restore", "seed-earlier-form",
+          '{"state":"writing","overwrites":["Metadata/Event/{a}.xml"],"creates":["Assets/mine.wav"],'
+          '"folders":[]}')
+    write("undo_restore", "seed-finished", '{"schemaVersion":2,"state":"finished","projectPath":"@PROJECT@",'
+          '"overwrites":[],"creates":[],"folders":[]}')
+    write("undo_restore", "seed-not-json", '{"state":"wri')
     return 0
 
 

@@ -40,7 +40,7 @@ export interface EngineMessagePattern {
   translatesMessage?: boolean;
 }
 
-/** Tried in order after the exact table; each captures one group that fills the key's placeholder. */
+/** Tried in order after the exact table; each captures one group per placeholder of its key. */
 export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
   // First: the note follows any other message, which the patterns below would swallow whole.
   {
@@ -50,6 +50,51 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     translatesReferences: false,
     secondParam: "path",
     translatesMessage: true,
+  },
+  // A failed direct apply's error, then what became of the project.
+  {
+    pattern: /^([\s\S]*?) O projeto foi restaurado a partir do backup\.$/,
+    key: "fmodMigration.engine.failedRestored",
+    param: "error",
+    translatesReferences: false,
+    translatesMessage: true,
+  },
+  {
+    pattern: /^([\s\S]*?) A restauracao a partir do backup falhou: ([\s\S]*)$/,
+    key: "fmodMigration.engine.failedRestoreFailed",
+    param: "error",
+    translatesReferences: false,
+    secondParam: "detail",
+    translatesMessage: true,
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: ([\s\S]*)\. Nada foi restaurado nem apagado\. Confira esses arquivos e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreChangedFiles",
+    param: "files",
+    translatesReferences: false,
+    secondParam: "record",
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida, mas o registro dela nao corresponde a este projeto: ([\s\S]*)\. Nada foi restaurado nem apagado\. Confira o projeto e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreRecordMismatch",
+    param: "name",
+    translatesReferences: false,
+    secondParam: "record",
+  },
+  {
+    pattern:
+      /^Uma aplicacao direta anterior foi interrompida, mas o registro dela e de uma versao antiga e nao diz o que foi escrito\. Nada foi restaurado nem apagado\. Confira o projeto e apague o registro ([\s\S]*) para aplicar de novo\.$/,
+    key: "fmodMigration.engine.restoreOldRecord",
+    param: "record",
+    translatesReferences: false,
+  },
+  {
+    pattern: /^Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ([\s\S]*)$/,
+    key: "fmodMigration.engine.interruptedNotRestored",
+    param: "detail",
+    translatesReferences: false,
   },
   {
     pattern:

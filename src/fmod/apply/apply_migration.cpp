@@ -147,7 +147,12 @@ std::expected<void, std::string> restore_interrupted_applies(
                                 done == total);
         });
     if (!restored) {
-      return std::unexpected(std::string(INTERRUPTED_APPLY_NOT_RESTORED_ERROR) + restored.error());
+      // A refusal is its own whole message: it names what stopped the restore.
+      if (restored.error().kind == RestoreFailure::Kind::Refused) {
+        return std::unexpected(restored.error().message);
+      }
+      return std::unexpected(std::string(INTERRUPTED_APPLY_NOT_RESTORED_ERROR) +
+                             restored.error().message);
     }
   }
   return {};

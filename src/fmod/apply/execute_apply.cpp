@@ -1,21 +1,27 @@
 #include "fmod/apply/execute_apply.h"
 #include "support/json.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <exception>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_validation.h"
 #include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
+#include "fmod/apply/written_content.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/system_error.h"
 #include "fmod/project_files/tree_copy.h"
 #include "fmod/xml/event_transplant.h"
 
@@ -137,6 +143,21 @@ class ApplyRun {
         }
       }
     };
+    if (context_.direct) {
+      // Every file replaced from here on has its new contents in the record first.
+      std::vector<std::pair<std::string, WrittenContent>> contents;
+      std::vector<bool> existed;
+      for (std::size_t i = 0; i < stop; ++i) {
+        const Staged* staged = of_operation[i];
+        if (!staged || !staged->written) continue;
+        contents.emplace_back(order[i]->destinationRelativePath, *staged->written);
+        existed.push_back(staged->destinationExists);
+      }
+      if (auto noted = note_written(contents, existed); !noted) {
+        discard_from(0);
+        return std::unexpected(noted.error());
+      }
+    }
     for (std::size_t i = 0; i < n; ++i) {
       const PlanOperation& operation = *order[i];
       std::expected<void, std::string> applied;
@@ -176,6 +197,8 @@ class ApplyRun {
         parallel_map(order, DEFAULT_POOL_WORKERS, {},
                      [this](const PlanOperation* operation) { return undo_part_of(*operation); });
     UndoRecord record;
+    record.projectPath = context_.appliedRoot.native();
+    record_ = std::move(record);
     std::set<std::string> folders;
     for (const auto& part : parts) {
       if (!part) return std::unexpected(part.error());
@@ -183,27 +206,49 @@ class ApplyRun {
         case UndoPart::Kind::Nothing:
           break;
         case UndoPart::Kind::Overwrite:
-          record.overwrites.push_back(part->relative);
+          entry_for(part->relative, true);
           break;
         case UndoPart::Kind::Create:
-          record.creates.push_back(part->relative);
+          entry_for(part->relative, false);
           folders.insert(part->missingFolders.begin(), part->missingFolders.end());
           break;
       }
     }
     const std::string manifest = manifest_file_name(true, context_.stamp);
-    if (!entry_exists(context_.appliedRoot / manifest)) record.creates.push_back(manifest);
+    if (!entry_exists(context_.appliedRoot / manifest)) entry_for(manifest, false);
+    UndoRecord& record_written = *record_;
     // Deepest first: a longer path never lies above a shorter one.
-    record.folders.assign(folders.begin(), folders.end());
+    record_written.folders.assign(folders.begin(), folders.end());
     std::stable_sort(
-        record.folders.begin(), record.folders.end(),
+        record_written.folders.begin(), record_written.folders.end(),
         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     if (auto place = resolve_backup_path(std::string(UNDO_RECORD_FILE_NAME)); !place) {
+      record_.reset();
       return std::unexpected(place.error());
     }
-    if (auto written = write_undo_record(*context_.backupRoot, record); !written) return written;
-    record_ = std::move(record);
+    if (auto written = write_undo_record(*context_.backupRoot, record_written); !written) {
+      record_.reset();
+      return written;
+    }
     return {};
+  }
+
+  // Direct mode: the record on disk says what the apply writes into each file before the file is
+  // replaced, so that a restore can tell the apply's bytes from a later edit.
+  std::expected<void, std::string> note_written(
+      const std::vector<std::pair<std::string, WrittenContent>>& contents,
+      const std::vector<bool>& existed) {
+    if (!record_) return {};
+    bool added = false;
+    for (std::size_t k = 0; k < contents.size(); ++k) {
+      UndoEntry& entry = entry_for(contents[k].first, existed[k]);
+      if (std::ranges::find(entry.written, contents[k].second) == entry.written.end()) {
+        entry.written.push_back(contents[k].second);
+        added = true;
+      }
+    }
+    if (!added) return {};
+    return write_undo_record(*context_.backupRoot, *record_);
   }
 
   // Direct mode, after the manifest: nothing is left to undo.
@@ -216,6 +261,21 @@ class ApplyRun {
   bool undo_record_written() const { return record_.has_value(); }
 
  private:
+  // The record's entry of a destination, added (as overwritten when it exists, else as created)
+  // when the record has none yet: a destination written twice has one entry.
+  UndoEntry& entry_for(const std::string& relative, bool exists) {
+    const std::string key = normalize_relative_path(relative);
+    const auto found = entries_.find(key);
+    if (found != entries_.end()) {
+      return found->second.first ? record_->overwrites[found->second.second]
+                                 : record_->creates[found->second.second];
+    }
+    std::vector<UndoEntry>& list = exists ? record_->overwrites : record_->creates;
+    list.push_back(UndoEntry{key, {}});
+    entries_.emplace(key, std::make_pair(exists, list.size() - 1));
+    return list.back();
+  }
+
   // One operation's part of the undo record: the destination it overwrites or creates (with the
   // folders it creates), or nothing when its source is gone.
   struct UndoPart {
@@ -271,6 +331,8 @@ class ApplyRun {
     // place the temporary file beside it that holds it.
     std::optional<std::filesystem::path> backup;
     std::optional<std::filesystem::path> backupTemporary;
+    // Direct mode, Write: what the temporary file holds.
+    std::optional<WrittenContent> written;
   };
 
   // The new contents of a destination: the bytes to write, none for a copy of the source, or
@@ -359,6 +421,18 @@ class ApplyRun {
     }
     staged.outcome = Staged::Outcome::Write;
     staged.temporary = std::move(*temporary);
+    if (context_.direct) {
+      auto written = contents->bytes ? std::expected<std::optional<WrittenContent>, std::string>(
+                                           content_of_bytes(*contents->bytes))
+                                     : content_of_file(*staged.temporary);
+      if (!written || !*written) {
+        drop_backup();
+        discard_staged(*staged.temporary);
+        return std::unexpected(
+            format_path_error(destination, written ? system_error_text(EINVAL) : written.error()));
+      }
+      staged.written = std::move(**written);
+    }
     return staged;
   }
 
@@ -479,8 +553,8 @@ class ApplyRun {
     if (!contents) return std::unexpected(contents.error());
     if (contents->identical) return count_identical();
     return write(operation, *destination, destination_exists, [&](const fs::path& target) {
-      return contents->bytes ? replace_file_with_bytes(target, *contents->bytes, context_.direct)
-                             : replace_file_with_copy(*source, target, context_.direct);
+      return contents->bytes ? stage_bytes(target, *contents->bytes, context_.direct)
+                             : stage_copy(*source, target, context_.direct);
     });
   }
 
@@ -504,10 +578,10 @@ class ApplyRun {
     return {};
   }
 
-  template <class Writer>
+  template <class Stager>
   std::expected<void, std::string> write(const PlanOperation& operation,
                                          const fs::path& destination, bool destination_exists,
-                                         Writer&& put) {
+                                         Stager&& stage) {
     CopiedFileRecord record{std::nullopt, operation.destinationRelativePath, operation.id,
                             operation.sourceRelativePath};
     if (context_.direct && destination_exists) {
@@ -526,7 +600,24 @@ class ApplyRun {
       record.backupRelativePath = operation.destinationRelativePath;
     }
     if (auto made = create_folders(destination.parent_path()); !made) return made;
-    if (auto written = put(destination); !written) return written;
+    auto staged = stage(destination);
+    if (!staged) return std::unexpected(staged.error());
+    if (context_.direct) {
+      auto written = content_of_file(*staged);
+      std::expected<void, std::string> noted;
+      if (!written || !*written) {
+        noted = std::unexpected(
+            format_path_error(destination, written ? system_error_text(EINVAL) : written.error()));
+      } else {
+        noted =
+            note_written({{operation.destinationRelativePath, **written}}, {destination_exists});
+      }
+      if (!noted) {
+        discard_staged(*staged);
+        return noted;
+      }
+    }
+    if (auto written = commit_staged(*staged, destination); !written) return written;
     written_folders_.insert(destination.parent_path().native());
     if (entry_exists(destination)) ++files_.verifiedOutputFiles;
     files_.records.push_back(std::move(record));
@@ -559,6 +650,8 @@ class ApplyRun {
   const TransplantOptions& options_;
   AppliedFiles files_;
   std::optional<UndoRecord> record_;
+  // Destination -> (overwritten, index in its list of the record).
+  std::unordered_map<std::string, std::pair<bool, std::size_t>> entries_;
   std::set<std::string> backed_up_;
   // The folders a replaced or new file was renamed into.
   std::set<std::string> written_folders_;
@@ -601,6 +694,14 @@ std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyCon
   manifest.validation = *validation;
   auto text = write_manifest_json(manifest);
   if (!text) return std::unexpected(text.error());
+  if (context.direct) {
+    const std::string name = manifest_file_name(true, context.stamp);
+    if (auto noted =
+            run.note_written({{name, content_of_bytes(*text)}}, {entry_exists(manifest_path)});
+        !noted) {
+      return std::unexpected(noted.error());
+    }
+  }
   if (!context.direct) {
     // A manifest says the copy is whole: everything the copy and the apply wrote, files and
     // folders, is on the disk before it.
@@ -643,9 +744,20 @@ std::string after_restore(std::string error, const ApplyContext& context) {
     error += PROJECT_RESTORED_NOTE;
   } else {
     error += RESTORE_FAILED_NOTE;
-    error += restored.error();
+    error += restored.error().message;
   }
   return error;
+}
+
+// The text of an internal fault, for the message that says what became of the project.
+std::string fault_text(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
 }
 
 }  // namespace
@@ -692,8 +804,9 @@ std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& contex
   try {
     result = apply_validate_and_record(context, options, run);
   } catch (...) {
-    (void)restore_from_undo_record(context.appliedRoot, *context.backupRoot);
-    throw;
+    // An internal fault past the commit point still owes the user the one thing they must know:
+    // whether their project is as it was. It becomes the apply's error, with the fault's text.
+    return std::unexpected(after_restore(fault_text(std::current_exception()), context));
   }
   if (!result) return std::unexpected(after_restore(result.error(), context));
   return result;

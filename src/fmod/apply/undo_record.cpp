@@ -1,12 +1,18 @@
 #include "fmod/apply/undo_record.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_folders.h"
+#include "fmod/mod/folder_identity.h"
+#include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/directory_listing.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/system_error.h"
 #include "support/json.h"
 #include "support/unicode.h"
 
@@ -14,7 +20,8 @@ namespace tolvaric::fmod {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int UNDO_SCHEMA_VERSION = 1;
+// 2: every entry with what the apply wrote there, and the project's path. 1 kept neither.
+constexpr int UNDO_SCHEMA_VERSION = 2;
 
 std::string_view state_name(UndoState state) {
   switch (state) {
@@ -79,6 +86,24 @@ Json names_json(const std::vector<std::string>& names) {
   return list;
 }
 
+Json entries_json(const std::vector<UndoEntry>& entries) {
+  Json list = Json::array();
+  for (const UndoEntry& entry : entries) {
+    Json item = Json::object();
+    item["path"] = encode_name(entry.path);
+    Json written = Json::array();
+    for (const WrittenContent& content : entry.written) {
+      Json one = Json::object();
+      one["size"] = content.size;
+      one["hash"] = content.hash;
+      written.push_back(std::move(one));
+    }
+    item["written"] = std::move(written);
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
 std::expected<std::vector<std::string>, std::string> names_of(const Json& record, const char* key) {
   const auto found = record.find(key);
   if (found == record.end() || !found->is_array()) {
@@ -92,6 +117,48 @@ std::expected<std::vector<std::string>, std::string> names_of(const Json& record
     names.push_back(std::move(*name));
   }
   return names;
+}
+
+std::expected<WrittenContent, std::string> content_from_json(const Json& item, const char* key) {
+  const std::string where = std::string("a written content in ") + key;
+  if (!item.is_object()) return std::unexpected(where + " is no object");
+  const auto size = item.find("size");
+  const auto hash = item.find("hash");
+  if (size == item.end() || !size->is_number_unsigned()) {
+    return std::unexpected(where + " has no size");
+  }
+  if (hash == item.end() || !hash->is_string() || !is_content_hash(hash->get<std::string>())) {
+    return std::unexpected(where + " has no hash");
+  }
+  return WrittenContent{size->get<std::uint64_t>(), hash->get<std::string>()};
+}
+
+std::expected<std::vector<UndoEntry>, std::string> entries_of(const Json& record, const char* key) {
+  const auto found = record.find(key);
+  if (found == record.end() || !found->is_array()) {
+    return std::unexpected(std::string("missing list ") + key);
+  }
+  std::vector<UndoEntry> entries;
+  for (const Json& item : *found) {
+    const auto path = item.is_object() ? item.find("path") : item.end();
+    if (path == item.end() || !path->is_string()) {
+      return std::unexpected(std::string("an entry in ") + key + " has no path");
+    }
+    auto name = decode_name(path->get<std::string>());
+    if (!name) return std::unexpected(name.error());
+    const auto written = item.find("written");
+    if (written == item.end() || !written->is_array()) {
+      return std::unexpected(std::string("an entry in ") + key + " has no written list");
+    }
+    UndoEntry entry{std::move(*name), {}};
+    for (const Json& one : *written) {
+      auto content = content_from_json(one, key);
+      if (!content) return std::unexpected(content.error());
+      entry.written.push_back(std::move(*content));
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 fs::path record_path(const fs::path& backup_root) {
@@ -111,14 +178,120 @@ void remove_temporary_siblings(const fs::path& file) {
   }
 }
 
+// Creates the folder and its missing parents one at a time, each new folder's name flushed to the
+// disk in its parent before anything goes into it.
+std::expected<void, std::string> create_folders_durably(const fs::path& folder) {
+  std::vector<fs::path> missing;  // deepest first
+  for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
+       probe = probe.parent_path()) {
+    missing.push_back(probe);
+    if (probe == probe.parent_path()) break;
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    std::error_code error;
+    fs::create_directory(*made, error);
+    if (error) return std::unexpected(format_path_error(*made, error));
+    if (auto synced = sync_folder(made->parent_path()); !synced) return synced;
+  }
+  return {};
+}
+
+RestoreFailure failed(std::string message) {
+  return RestoreFailure{RestoreFailure::Kind::Failed, std::move(message)};
+}
+
+RestoreFailure refused(std::string_view first, std::string_view what, std::string_view advice,
+                       const fs::path& record) {
+  std::string message(first);
+  message += what;
+  message += advice;
+  message += path_to_string(record);
+  message += RESTORE_ADVICE_END;
+  return RestoreFailure{RestoreFailure::Kind::Refused, std::move(message)};
+}
+
+bool is_name_of(std::string_view name, std::string_view expected) {
+  if (name.size() != expected.size()) return false;
+  return std::equal(name.begin(), name.end(), expected.begin(), [](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(a) == lower(b);
+  });
+}
+
+// A name no apply ever writes: the project file and anything inside the backups folder. Matched
+// without regard to case, as a file system that folds case would.
+bool never_written_by_an_apply(const fs::path& relative_from_root) {
+  auto component = relative_from_root.begin();
+  if (component == relative_from_root.end()) return true;
+  const std::string first = component->native();
+  if (is_name_of(first, BACKUP_FOLDER_NAME)) return true;
+  if (std::next(component) == relative_from_root.end()) {
+    const std::string lower = to_lower_unicode(first);
+    if (lower.ends_with(".fspro")) return true;
+  }
+  return false;
+}
+
+// One entry of the record against the disk, before anything is changed.
+struct RestoreStep {
+  enum class Action {
+    Nothing,         // never written, or holds its old bytes again
+    PutBack,         // holds what the apply wrote; its backup goes back
+    DropSecondName,  // the backup is still a second name of the untouched file
+    Remove,          // created by the apply and still holds what it wrote
+    Changed,         // changed since the apply wrote it: left alone, and the restore stops
+  } action = Action::Nothing;
+  fs::path destination;
+  fs::path backup;
+};
+
+bool holds_written(const std::optional<WrittenContent>& content, const UndoEntry& entry) {
+  return content && std::ranges::find(entry.written, *content) != entry.written.end();
+}
+
+std::expected<RestoreStep, std::string> overwrite_step(const UndoEntry& entry, RestoreStep step) {
+  using Action = RestoreStep::Action;
+  if (same_file(step.backup, step.destination)) {
+    step.action = Action::DropSecondName;
+    return step;
+  }
+  if (entry.written.empty()) return step;
+  auto content = content_of_file(step.destination);
+  if (!content) return std::unexpected(format_path_error(step.destination, content.error()));
+  if (holds_written(*content, entry)) {
+    if (!regular_file_size(step.backup)) {
+      return std::unexpected(format_path_error(step.backup, system_error_text(ENOENT)));
+    }
+    step.action = Action::PutBack;
+    return step;
+  }
+  if (*content && regular_file_size(step.backup)) {
+    auto same = files_have_same_content(step.backup, step.destination);
+    if (!same) return std::unexpected(same.error());
+    if (*same) return step;
+  }
+  step.action = Action::Changed;
+  return step;
+}
+
+std::expected<RestoreStep, std::string> create_step(const UndoEntry& entry, RestoreStep step) {
+  if (!entry_exists(step.destination) || entry.written.empty()) return step;
+  auto content = content_of_file(step.destination);
+  if (!content) return std::unexpected(format_path_error(step.destination, content.error()));
+  step.action =
+      holds_written(*content, entry) ? RestoreStep::Action::Remove : RestoreStep::Action::Changed;
+  return step;
+}
+
 }  // namespace
 
 std::string undo_record_text(const UndoRecord& record) {
   Json json = Json::object();
   json["schemaVersion"] = UNDO_SCHEMA_VERSION;
   json["state"] = state_name(record.state);
-  json["overwrites"] = names_json(record.overwrites);
-  json["creates"] = names_json(record.creates);
+  json["projectPath"] = encode_name(record.projectPath);
+  json["overwrites"] = entries_json(record.overwrites);
+  json["creates"] = entries_json(record.creates);
   json["folders"] = names_json(record.folders);
   return to_pretty_json(json);
 }
@@ -146,23 +319,47 @@ std::expected<UndoRecord, std::string> parse_undo_record(std::string_view text) 
   } else {
     return std::unexpected("unknown state " + state_text);
   }
-  auto overwrites = names_of(json, "overwrites");
-  if (!overwrites) return std::unexpected(overwrites.error());
-  auto creates = names_of(json, "creates");
-  if (!creates) return std::unexpected(creates.error());
+  const auto version = json.find("schemaVersion");
+  if (version != json.end() && !version->is_number_integer()) {
+    return std::unexpected(std::string("the schema version is no number"));
+  }
+  const std::int64_t schema = version == json.end() ? 1 : version->get<std::int64_t>();
+  if (schema == 1) {
+    // Plain lists of names: enough to tell whether a restore is due, never enough to do one.
+    record.legacy = true;
+    for (const char* key : {"overwrites", "creates"}) {
+      auto names = names_of(json, key);
+      if (!names) return std::unexpected(names.error());
+      auto& entries = std::string_view(key) == "overwrites" ? record.overwrites : record.creates;
+      for (std::string& name : *names)
+        entries.push_back(UndoEntry{std::move(name), {}});
+    }
+  } else if (schema == UNDO_SCHEMA_VERSION) {
+    const auto project = json.find("projectPath");
+    if (project == json.end() || !project->is_string()) {
+      return std::unexpected(std::string("missing projectPath"));
+    }
+    auto project_path = decode_name(project->get<std::string>());
+    if (!project_path) return std::unexpected(project_path.error());
+    record.projectPath = std::move(*project_path);
+    auto overwrites = entries_of(json, "overwrites");
+    if (!overwrites) return std::unexpected(overwrites.error());
+    auto creates = entries_of(json, "creates");
+    if (!creates) return std::unexpected(creates.error());
+    record.overwrites = std::move(*overwrites);
+    record.creates = std::move(*creates);
+  } else {
+    return std::unexpected("unknown schema version " + std::to_string(schema));
+  }
   auto folders = names_of(json, "folders");
   if (!folders) return std::unexpected(folders.error());
-  record.overwrites = std::move(*overwrites);
-  record.creates = std::move(*creates);
   record.folders = std::move(*folders);
   return record;
 }
 
 std::expected<void, std::string> write_undo_record(const fs::path& backup_root,
                                                    const UndoRecord& record) {
-  std::error_code error;
-  fs::create_directories(backup_root, error);
-  if (error) return std::unexpected(format_path_error(backup_root, error));
+  if (auto made = create_folders_durably(backup_root); !made) return made;
   const fs::path path = record_path(backup_root);
   if (auto written = replace_file_with_bytes(path, undo_record_text(record), true); !written) {
     return written;
@@ -195,72 +392,134 @@ std::vector<fs::path> find_unfinished_undo_records(const fs::path& project_root)
   return unfinished;
 }
 
-std::expected<std::uint64_t, std::string> restore_from_undo_record(
+std::expected<std::uint64_t, RestoreFailure> restore_from_undo_record(
     const fs::path& project_root, const fs::path& backup_root, const RestoreProgress& progress) {
+  using Action = RestoreStep::Action;
   const fs::path path = record_path(backup_root);
   auto text = read_file_bytes(path);
-  if (!text) return std::unexpected(format_path_error(path, text.error()));
+  if (!text) return std::unexpected(failed(format_path_error(path, text.error())));
   auto record = parse_undo_record(*text);
-  if (!record) return std::unexpected(format_path_error(path, record.error()));
+  if (!record) return std::unexpected(failed(format_path_error(path, record.error())));
+  if (record->state != UndoState::Writing) return 0;
+  if (record->legacy) {
+    return std::unexpected(refused(RESTORE_OLD_RECORD_ERROR, "", "", path));
+  }
+  const auto mismatch = [&](std::string_view what) {
+    return std::unexpected(
+        refused(RESTORE_RECORD_MISMATCH_ERROR, what, RESTORE_RECORD_MISMATCH_ADVICE, path));
+  };
+  // A record that came with a copy of the project (shared, committed, moved) speaks of files
+  // somewhere else, whatever they are called here.
+  const fs::path recorded_root = normalize_folder_path(fs::path(record->projectPath));
+  if (recorded_root.native() != normalize_folder_path(project_root).native() &&
+      !same_folder_on_disk(recorded_root, project_root)) {
+    return mismatch(path_to_string(recorded_root));
+  }
+
+  // Every name checked before anything is looked at: one that leaves the project, lies in the
+  // backups or is the project file, or comes twice, makes the whole record suspect.
+  struct Named {
+    const UndoEntry* entry;
+    bool created;
+  };
+  std::vector<Named> named;
+  for (const UndoEntry& entry : record->overwrites)
+    named.push_back({&entry, false});
+  for (const UndoEntry& entry : record->creates)
+    named.push_back({&entry, true});
+  std::vector<RestoreStep> steps(named.size());
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    const std::string& name = named[i].entry->path;
+    auto destination = resolve_project_path(project_root, name);
+    if (!destination) return mismatch(name);
+    const fs::path inside = destination->lexically_relative(normalize_folder_path(project_root));
+    if (inside.empty() || never_written_by_an_apply(inside) ||
+        !seen.insert(destination->native()).second) {
+      return mismatch(name);
+    }
+    steps[i].destination = std::move(*destination);
+    if (!named[i].created) {
+      auto backup = resolve_project_path(backup_root, name);
+      if (!backup) return mismatch(name);
+      steps[i].backup = std::move(*backup);
+    }
+  }
+
+  // Then every file against what the apply wrote there, still without changing anything.
+  std::vector<std::size_t> indices(named.size());
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    indices[i] = i;
+  const auto looked = parallel_map(indices, DEFAULT_POOL_WORKERS, {}, [&](std::size_t i) {
+    return named[i].created ? create_step(*named[i].entry, steps[i])
+                            : overwrite_step(*named[i].entry, steps[i]);
+  });
+  std::vector<std::string> changed;
+  for (std::size_t i = 0; i < looked.size(); ++i) {
+    if (!looked[i]) return std::unexpected(failed(looked[i].error()));
+    steps[i] = *looked[i];
+    if (steps[i].action == Action::Changed) changed.push_back(path_to_string(named[i].entry->path));
+  }
+  if (!changed.empty()) {
+    std::string files;
+    for (const std::string& file : changed) {
+      if (!files.empty()) files += "; ";
+      files += file;
+    }
+    return std::unexpected(
+        refused(RESTORE_CHANGED_FILES_ERROR, files, RESTORE_CHANGED_FILES_ADVICE, path));
+  }
 
   std::vector<std::string> failures;
   std::uint64_t restored = 0;
-  const std::uint64_t total = record->overwrites.size() + record->creates.size();
+  const std::uint64_t total = steps.size();
   std::uint64_t done = 0;
-  const auto step = [&] {
-    ++done;
-    if (progress) progress(done, total);
-  };
-
-  for (auto name = record->overwrites.rbegin(); name != record->overwrites.rend(); ++name) {
-    auto destination = resolve_project_path(project_root, *name);
-    auto backup = resolve_project_path(backup_root, *name);
-    if (!destination || !backup) {
-      failures.push_back(!destination ? destination.error() : backup.error());
-    } else {
-      remove_temporary_siblings(*destination);
-      remove_temporary_siblings(*backup);
-      // Without its backup the file was never replaced; nor was it when the backup is still a
-      // second name of the file itself, a name that then goes (an edit of the file in place would
-      // change it too).
-      if (same_file(*backup, *destination)) {
+  // The newest writes are undone first.
+  const std::size_t overwrites = record->overwrites.size();
+  std::vector<std::size_t> order;
+  for (std::size_t i = overwrites; i-- > 0;)
+    order.push_back(i);
+  for (std::size_t i = steps.size(); i-- > overwrites;)
+    order.push_back(i);
+  for (const std::size_t i : order) {
+    const RestoreStep& step = steps[i];
+    remove_temporary_siblings(step.destination);
+    if (!step.backup.empty()) remove_temporary_siblings(step.backup);
+    switch (step.action) {
+      case Action::Nothing:
+      case Action::Changed:
+        break;
+      case Action::DropSecondName: {
         std::error_code ignored;
-        fs::remove(*backup, ignored);
-      } else if (regular_file_size(*backup)) {
-        auto same = regular_file_size(*destination) ? files_have_same_content(*backup, *destination)
-                                                    : std::expected<bool, std::string>(false);
-        if (!same || !*same) {
-          if (auto put = replace_file_with_copy(*backup, *destination, true); !put) {
-            failures.push_back(put.error());
-          } else {
-            ++restored;
-          }
-        }
+        fs::remove(step.backup, ignored);
+        break;
       }
-    }
-    step();
-  }
-  for (auto name = record->creates.rbegin(); name != record->creates.rend(); ++name) {
-    auto destination = resolve_project_path(project_root, *name);
-    if (!destination) {
-      failures.push_back(destination.error());
-    } else {
-      remove_temporary_siblings(*destination);
-      if (entry_exists(*destination)) {
-        std::error_code error;
-        fs::remove(*destination, error);
-        if (error) {
-          failures.push_back(format_path_error(*destination, error));
+      case Action::PutBack:
+        if (auto put = replace_file_with_copy(step.backup, step.destination, true); !put) {
+          failures.push_back(put.error());
         } else {
           ++restored;
         }
+        break;
+      case Action::Remove: {
+        std::error_code error;
+        fs::remove(step.destination, error);
+        if (error) {
+          failures.push_back(format_path_error(step.destination, error));
+        } else {
+          ++restored;
+        }
+        break;
       }
     }
-    step();
+    ++done;
+    if (progress) progress(done, total);
   }
   for (const std::string& name : record->folders) {
     auto folder = resolve_project_path(project_root, name);
     if (!folder) continue;
+    const fs::path inside = folder->lexically_relative(normalize_folder_path(project_root));
+    if (inside.empty() || never_written_by_an_apply(inside)) continue;
     std::error_code ignored;
     fs::remove(*folder, ignored);  // only an empty folder goes; anything else was there before
   }
@@ -270,11 +529,11 @@ std::expected<std::uint64_t, std::string> restore_from_undo_record(
       if (!joined.empty()) joined += "; ";
       joined += failure;
     }
-    return std::unexpected(joined);
+    return std::unexpected(failed(std::move(joined)));
   }
   record->state = UndoState::Restored;
   if (auto marked = write_undo_record(backup_root, *record); !marked) {
-    return std::unexpected(marked.error());
+    return std::unexpected(failed(marked.error()));
   }
   return restored;
 }

@@ -22,6 +22,11 @@ bool try_plainer_copy(int error) {
          error == ENOTSUP || error == EPERM;
 }
 
+// The answers of fchmod on a file system that has no permission bits to set.
+bool file_system_keeps_no_permissions(int error) {
+  return error == ENOSYS || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 // Copies the rest of `in` to `out`; returns 0 or an error number.
 int copy_contents(int in, int out) {
   // The kernel copies within the file system (or shares extents) without passing the data
@@ -93,8 +98,12 @@ std::expected<void, std::string> copy_file_keeping_times(const std::filesystem::
   };
 
   if (const int error = copy_contents(in.get(), out.get()); error != 0) return fail(error);
-  // The umask may have narrowed the bits given to open.
-  if (::fchmod(out.get(), mode) != 0) return fail(errno);
+  // The umask may have narrowed the bits given to open. A file system without permissions (FAT,
+  // a FUSE file system that keeps none) refuses the call; its files have no bits to keep, and the
+  // copy is as good as it can get there.
+  if (::fchmod(out.get(), mode) != 0 && !file_system_keeps_no_permissions(errno)) {
+    return fail(errno);
+  }
   const struct timespec times[2] = {metadata.st_atim, metadata.st_mtim};
   if (::futimens(out.get(), times) != 0) return fail(errno);
   if (out.close() != 0) return fail(errno);

@@ -669,7 +669,7 @@ TEST_F(ApplyMigration, TheNextCopyApplyRemovesOnlyTheProgramsLeftOverWorkingFold
 
 TEST_F(ApplyMigration, ACopyApplyRefusesANewProjectThatHoldsAnUnfinishedDirectApply) {
   UndoRecord record;
-  record.creates = {event_file(pair_.mine_id)};
+  record.creates = {{event_file(pair_.mine_id), {}}};
   const fs::path backup = backup_root_for(pair_.target, "2025-01-01T00-00-00-000Z");
   ASSERT_TRUE(write_undo_record(backup, record).has_value());
   write_file(pair_.target / "Metadata/Event/.x.xml.kwelb-tmp-77-3", "half written");

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "apply_fixture.h"
 #include "fixturegen/scenario.h"
 #include "fmod/apply/apply_migration.h"
+#include "fmod/apply/execute_apply.h"
 #include "fmod/apply/output_folders.h"
 #include "fmod/apply/undo_record.h"
 #include "support/json.h"
@@ -187,6 +190,110 @@ TEST_F(DirectApplyKill, AnUnfinishedRecordThatCannotBeReadStopsTheApplyUntouched
   EXPECT_THAT(result.error(),
               ::testing::StartsWith(std::string(INTERRUPTED_APPLY_NOT_RESTORED_ERROR)));
   EXPECT_EQ(tree_snapshot(target), before);
+}
+
+// The user went on working after the kill: they edited, in place, a file the cut-off apply had
+// rewritten and one it had created. The next direct apply overwrites and deletes nothing: it
+// stops, names both files, and leaves the whole project (backups included) as it found it.
+TEST_F(DirectApplyKill, EditsAfterTheKillStopTheRerunWithNothingChanged) {
+  const fs::path target = fresh_target("edited after the kill");
+  const auto before = project_files(target);
+  ASSERT_TRUE(killed_apply(direct_request(target), [&](const Progress& p) {
+    return p.workflow == "apply" && p.stageKey == "validate-output" && p.current == 1;
+  }));
+  std::string rewritten;
+  std::string created;
+  for (const std::string& path : differing_paths(project_files(target), before)) {
+    // Folders, and the staged files of writes the kill cut off, are no files of the user's.
+    if (path.ends_with("/") || path.find(".kwelb-tmp-") != std::string::npos) continue;
+    if (before.contains(path) && rewritten.empty()) rewritten = path;
+    if (!before.contains(path) && created.empty()) created = path;
+  }
+  ASSERT_FALSE(rewritten.empty());
+  ASSERT_FALSE(created.empty());
+  for (const std::string& path : {rewritten, created}) {
+    std::ofstream(target / path, std::ios::app) << "<!-- the user's edit -->";
+  }
+  const auto edited = tree_snapshot(target);
+
+  JobCancellation job;
+  const auto rerun = apply_migration(direct_request(target), nullptr, {}, job);
+  ASSERT_FALSE(rerun.has_value());
+  EXPECT_THAT(rerun.error(), ::testing::StartsWith(std::string(RESTORE_CHANGED_FILES_ERROR)));
+  EXPECT_THAT(rerun.error(), ::testing::HasSubstr(rewritten));
+  EXPECT_THAT(rerun.error(), ::testing::HasSubstr(created));
+  EXPECT_THAT(rerun.error(), ::testing::HasSubstr(std::string(UNDO_RECORD_FILE_NAME)));
+  EXPECT_EQ(tree_snapshot(target), edited);
+}
+
+// A project shared with its backups folder, whose record says "writing" and lists every file of
+// the project as created by the apply and the read-me as overwritten: a direct apply of the
+// receiver deletes and overwrites nothing, whether the record is of the earlier form (names only)
+// or of the current one (with the files' true contents, written for the sender's folder).
+TEST_F(DirectApplyKill, ARecordThatCameWithTheProjectRemovesNothing) {
+  for (const bool earlier_form : {true, false}) {
+    SCOPED_TRACE(earlier_form ? "earlier form" : "current form");
+    const fs::path target = fresh_target(earlier_form ? "shared, earlier" : "shared, current");
+    const fs::path backups = target / BACKUP_FOLDER_NAME / "2025-01-01T00-00-00-000Z";
+    const fs::path record_file = backups / std::string(UNDO_RECORD_FILE_NAME);
+    UndoRecord record;
+    record.projectPath = "/home/whoever/shared project";
+    for (const auto& [path, bytes] : tree_snapshot(target)) {
+      if (path.ends_with("/") || path == "Readme.md") continue;
+      record.creates.push_back({path, {content_of_bytes(bytes)}});
+    }
+    ASSERT_GT(record.creates.size(), 10u);
+    tolvaric::testing::write_file(backups / "Readme.md", "whatever the sender put here");
+    record.overwrites.push_back({"Readme.md", {}});
+    if (fs::exists(target / "Readme.md")) {
+      record.overwrites.back().written.push_back(content_of_bytes(read_file(target / "Readme.md")));
+    }
+    std::string expected_error;
+    if (earlier_form) {
+      Json old = Json::object();
+      old["state"] = "writing";
+      old["overwrites"] = Json::array({"Readme.md"});
+      old["creates"] = Json::array();
+      for (const UndoEntry& entry : record.creates)
+        old["creates"].push_back(entry.path);
+      old["folders"] = Json::array();
+      tolvaric::testing::write_file(record_file, old.dump());
+      expected_error = std::string(RESTORE_OLD_RECORD_ERROR) + record_file.string() +
+                       std::string(RESTORE_ADVICE_END);
+    } else {
+      ASSERT_TRUE(write_undo_record(backups, record).has_value());
+      expected_error = std::string(RESTORE_RECORD_MISMATCH_ERROR) + "/home/whoever/shared project" +
+                       std::string(RESTORE_RECORD_MISMATCH_ADVICE) + record_file.string() +
+                       std::string(RESTORE_ADVICE_END);
+    }
+    const auto before = tree_snapshot(target);
+
+    JobCancellation job;
+    const auto result = apply_migration(direct_request(target), nullptr, {}, job);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), expected_error);
+    EXPECT_EQ(tree_snapshot(target), before);
+  }
+}
+
+// An internal fault past the commit point (here a progress receiver that throws while the files
+// are written) puts the project back, and the apply's error says so instead of the fault leaving
+// the engine with the user none the wiser.
+TEST_F(DirectApplyKill, AnInternalFaultMidApplySaysTheProjectWasRestored) {
+  const fs::path target = fresh_target("internal fault");
+  const auto before = project_files(target);
+  JobCancellation job;
+  const ProgressCallback progress = [](Progress p) {
+    if (p.workflow == "apply" && p.stageKey == "apply-files" && p.current == 3) {
+      throw std::runtime_error("a fault of the receiver");
+    }
+  };
+  std::expected<ApplyResult, std::string> result;
+  ASSERT_NO_THROW(result = apply_migration(direct_request(target), nullptr, progress, job));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "a fault of the receiver " + std::string(PROJECT_RESTORED_NOTE));
+  EXPECT_THAT(differing_paths(project_files(target), before), ::testing::IsEmpty());
+  EXPECT_TRUE(find_unfinished_undo_records(target).empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fmod/apply/output_folders.h"
 #include "fmod/apply/target_copy.h"
 #include "fmod/apply/undo_record.h"
+#include "fmod/apply/written_content.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -545,8 +546,22 @@ TEST_F(ExecuteApply, DirectModeUndoRecordListsThePlannedFilesInTheApplyOrder) {
   ASSERT_TRUE(result.has_value()) << result.error();
   const Json record = Json::parse(read_file(*c.backupRoot / std::string(UNDO_RECORD_FILE_NAME)));
   EXPECT_EQ(record["state"], "finished");
-  EXPECT_EQ(record["overwrites"].get<std::vector<std::string>>(), overwrites);
-  EXPECT_EQ(record["creates"].get<std::vector<std::string>>(), creates);
+  // Each entry with what was written there: the donor's bytes, and the manifest's own.
+  const auto entries = [&](const char* key) {
+    std::vector<std::string> paths;
+    for (const Json& entry : record[key]) {
+      const std::string path = entry["path"].get<std::string>();
+      paths.push_back(path);
+      const WrittenContent wrote = content_of_bytes(read_file(c.appliedRoot / path));
+      EXPECT_EQ(entry["written"].size(), 1u) << path;
+      EXPECT_EQ(entry["written"][0]["hash"], wrote.hash) << path;
+      EXPECT_EQ(entry["written"][0]["size"], wrote.size) << path;
+    }
+    return paths;
+  };
+  EXPECT_EQ(entries("overwrites"), overwrites);
+  EXPECT_EQ(entries("creates"), creates);
+  EXPECT_EQ(record["projectPath"], c.appliedRoot.string());
   const auto folders = record["folders"].get<std::vector<std::string>>();
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ(folders.back(), "Assets/new");

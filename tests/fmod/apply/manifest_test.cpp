@@ -16,7 +16,7 @@ using ::testing::StartsWith;
 using tolvaric::testing::TempDir;
 using tolvaric::testing::write_file;
 
-std::vector<std::string> keys_of(const Json& object) {
+std::vector<std::string> manifest_keys_of(const Json& object) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : object.items())
     keys.push_back(key);
@@ -55,9 +55,9 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
     for (const char* key : {"copiedFiles", "targetProjectPath", "donorProjectPath", "plan",
                             "reusedAnalysis", "validation"})
       expected.push_back(key);
-    EXPECT_EQ(keys_of(json), expected);
+    EXPECT_EQ(manifest_keys_of(json), expected);
     EXPECT_EQ(json["schemaVersion"], 1);
-    EXPECT_EQ(keys_of(json["plan"]),
+    EXPECT_EQ(manifest_keys_of(json["plan"]),
               (std::vector<std::string>{"id", "skippedSamples", "summary", "leftBehind"}));
     EXPECT_EQ(json["plan"]["skippedSamples"], Json::array());
     EXPECT_EQ(json["plan"]["leftBehind"], Json::array());
@@ -69,9 +69,9 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
 TEST(ManifestWriter, CopiedFileRecordHasBackupKeyOnlyWhenBackedUp) {
   const Json json = Json::parse(*write_manifest_json(sample_manifest(true)));
   EXPECT_EQ(
-      keys_of(json["copiedFiles"][0]),
+      manifest_keys_of(json["copiedFiles"][0]),
       (std::vector<std::string>{"destinationRelativePath", "operationId", "sourceRelativePath"}));
-  EXPECT_EQ(keys_of(json["copiedFiles"][1]),
+  EXPECT_EQ(manifest_keys_of(json["copiedFiles"][1]),
             (std::vector<std::string>{"backupRelativePath", "destinationRelativePath",
                                       "operationId", "sourceRelativePath"}));
   EXPECT_EQ(json["copiedFiles"][1]["backupRelativePath"], "Assets/a.wav");
@@ -105,16 +105,17 @@ TEST(ApplyResultJson, KeysInOrderAndBackupRootOnlyWhenPresent) {
   result.leftBehind.push_back(
       {"Event", "e", "Metadata/Event/{E}.xml", LeftBehindReason::NeedsMissing, {}, false});
   Json json = apply_result_json(result);
-  EXPECT_EQ(keys_of(json), (std::vector<std::string>{"appliedProjectPath", "applyMode",
-                                                     "manifestPath", "operationSamples",
-                                                     "planSummary", "validation", "leftBehind"}));
+  EXPECT_EQ(
+      manifest_keys_of(json),
+      (std::vector<std::string>{"appliedProjectPath", "applyMode", "manifestPath",
+                                "operationSamples", "planSummary", "validation", "leftBehind"}));
   EXPECT_EQ(json["operationSamples"][0]["eventXmlPatch"], false);
   EXPECT_FALSE(json["leftBehind"][0].contains("detail"));
 
   result.applyMode = ApplyMode::Direct;
   result.backupRootPath = "/new/kwelb-fmod-migration-backups/stamp";
   json = apply_result_json(result);
-  EXPECT_EQ(keys_of(json)[2], "backupRootPath");
+  EXPECT_EQ(manifest_keys_of(json)[2], "backupRootPath");
   EXPECT_EQ(json["backupRootPath"], "/new/kwelb-fmod-migration-backups/stamp");
 }
 
@@ -126,7 +127,7 @@ TEST(ApplyResultJson, ValidationKeysInDeclarationOrder) {
   validation.malformedMetadataFiles = {"Metadata/Event/{e}.xml"};
   const Json json = migration_validation_json(validation);
   EXPECT_EQ(
-      keys_of(json),
+      manifest_keys_of(json),
       (std::vector<std::string>{
           "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged", "missingEventPaths",
           "outputEventCount", "targetEventCount", "transplantedEventsWithMissingReferences",

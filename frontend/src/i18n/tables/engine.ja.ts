@@ -59,6 +59,12 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "新しいプロジェクトには中断された直接適用が残っています。コピーする前に、直接適用を実行して復元してください：{{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} コピーのフォルダーが残っています：{{path}}",
+  "fmodMigration.engine.restoreChangedFiles": "以前の直接適用が中断され、その後に次のファイルが変更されました：{{files}}。何も復元も削除もしていません。これらのファイルを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.restoreRecordMismatch": "以前の直接適用が中断されましたが、その記録はこのプロジェクトと一致しません：{{name}}。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.restoreOldRecord": "以前の直接適用が中断されましたが、その記録は古いバージョンのもので、何が書き込まれたかがわかりません。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.interruptedNotRestored": "以前の直接適用が中断され、プロジェクトを復元できませんでした：{{detail}}",
+  "fmodMigration.engine.failedRestored": "{{error}} プロジェクトはバックアップから復元されました。",
+  "fmodMigration.engine.failedRestoreFailed": "{{error}} バックアップからの復元に失敗しました：{{detail}}",
   "fmodMigration.error.studioCheck": "FMOD Studio でコピーをチェックできませんでした。",
   "fmodMigration.eventScope.changesSummary": "範囲内のイベント{{total}}件、うち{{common}}件は自分で変更したもの",
   "fmodMigration.notification.projectsLoaded": "新プロジェクトと旧プロジェクトの読み込みが完了しました。",

@@ -57,6 +57,12 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "В новом проекте есть прерванное прямое применение. Перед копированием выполните в нём прямое применение, чтобы восстановить его: {{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} Папка копии осталась здесь: {{path}}",
+  "fmodMigration.engine.restoreChangedFiles": "Предыдущее прямое применение было прервано, и после него изменились эти файлы: {{files}}. Ничего не восстановлено и не удалено. Проверьте эти файлы и удалите запись {{record}}, чтобы применить снова.",
+  "fmodMigration.engine.restoreRecordMismatch": "Предыдущее прямое применение было прервано, но его запись не соответствует этому проекту: {{name}}. Ничего не восстановлено и не удалено. Проверьте проект и удалите запись {{record}}, чтобы применить снова.",
+  "fmodMigration.engine.restoreOldRecord": "Предыдущее прямое применение было прервано, но его запись сделана старой версией и не говорит, что было записано. Ничего не восстановлено и не удалено. Проверьте проект и удалите запись {{record}}, чтобы применить снова.",
+  "fmodMigration.engine.interruptedNotRestored": "Предыдущее прямое применение было прервано, и проект не удалось восстановить: {{detail}}",
+  "fmodMigration.engine.failedRestored": "{{error}} Проект восстановлен из резервной копии.",
+  "fmodMigration.engine.failedRestoreFailed": "{{error}} Восстановить из резервной копии не удалось: {{detail}}",
   "fmodMigration.error.studioCheck": "Не удалось проверить копию в FMOD Studio.",
   "fmodMigration.eventScope.changesSummary": "Событий в области: {{total}}, из них изменены вами: {{common}}",
   "fmodMigration.notification.projectsLoaded": "Новый и старый проекты загружены.",

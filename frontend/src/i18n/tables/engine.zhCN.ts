@@ -57,6 +57,12 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "新项目中有一次被中断的直接应用。复制前请先对它执行一次直接应用以恢复它：{{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} 副本文件夹留在：{{path}}",
+  "fmodMigration.engine.restoreChangedFiles": "之前的一次直接应用被中断，之后这些文件有了改动：{{files}}。没有恢复或删除任何内容。请检查这些文件，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.restoreRecordMismatch": "之前的一次直接应用被中断，但它的记录与此项目不符：{{name}}。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.restoreOldRecord": "之前的一次直接应用被中断，但它的记录来自旧版本，没有写明写入了什么。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.interruptedNotRestored": "之前的一次直接应用被中断，无法恢复项目：{{detail}}",
+  "fmodMigration.engine.failedRestored": "{{error}} 项目已从备份恢复。",
+  "fmodMigration.engine.failedRestoreFailed": "{{error}} 从备份恢复失败：{{detail}}",
   "fmodMigration.error.studioCheck": "无法在 FMOD Studio 中检查副本。",
   "fmodMigration.eventScope.changesSummary": "范围内共 {{total}} 个事件，其中 {{common}} 个由你更改过",
   "fmodMigration.notification.projectsLoaded": "新项目和旧项目已加载完成。",
