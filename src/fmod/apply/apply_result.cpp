@@ -20,6 +20,16 @@ Json migration_validation_json(const MigrationValidation& v) {
   json["transplantedEventsMatchingDonorSound"] = v.transplantedEventsMatchingDonorSound;
   json["verifiedOutputFiles"] = v.verifiedOutputFiles;
   json["malformedMetadataFiles"] = v.malformedMetadataFiles;
+  Json dangling = Json::array();
+  for (const DanglingReference& reference : v.danglingReferences) {
+    Json entry = Json::object();
+    entry["file"] = reference.file;
+    entry["relationship"] = reference.relationship;
+    entry["id"] = reference.id;
+    dangling.push_back(std::move(entry));
+  }
+  json["danglingReferences"] = std::move(dangling);
+  json["missingAssetFiles"] = v.missingAssetFiles;
   return json;
 }
 

@@ -13,6 +13,15 @@
 
 namespace tolvaric::fmod {
 
+// A reference of a metadata file the apply wrote to an object the output does not hold.
+struct DanglingReference {
+  std::string file;          // relative path of the file that holds the reference
+  std::string relationship;  // the relationship's name, as written
+  std::string id;            // the destination, as written
+
+  bool operator==(const DanglingReference&) const = default;
+};
+
 // Event path lists are sorted by bytes unless said otherwise.
 struct MigrationValidation {
   // Events the output has and the new project has not, the user's own events excepted.
@@ -34,8 +43,16 @@ struct MigrationValidation {
   std::uint64_t transplantedEventsExactMatch = 0;
   std::uint64_t transplantedEventsMatchingDonorSound = 0;
   std::uint64_t verifiedOutputFiles = 0;
-  // Metadata files the apply wrote that are not well-formed XML (relative paths, byte order).
+  // Metadata files of the output that are not well-formed XML, whether the apply wrote them or
+  // the new project brought them (relative paths, byte order).
   std::vector<std::string> malformedMetadataFiles;
+  // References of the metadata files the apply wrote that resolve to no object of the output and
+  // that the new project's own version of the file did not already make (by file, then in the
+  // file's order).
+  std::vector<DanglingReference> danglingReferences;
+  // Sound files named by the AudioFile records the apply wrote that the output lacks and the new
+  // project's own version of the record did not already name (relative paths, byte order).
+  std::vector<std::string> missingAssetFiles;
 
   bool operator==(const MigrationValidation&) const = default;
 };
@@ -52,7 +69,7 @@ struct ApplyResult {
   std::vector<LeftBehindItem> leftBehind;
 };
 
-// All fifteen keys, always present, in declaration order.
+// All seventeen keys, always present, in declaration order.
 Json migration_validation_json(const MigrationValidation& validation);
 
 // The "result" payload: keys in declaration order, "backupRootPath" left out when absent.

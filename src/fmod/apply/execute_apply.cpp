@@ -17,6 +17,7 @@
 #include "fmod/apply/written_content.h"
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
+#include "fmod/plan/master_asset_folder.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_time.h"
@@ -368,6 +369,19 @@ class ApplyRun {
       // Without a destination nothing holds the text yet, whatever the comparison says.
       if (destination_exists && new_text == current_text) return Contents{true, std::nullopt};
       return Contents{false, std::move(new_text)};
+    }
+    if (const auto& move = context_.plan->masterAssetFolderMove;
+        move && is_metadata_file_destination(operation.destinationRelativePath)) {
+      auto retargeted = retargeted_source_bytes(source, *move);
+      if (!retargeted) return std::unexpected(retargeted.error());
+      if (*retargeted) {
+        if (destination_exists) {
+          auto current = read_file_bytes(destination);
+          if (!current) return std::unexpected(format_path_error(destination, current.error()));
+          if (*current == **retargeted) return Contents{true, std::nullopt};
+        }
+        return Contents{false, std::move(**retargeted)};
+      }
     }
     auto identical = plain_copy_is_identical(operation, source, destination);
     if (!identical) return std::unexpected(identical.error());

@@ -14,10 +14,14 @@
 #include "fmod/mod/paths.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan/plan_paths.h"
+#include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/object_ids.h"
 #include "fmod/project_files/object_references.h"
 #include "fmod/project_files/project_paths.h"
 #include "fmod/xml/well_formed.h"
+#include "fmod/xml/xml_object.h"
+#include "fmod/xml/xml_readers.h"
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
@@ -25,6 +29,7 @@ namespace {
 
 constexpr std::string_view USER_EVENT_PREFIX = "Metadata/Event/";
 constexpr std::string_view USER_EVENT_SUFFIX = ".xml";
+constexpr std::string_view AUDIO_FILE_PREFIX = "Metadata/AudioFile/";
 
 // Event path -> the last "event_xml" operation naming it; std::map keeps the paths in byte order.
 using TransplantedEvents = std::map<std::string, const PlanOperation*>;
@@ -53,37 +58,91 @@ std::expected<std::string, std::string> read_output_event(const fs::path& applie
   return read_text_file(*path);
 }
 
-// Every metadata file the plan writes, read back from the output: those that are not
-// well-formed XML, sorted by bytes. A file the apply passed over (its source vanished) is not
-// there to be read and is listed elsewhere.
-std::expected<std::vector<std::string>, std::string> malformed_metadata_files(
-    const MigrationPlan& plan, const fs::path& applied_root, const CancelFlag& cancel) {
-  std::vector<std::string> written;
-  for (const PlanOperation& operation : plan.operations) {
-    const std::string& destination = operation.destinationRelativePath;
-    if (!destination.starts_with("Metadata/")) continue;
-    if (!strip_suffix_ignore_ascii_case(destination, ".xml")) continue;
-    written.push_back(destination);
+// One metadata file of the output as the validation reads it.
+struct MetadataFileFinding {
+  bool wellFormed = true;
+  std::vector<std::string> ids;  // the objects it holds, when its folder does not name them
+};
+
+// A metadata file of the output to read: its path relative to the project and whether its
+// folder names its one object after the file (its id is then the stem, as for the project's ids).
+struct OutputMetadataFile {
+  std::string relative;
+  bool stemNamed = false;
+};
+
+// Every ".xml" file at the top of Metadata and in its folders, in the listing's order; links are
+// passed over (nothing is read through one).
+std::expected<std::vector<OutputMetadataFile>, std::string> list_output_metadata(
+    const fs::path& applied_root, const CancelFlag& cancel) {
+  std::vector<OutputMetadataFile> files;
+  const fs::path metadata = applied_root / "Metadata";
+  auto top = list_directory_kinds(metadata);
+  if (!top) return files;
+  for (const DirectoryEntry& entry : *top) {
+    if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+    if (!entry.readable() || entry.is_link) continue;
+    if (!entry.is_directory()) {
+      if (has_xml_extension(entry.name)) files.push_back({"Metadata/" + entry.name, false});
+      continue;
+    }
+    const bool stem_named =
+        std::ranges::find(STEM_ID_FOLDERS, std::string_view(entry.name)) != STEM_ID_FOLDERS.end();
+    auto listing = list_directory_kinds(metadata / entry.name);
+    if (!listing) return std::unexpected(std::move(listing.error()));
+    for (const DirectoryEntry& file : *listing) {
+      if (!file.readable() || file.is_link || file.is_directory()) continue;
+      if (!has_xml_extension(file.name)) continue;
+      files.push_back({"Metadata/" + entry.name + "/" + file.name, stem_named});
+    }
   }
-  std::sort(written.begin(), written.end());
-  written.erase(std::unique(written.begin(), written.end()), written.end());
-  const auto findings =
-      parallel_map(written, DEFAULT_POOL_WORKERS, {},
-                   [&](const std::string& relative) -> std::expected<bool, std::string> {
-                     if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
-                     auto path = resolve_project_path(applied_root, relative);
-                     if (!path) return std::unexpected(path.error());
-                     if (!entry_exists(*path)) return false;
-                     auto text = read_text_file(*path);
-                     if (!text) return std::unexpected(text.error());
-                     return !is_well_formed_xml(*text);
-                   });
+  return files;
+}
+
+// What every metadata file of the output says: the ids of every object the output holds (a
+// named file's stem, the objects of every other file, and the objects nested in event files) and
+// the files that are not well-formed XML (relative paths, byte order). A file of the new project
+// that was broken before the apply is as broken in the output, and FMOD Studio would refuse the
+// project all the same, so every file is read, not only the ones the apply wrote.
+struct OutputMetadata {
+  ObjectIdSet ids;
   std::vector<std::string> malformed;
+};
+
+std::expected<OutputMetadata, std::string> read_output_metadata(const fs::path& applied_root,
+                                                                const CancelFlag& cancel) {
+  auto files = list_output_metadata(applied_root, cancel);
+  if (!files) return std::unexpected(files.error());
+  const auto findings = parallel_map(
+      *files, DEFAULT_POOL_WORKERS, {},
+      [&](const OutputMetadataFile& file) -> std::expected<MetadataFileFinding, std::string> {
+        if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+        auto text = read_text_file(applied_root / file.relative);
+        if (!text) return std::unexpected(text.error());
+        MetadataFileFinding finding;
+        finding.wellFormed = is_well_formed_xml(*text);
+        // An event file also holds its instruments, timelines and the like under their own ids.
+        if (!file.stemNamed || file.relative.starts_with(USER_EVENT_PREFIX)) {
+          for (const XmlObject& object : parse_objects(*text))
+            finding.ids.emplace_back(object.id);
+        }
+        return finding;
+      });
+  OutputMetadata out;
   for (std::size_t k = 0; k < findings.size(); ++k) {
     if (!findings[k]) return std::unexpected(findings[k].error());
-    if (*findings[k]) malformed.push_back(written[k]);
+    const OutputMetadataFile& file = (*files)[k];
+    if (file.stemNamed) {
+      const std::string_view name =
+          std::string_view(file.relative).substr(file.relative.rfind('/') + 1);
+      out.ids.emplace(name.substr(0, name.size() - 4));
+    }
+    for (const std::string& id : findings[k]->ids)
+      out.ids.insert(id);
+    if (!findings[k]->wellFormed) out.malformed.push_back(file.relative);
   }
-  return malformed;
+  std::sort(out.malformed.begin(), out.malformed.end());
+  return out;
 }
 
 // The validate stage's progress: one step for the output's surface, one per transplanted event,
@@ -226,14 +285,13 @@ std::unordered_set<std::string> user_event_ids_in_output(const MigrationPlan& pl
 std::expected<std::vector<std::string>, std::string> events_with_missing_references(
     const ApplyContext& context, const TransplantedEvents& transplanted,
     const ProjectInventory& output, const std::unordered_set<std::string>& user_ids,
-    const std::expected<ObjectIdSet, std::string>& project_ids) {
+    const ObjectIdSet& project_ids) {
   const MigrationPlan& plan = *context.plan;
   const ProjectInventory& target = *context.targetInventory;
   const CancelFlag& cancel = context.cancel->cancel;
-  if (!project_ids) return std::unexpected(project_ids.error());
   const std::unordered_set<std::string> embedded(plan.nestedObjectIds.begin(),
                                                  plan.nestedObjectIds.end());
-  const KnownIds known{*project_ids, embedded};
+  const KnownIds known{project_ids, embedded};
 
   std::vector<std::string> paths;
   paths.reserve(transplanted.size());
@@ -274,19 +332,17 @@ std::expected<std::vector<std::string>, std::string> events_with_missing_referen
   return with_missing;
 }
 
-// The reads of the output that report no progress and need nothing from the rest of the
-// validation: the ids of every object the output holds and the planned metadata files that do not
-// parse. They run on a thread of their own beside the read of the output's events and the
-// comparison of the transplanted events, and are joined before their findings are used (or when
-// the validation ends early).
+// The read of every metadata file of the output, which reports no progress and needs nothing
+// from the rest of the validation. It runs on a thread of its own beside the read of the output's
+// events and the comparison of the transplanted events, and is joined before its findings are
+// used (or when the validation ends early).
 class SideChecks {
  public:
-  SideChecks(const MigrationPlan& plan, const fs::path& applied_root, const CancelFlag& cancel) {
+  SideChecks(const fs::path& applied_root, const CancelFlag& cancel) {
     try {
-      thread_ = std::jthread([this, &plan, applied_root, &cancel] {
+      thread_ = std::jthread([this, applied_root, &cancel] {
         try {
-          projectIds_ = collect_project_object_ids(applied_root, cancel);
-          malformed_ = malformed_metadata_files(plan, applied_root, cancel);
+          metadata_ = read_output_metadata(applied_root, cancel);
         } catch (...) {
           fault_ = std::current_exception();
         }
@@ -296,23 +352,131 @@ class SideChecks {
     }
   }
 
-  // Waits for both reads; an internal fault on the thread is thrown here.
+  // Waits for the read; an internal fault on the thread is thrown here.
   void join() {
     thread_.join();
     if (fault_) std::rethrow_exception(fault_);
   }
 
-  const std::expected<ObjectIdSet, std::string>& project_ids() const { return *projectIds_; }
-  const std::expected<std::vector<std::string>, std::string>& malformed() const {
-    return *malformed_;
-  }
+  const std::expected<OutputMetadata, std::string>& metadata() const { return *metadata_; }
 
  private:
-  std::optional<std::expected<ObjectIdSet, std::string>> projectIds_;
-  std::optional<std::expected<std::vector<std::string>, std::string>> malformed_;
+  std::optional<std::expected<OutputMetadata, std::string>> metadata_;
   std::exception_ptr fault_;
   std::jthread thread_;  // last: joined before the results it writes are destroyed
 };
+
+// The version of a file the apply wrote that the new project held before: its backup in a direct
+// apply, the target's own file in a copy; none when the apply created it.
+std::expected<std::optional<std::string>, std::string> text_before_apply(
+    const ApplyContext& context, const std::string& relative) {
+  std::expected<fs::path, std::string> before = std::unexpected(std::string());
+  if (context.direct) {
+    if (!context.backupRoot) return std::optional<std::string>{};
+    before = resolve_project_path(*context.backupRoot, relative);
+  } else {
+    before = resolve_project_path(context.targetRoot, relative);
+  }
+  if (!before) return std::unexpected(before.error());
+  if (!regular_file_size(*before)) return std::optional<std::string>{};
+  auto text = read_text_file(*before);
+  if (!text) return std::unexpected(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+// The sound file an AudioFile record names, relative to the project; empty when it names none.
+std::string asset_of_record(std::string_view text) {
+  const std::string asset_path = read_property_value(text, "assetPath");
+  if (asset_path.empty()) return {};
+  return normalize_relative_path("Assets/" + to_forward_slashes(asset_path));
+}
+
+// What one written metadata file points at that the output lacks.
+struct WrittenFileFinding {
+  std::vector<DanglingReference> references;
+  std::optional<std::string> missingAsset;
+};
+
+// Each metadata file the apply wrote, read back: the references that resolve to no object of the
+// output and, for an AudioFile record, a sound file that is not in the output. What the new
+// project's own version of the file already pointed at in vain is not the apply's doing and is
+// left out. References come in file order (byte order), then document order, once each.
+std::expected<WrittenFileFinding, std::string> written_file_finding(const ApplyContext& context,
+                                                                    const std::string& relative,
+                                                                    const KnownIds& known) {
+  WrittenFileFinding finding;
+  auto path = resolve_project_path(context.appliedRoot, relative);
+  if (!path) return std::unexpected(path.error());
+  if (!regular_file_size(*path)) return finding;
+  auto text = read_text_file(*path);
+  if (!text) return std::unexpected(text.error());
+  std::vector<ObjectReference> unresolved;
+  for (ObjectReference& reference : collect_external_references(*text, false)) {
+    if (!known.contains(reference.id) &&
+        std::ranges::find(unresolved, reference) == unresolved.end()) {
+      unresolved.push_back(std::move(reference));
+    }
+  }
+  std::string asset;
+  if (relative.starts_with(AUDIO_FILE_PREFIX)) {
+    asset = asset_of_record(*text);
+    if (!asset.empty()) {
+      auto asset_path = resolve_project_path(context.appliedRoot, asset);
+      if (!asset_path || regular_file_size(*asset_path)) asset.clear();
+    }
+  }
+  if (unresolved.empty() && asset.empty()) return finding;
+  auto before = text_before_apply(context, relative);
+  if (!before) return std::unexpected(before.error());
+  std::vector<ObjectReference> earlier;
+  if (*before) earlier = collect_external_references(**before, false);
+  for (const ObjectReference& reference : unresolved) {
+    if (std::ranges::find(earlier, reference) != earlier.end()) continue;
+    finding.references.push_back(DanglingReference{relative, reference.relationship, reference.id});
+  }
+  if (!asset.empty() && !(*before && asset_of_record(**before) == asset)) {
+    finding.missingAsset = std::move(asset);
+  }
+  return finding;
+}
+
+// The findings of every metadata file the plan writes, in byte order of the files; missing
+// assets sorted by bytes, once each.
+std::expected<void, std::string> check_written_files(const ApplyContext& context,
+                                                     const ObjectIdSet& output_ids,
+                                                     MigrationValidation& validation) {
+  const MigrationPlan& plan = *context.plan;
+  const CancelFlag& cancel = context.cancel->cancel;
+  const std::unordered_set<std::string> embedded(plan.nestedObjectIds.begin(),
+                                                 plan.nestedObjectIds.end());
+  const KnownIds known{output_ids, embedded};
+  std::vector<std::string> written;
+  for (const PlanOperation& operation : plan.operations) {
+    const std::string& destination = operation.destinationRelativePath;
+    if (!destination.starts_with("Metadata/")) continue;
+    if (!strip_suffix_ignore_ascii_case(destination, ".xml")) continue;
+    written.push_back(destination);
+  }
+  std::sort(written.begin(), written.end());
+  written.erase(std::unique(written.begin(), written.end()), written.end());
+  const auto findings = parallel_map(
+      written, DEFAULT_POOL_WORKERS, {},
+      [&](const std::string& relative) -> std::expected<WrittenFileFinding, std::string> {
+        if (auto ok = check_cancelled(cancel); !ok) return std::unexpected(ok.error());
+        return written_file_finding(context, relative, known);
+      });
+  for (const auto& finding : findings) {
+    if (!finding) return std::unexpected(finding.error());
+    validation.danglingReferences.insert(validation.danglingReferences.end(),
+                                         finding->references.begin(), finding->references.end());
+    if (finding->missingAsset) validation.missingAssetFiles.push_back(*finding->missingAsset);
+  }
+  std::sort(validation.missingAssetFiles.begin(), validation.missingAssetFiles.end());
+  validation.missingAssetFiles.erase(
+      std::unique(validation.missingAssetFiles.begin(), validation.missingAssetFiles.end()),
+      validation.missingAssetFiles.end());
+  return {};
+}
 
 // The output's events against the target's: the paths gone, the paths added (the user's own
 // apart), and whether the surface is unchanged.
@@ -380,7 +544,7 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
                                 context.direct ? VALIDATE_DIRECT_PHASE : APPLY_STAGE_VALIDATE.phase,
                                 apply_stage_index(context.reporter, APPLY_STAGE_VALIDATE), n + 1};
   report(0, std::nullopt);
-  SideChecks side(plan, context.appliedRoot, cancel);
+  SideChecks side(context.appliedRoot, cancel);
 
   auto output_read = read_project_inventory(context.appliedRoot.native(), "output",
                                             context.progress, {.light = true}, cancel);
@@ -398,13 +562,16 @@ std::expected<MigrationValidation, std::string> validate_apply_output(
 
   const std::unordered_set<std::string> user_ids = user_event_ids_in_output(plan, output);
   side.join();
+  if (!side.metadata()) return std::unexpected(side.metadata().error());
+  const OutputMetadata& metadata = *side.metadata();
   auto with_missing =
-      events_with_missing_references(context, transplanted, output, user_ids, side.project_ids());
+      events_with_missing_references(context, transplanted, output, user_ids, metadata.ids);
   if (!with_missing) return std::unexpected(with_missing.error());
   validation.transplantedEventsWithMissingReferences = std::move(*with_missing);
-
-  if (!side.malformed()) return std::unexpected(side.malformed().error());
-  validation.malformedMetadataFiles = side.malformed().value();
+  validation.malformedMetadataFiles = metadata.malformed;
+  if (auto checked = check_written_files(context, metadata.ids, validation); !checked) {
+    return std::unexpected(checked.error());
+  }
 
   compare_event_surface(target, output, user_ids, validation);
 

@@ -7,6 +7,7 @@
 #include "fmod/plan/donor_object_scan.h"
 #include "fmod/plan/event_files.h"
 #include "fmod/plan/identical_destination.h"
+#include "fmod/plan/master_asset_folder.h"
 #include "fmod/plan/plan_order.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan/plan_progress.h"
@@ -69,7 +70,8 @@ class PlanBuilder {
         progress_(progress),
         cancel_(cancel),
         target_root_(path_from_text(target.projectPath)),
-        donor_root_(path_from_text(donor.projectPath)) {
+        donor_root_(path_from_text(donor.projectPath)),
+        master_asset_folder_move_(master_asset_folder_move(target_root_, donor_root_)) {
     context_.targetRoot = target_root_;
   }
 
@@ -298,7 +300,17 @@ class PlanBuilder {
     // One pair for the whole stage, so that the folders each learns are looked up once.
     const ProjectPathResolver donor_paths(donor_root_);
     const ProjectPathResolver target_paths(target_root_);
-    const auto probe_batch = [this, &donor_paths, &target_paths](std::size_t from) {
+    // With the user's changes only, the target's AudioFile records that the user never changed
+    // stay as the new project has them.
+    std::unordered_set<std::string> user_audio_ids;
+    if (scope_.onlyChanges && donor_.userChanges) {
+      for (const ChangedAudioFile& file : donor_.userChanges->audioFiles)
+        user_audio_ids.insert(file.id);
+    }
+    const std::unordered_set<std::string>* keep_target_audio =
+        scope_.onlyChanges ? &user_audio_ids : nullptr;
+    const auto probe_batch = [this, &donor_paths, &target_paths,
+                              keep_target_audio](std::size_t from) {
       std::vector<std::string> batch;
       for (std::size_t i = from; i < std::min(from + EVENT_PROBE_BATCH, transplant_events_.size());
            ++i) {
@@ -306,7 +318,8 @@ class PlanBuilder {
           batch.push_back(transplant_events_[i]);
         }
       }
-      return probe_transplanted_events(batch, target_, donor_, donor_paths, target_paths, cancel_);
+      return probe_transplanted_events(batch, target_, donor_, donor_paths, target_paths, cancel_,
+                                       keep_target_audio);
     };
     // Room in the registry for every file the events can ask for, made once instead of each time
     // it doubles.
@@ -488,6 +501,11 @@ class PlanBuilder {
       auto ids = collect_project_object_ids(target_root_, cancel_);
       if (!ids) return Failure(ids.error());
       references_.targetObjectIds = std::move(*ids);
+      // What the donor's records say of its master asset folder is written of the target's, so
+      // a record of the user's that points there needs nothing more.
+      if (master_asset_folder_move_) {
+        references_.targetObjectIds.insert(master_asset_folder_move_->from);
+      }
       references_.targetIdsCollected = true;
     }
     return &references_.targetObjectIds;
@@ -557,7 +575,11 @@ class PlanBuilder {
     const TransplantOptions options{
         {plan.leftOutAutomators.begin(), plan.leftOutAutomators.end()},
         {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
-    const IdenticalCheckContext identical{donor_root_, target_root_, &target_, &options, &cancel_};
+    plan.masterAssetFolderMove = master_asset_folder_move_;
+    const IdenticalCheckContext identical{
+        donor_root_, target_root_,
+        &target_,    &options,
+        &cancel_,    master_asset_folder_move_ ? &*master_asset_folder_move_ : nullptr};
     lap("finish");
     const auto checked = check_identical_destinations(identical, operations, [&](std::size_t done) {
       plan_compare_tick(total, progress_, done);
@@ -602,6 +624,7 @@ class PlanBuilder {
   const CancelFlag& cancel_;
   const fs::path target_root_;
   const fs::path donor_root_;
+  const std::optional<MasterAssetFolderMove> master_asset_folder_move_;
 
   std::vector<std::string> candidates_;
   std::vector<std::string> audio_table_candidates_;

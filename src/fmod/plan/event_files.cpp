@@ -22,10 +22,16 @@ constexpr std::string_view REASON_EVENT_PDC =
     "Copia cache PDC usado por audio direto sem metadata completa no doador.";
 
 EventFileRequest copy_request(std::string relative, SourceKind source_kind,
-                              OperationKind operation_kind, std::string_view reason) {
+                              OperationKind operation_kind, std::string_view reason,
+                              std::string audio_id = {}) {
   std::string destination = normalize_relative_path(relative);
   return EventFileRequest{std::move(relative), source_kind, std::move(destination),
-                          operation_kind,      reason,      std::nullopt};
+                          operation_kind,      reason,      std::nullopt,
+                          std::move(audio_id)};
+}
+
+std::string audio_file_metadata_path(const std::string& audio_id) {
+  return "Metadata/AudioFile/" + audio_id + ".xml";
 }
 
 }  // namespace
@@ -39,13 +45,13 @@ std::vector<EventFileRequest> transplanted_event_files(const EventRecord& donor_
   for (const DirectAudioAsset& asset : donor_event.directAudioAssets) {
     asset_ids.insert(asset.audioId);
     if (is_safe_object_file_stem(asset.audioId)) {
-      files.push_back(copy_request("Metadata/AudioFile/" + asset.audioId + ".xml",
-                                   SourceKind::DonorAudiofileMetadata,
-                                   OperationKind::AudiofileMetadata, REASON_EVENT_METADATA));
+      files.push_back(
+          copy_request(audio_file_metadata_path(asset.audioId), SourceKind::DonorAudiofileMetadata,
+                       OperationKind::AudiofileMetadata, REASON_EVENT_METADATA, asset.audioId));
     }
     if (asset.assetExists && !asset.assetPath.empty()) {
       files.push_back(copy_request("Assets/" + asset.assetPath, SourceKind::DonorDirectAsset,
-                                   OperationKind::DirectAsset, REASON_EVENT_ASSET));
+                                   OperationKind::DirectAsset, REASON_EVENT_ASSET, asset.audioId));
     }
   }
   for (const std::string& ref : donor_event.directAudioRefs) {
@@ -68,7 +74,8 @@ OperationRequest event_file_operation_request(const EventFileRequest& request,
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const ProjectPathResolver& donor_paths,
-    const ProjectPathResolver& target_paths, const CancelFlag& cancel) {
+    const ProjectPathResolver& target_paths, const CancelFlag& cancel,
+    const std::unordered_set<std::string>* user_audio_ids) {
   return parallel_map(
       event_paths, DEFAULT_POOL_WORKERS, PoolProgress{},
       [&](const std::string& path) -> std::expected<std::vector<ProbedEventFile>, std::string> {
@@ -76,8 +83,23 @@ std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_tran
           return std::unexpected(cancelled.error());
         }
         std::vector<ProbedEventFile> probed;
+        // The AudioFiles of this event whose record the target keeps, once decided.
+        std::unordered_set<std::string> kept_by_target;
+        std::unordered_set<std::string> decided;
+        const auto target_keeps = [&](const std::string& audio_id) {
+          if (user_audio_ids == nullptr || audio_id.empty() || user_audio_ids->contains(audio_id) ||
+              !is_safe_object_file_stem(audio_id)) {
+            return false;
+          }
+          if (decided.insert(audio_id).second) {
+            auto size = target_paths.regular_file_size(audio_file_metadata_path(audio_id));
+            if (size && *size) kept_by_target.insert(audio_id);
+          }
+          return kept_by_target.contains(audio_id);
+        };
         for (const EventFileRequest& request :
              transplanted_event_files(donor.events.at(path), target.events.at(path))) {
+          if (target_keeps(request.audioId)) continue;
           auto source =
               source_file_candidate(donor_paths, request.sourceRelativePath, request.sourceKind);
           DestinationProbe destination =

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -24,6 +25,8 @@ struct EventFileRequest {
   OperationKind operationKind = OperationKind::DirectAsset;
   std::string_view reason;
   std::optional<bool> eventXmlPatch;
+  // The AudioFile a metadata or asset request belongs to; empty for the other requests.
+  std::string audioId;
 };
 
 // In the plan's order: the event file, then per direct asset its AudioFile metadata and its
@@ -49,10 +52,14 @@ struct ProbedEventFile {
 
 // For each event path (common to both inventories) its files, probed through the stage's
 // resolvers of the two projects and made into requests; CANCELLED_ERROR for the events reached
-// after a cancel request.
+// after a cancel request. With `user_audio_ids` (a plan of the user's changes only), an AudioFile
+// the target already holds under the same id and the user did not change (its id is not in the
+// set) keeps the target's record and asset: both requests are left out, since the new project's
+// record is the game's update of that sound and the event's reference resolves to it anyway.
 std::vector<std::expected<std::vector<ProbedEventFile>, std::string>> probe_transplanted_events(
     const std::vector<std::string>& event_paths, const ProjectInventory& target,
     const ProjectInventory& donor, const ProjectPathResolver& donor_paths,
-    const ProjectPathResolver& target_paths, const CancelFlag& cancel);
+    const ProjectPathResolver& target_paths, const CancelFlag& cancel,
+    const std::unordered_set<std::string>* user_audio_ids = nullptr);
 
 }  // namespace tolvaric::fmod

@@ -1,6 +1,7 @@
 #include "fmod/plan/identical_destination.h"
 
 #include "fmod/mod/pool.h"
+#include "fmod/plan/master_asset_folder.h"
 #include "fmod/project_files/io_ring.h"
 #include "fmod/project_files/metadata_files.h"
 #include "fmod/project_files/project_paths.h"
@@ -51,6 +52,14 @@ bool event_texts_identical(const IdenticalCheckContext& context, const PlanOpera
   return source_text == destination_text;
 }
 
+// Whether the operation's copy may be written retargeted, so that its source's bytes alone do not
+// tell what the apply writes.
+bool may_retarget(const IdenticalCheckContext& context, const PlanOperation& operation) {
+  return context.masterAssetFolderMove != nullptr &&
+         operation.operationKind != OperationKind::EventXml &&
+         is_metadata_file_destination(operation.destinationRelativePath);
+}
+
 std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
                                             const ProjectPathResolver& donor_paths,
                                             const ProjectPathResolver& target_paths,
@@ -59,6 +68,19 @@ std::expected<bool, std::string> check_with(const IdenticalCheckContext& context
     return std::unexpected(cancelled.error());
   }
   if (!operation.destinationExists) return false;
+  if (may_retarget(context, operation)) {
+    auto source = donor_paths.resolve(operation.sourceRelativePath);
+    if (!source) return std::unexpected(source.error());
+    auto destination = target_paths.open_read_only(operation.destinationRelativePath);
+    if (!destination) return std::unexpected(destination.error());
+    auto written = retargeted_source_bytes(*source, *context.masterAssetFolderMove);
+    if (!written) return std::unexpected(written.error());
+    if (*written) {
+      auto destination_text = text_of(*destination);
+      if (!destination_text) return std::unexpected(destination_text.error());
+      return text_of_bytes_lossy(std::string(**written)) == *destination_text;
+    }
+  }
   if (operation.operationKind != OperationKind::EventXml &&
       operation.sourceSize == operation.destinationSize) {
     // Both paths are checked before either file's own failure is reported.
@@ -122,7 +144,7 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
   names.reserve(2 * operations.size());
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const PlanOperation& operation = *operations[i];
-    if (!read_on_ring(operation)) continue;
+    if (!read_on_ring(operation) || may_retarget(context, operation)) continue;
     auto source = donor_paths.name_in_known_folder(operation.sourceRelativePath);
     auto destination = target_paths.name_in_known_folder(operation.destinationRelativePath);
     if (!source || !destination) {

@@ -23,6 +23,8 @@ struct IdenticalCheckContext {
   const ProjectInventory* target = nullptr;
   const TransplantOptions* options = nullptr;
   const CancelFlag* cancel = nullptr;
+  // When set, the metadata files the plan copies are written retargeted (master_asset_folder.h).
+  const MasterAssetFolderMove* masterAssetFolderMove = nullptr;
 };
 
 // Whether the destination already holds what the operation would write. A read failure is the

@@ -168,6 +168,15 @@ struct PlanSummary {
 // kept as they are).
 PlanSummary summarize_plan(const std::vector<PlanOperation>& operations, PlanSummary counted);
 
+// The old project's master asset folder and the new one's, when their ids differ: the records the
+// plan copies from the old project are written pointing at the new one's.
+struct MasterAssetFolderMove {
+  std::string from;  // the donor's id, as written
+  std::string to;    // the target's id, as written
+
+  bool operator==(const MasterAssetFolderMove&) const = default;
+};
+
 struct MigrationPlan {
   std::string id;
   std::string createdAt;
@@ -183,6 +192,7 @@ struct MigrationPlan {
   std::vector<std::string> nestedObjectIds;
   std::vector<std::string> leftOutAutomators;
   std::vector<std::string> donorRoutingEvents;
+  std::optional<MasterAssetFolderMove> masterAssetFolderMove;
 };
 
 // The number of operations and of ranked skipped items a plan keeps as samples.

@@ -62,7 +62,7 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
     EXPECT_EQ(json["plan"]["skippedSamples"], Json::array());
     EXPECT_EQ(json["plan"]["leftBehind"], Json::array());
     EXPECT_EQ(json["plan"]["summary"].size(), 28u);
-    EXPECT_EQ(json["validation"].size(), 15u);
+    EXPECT_EQ(json["validation"].size(), 17u);
   }
 }
 
@@ -87,8 +87,8 @@ TEST(ManifestWriter, PrettyTextWithTwoSpaceIndentAndNoFinalNewline) {
   EXPECT_THAT(text, HasSubstr("\n  \"plan\": {\n    \"id\": \"fmod-plan-"));
   EXPECT_THAT(text, HasSubstr("\"donorProjectPath\": \"C:\\\\mods\\\\old\""));
   EXPECT_THAT(
-      text,
-      HasSubstr("\n    \"verifiedOutputFiles\": 0,\n    \"malformedMetadataFiles\": []\n  }\n}"));
+      text, HasSubstr("\n    \"verifiedOutputFiles\": 0,\n    \"malformedMetadataFiles\": [],\n    "
+                      "\"danglingReferences\": [],\n    \"missingAssetFiles\": []\n  }\n}"));
   EXPECT_NE(text.back(), '\n');
 }
 
@@ -125,20 +125,26 @@ TEST(ApplyResultJson, ValidationKeysInDeclarationOrder) {
   validation.eventSurfaceUnchanged = false;
   validation.verifiedOutputFiles = 7;
   validation.malformedMetadataFiles = {"Metadata/Event/{e}.xml"};
+  validation.danglingReferences = {{"Metadata/AudioFile/{a}.xml", "masterAssetFolder", "{m}"}};
+  validation.missingAssetFiles = {"Assets/sfx/a.wav"};
   const Json json = migration_validation_json(validation);
-  EXPECT_EQ(
-      manifest_keys_of(json),
-      (std::vector<std::string>{
-          "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged", "missingEventPaths",
-          "outputEventCount", "targetEventCount", "transplantedEventsWithMissingReferences",
-          "identicalFilesSkipped", "transplantedEventCount",
-          "transplantedEventsDifferentFromDonorSound", "transplantedEventsDifferentFromExpectedXml",
-          "transplantedEventsExactMatch", "transplantedEventsMatchingDonorSound",
-          "verifiedOutputFiles", "malformedMetadataFiles"}));
+  EXPECT_EQ(manifest_keys_of(json),
+            (std::vector<std::string>{
+                "addedEventPaths", "addedUserEventPaths", "eventSurfaceUnchanged",
+                "missingEventPaths", "outputEventCount", "targetEventCount",
+                "transplantedEventsWithMissingReferences", "identicalFilesSkipped",
+                "transplantedEventCount", "transplantedEventsDifferentFromDonorSound",
+                "transplantedEventsDifferentFromExpectedXml", "transplantedEventsExactMatch",
+                "transplantedEventsMatchingDonorSound", "verifiedOutputFiles",
+                "malformedMetadataFiles", "danglingReferences", "missingAssetFiles"}));
   EXPECT_EQ(json["missingEventPaths"], Json::array({"a/b"}));
   EXPECT_EQ(json["eventSurfaceUnchanged"], false);
   EXPECT_EQ(json["verifiedOutputFiles"], 7);
   EXPECT_EQ(json["malformedMetadataFiles"], Json::array({"Metadata/Event/{e}.xml"}));
+  EXPECT_EQ(json["danglingReferences"],
+            Json::parse(R"([{"file":"Metadata/AudioFile/{a}.xml","relationship":)"
+                        R"("masterAssetFolder","id":"{m}"}])"));
+  EXPECT_EQ(json["missingAssetFiles"], Json::array({"Assets/sfx/a.wav"}));
 }
 
 TEST(ManifestFileName, CopyModeFixedDirectModeStamped) {
