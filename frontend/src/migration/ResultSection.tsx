@@ -55,7 +55,11 @@ export function validationFindings(result: ApplyResult) {
   const missingReferences = (v?.transplantedEventsWithMissingReferences ?? []).length;
   const different = (v?.transplantedEventCount ?? 0) - (v?.transplantedEventsExactMatch ?? 0);
   const surfaceUnchanged = v?.eventSurfaceUnchanged === true;
-  return { missingReferences, different, surfaceUnchanged, allGood: surfaceUnchanged && missingReferences === 0 && different === 0 };
+  const malformed = (v?.malformedMetadataFiles ?? []).length;
+  const dangling = (v?.danglingReferences ?? []).length;
+  const missingAssets = (v?.missingAssetFiles ?? []).length;
+  const clean = missingReferences === 0 && different === 0 && malformed === 0 && dangling === 0 && missingAssets === 0;
+  return { missingReferences, different, surfaceUnchanged, malformed, dangling, missingAssets, allGood: surfaceUnchanged && clean };
 }
 
 function Warning({ children, testId }: { children: string; testId: string }) {
@@ -69,7 +73,7 @@ function Warning({ children, testId }: { children: string; testId: string }) {
 
 export function ResultSection(props: ResultSectionProps) {
   const { applyResult: result, studioInfo, studioCheck, checking, language, t } = props;
-  const { missingReferences, different, surfaceUnchanged, allGood } = validationFindings(result);
+  const { missingReferences, different, surfaceUnchanged, malformed, dangling, missingAssets, allGood } = validationFindings(result);
   const leftBehind = result.leftBehind ?? [];
   const outcome = studioOutcome(studioInfo, studioCheck);
   const n = (value: number) => formatNumber(value, language);
@@ -111,6 +115,9 @@ export function ResultSection(props: ResultSectionProps) {
       {missingReferences > 0 && (
         <Warning testId="missing-references">{t("fmodMigration.validation.missingReferences", { count: n(missingReferences) })}</Warning>
       )}
+      {malformed > 0 && <Warning testId="malformed-files">{t("fmodMigration.validation.malformedFiles", { count: n(malformed) })}</Warning>}
+      {dangling > 0 && <Warning testId="dangling-references">{t("fmodMigration.validation.danglingReferences", { count: n(dangling) })}</Warning>}
+      {missingAssets > 0 && <Warning testId="missing-assets">{t("fmodMigration.validation.missingAssets", { count: n(missingAssets) })}</Warning>}
       <div className="qv-mig-paths" data-testid="result-paths">
         <span>{result.appliedProjectPath}</span>
         {result.backupRootPath !== undefined && <span>{`${t("fmodMigration.backupFolder")}: ${result.backupRootPath}`}</span>}

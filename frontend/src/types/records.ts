@@ -245,6 +245,9 @@ export interface MigrationValidation {
   transplantedEventsExactMatch: Count;
   transplantedEventsMatchingDonorSound: Count;
   verifiedOutputFiles: Count;
+  malformedMetadataFiles?: string[];
+  danglingReferences?: { file: string; relationship: string; id: string }[];
+  missingAssetFiles?: string[];
 }
 
 export type ApplyMode = "copy" | "direct";

@@ -63,6 +63,24 @@ describe("ResultSection validation", () => {
       "missing-references",
       "2 transplanted events point to objects missing from the result. Open the project in FMOD Studio and check them before using it.",
     ],
+    [
+      "a metadata file is broken",
+      { malformedMetadataFiles: ["Metadata/Event/{e}.xml"] },
+      "malformed-files",
+      "1 metadata files of the result are not valid XML (cut or damaged). FMOD Studio will not open the project until they are fixed; the manifest lists them.",
+    ],
+    [
+      "a written file points to a missing object",
+      { danglingReferences: [{ file: "Metadata/AudioFile/{a}.xml", relationship: "masterAssetFolder", id: "{m}" }] },
+      "dangling-references",
+      "1 references in the written files point to objects that do not exist in the result. FMOD Studio would report them as missing; the manifest lists them.",
+    ],
+    [
+      "a brought audio file has no sound",
+      { missingAssetFiles: ["Assets/sfx/a.wav", "Assets/sfx/b.wav"] },
+      "missing-assets",
+      "2 audio files that came along name a sound that is not in the result. The manifest lists them.",
+    ],
   ])("warns when %s", (_name, validation, id, text) => {
     const { section, shown } = draw(result(validation));
     expect(section.classList.contains("is-warning")).toBe(true);

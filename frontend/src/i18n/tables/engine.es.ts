@@ -128,6 +128,12 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
     "FMOD Studio {{version}} no está instalado en este PC, así que desde aquí no se puede comprobar la copia con él.",
   "fmodMigration.validation.missingReferences":
     "{{count}} eventos trasplantados apuntan a objetos que faltan en el resultado. Abre el proyecto en FMOD Studio y revísalos antes de usarlo.",
+  "fmodMigration.validation.malformedFiles":
+    "{{count}} archivos de metadata del resultado no son XML válido (cortados o dañados). FMOD Studio no abrirá el proyecto hasta que se corrijan; el manifiesto los enumera.",
+  "fmodMigration.validation.danglingReferences":
+    "{{count}} referencias en los archivos escritos apuntan a objetos que no existen en el resultado. FMOD Studio los señalaría como ausentes; el manifiesto las enumera.",
+  "fmodMigration.validation.missingAssets":
+    "{{count}} audios traídos nombran un sonido que no está en el resultado. El manifiesto los enumera.",
   "fmodMigration.validation.allGood": "Todo bien: los {{events}} eventos migrados salieron según el plan.",
   "fmodMigration.validation.someDifferent":
     "{{count}} eventos migrados difieren del plan. El manifest indica cuáles.",

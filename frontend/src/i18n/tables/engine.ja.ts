@@ -130,6 +130,12 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
     "この PC には FMOD Studio {{version}} がインストールされていないため、ここからコピーをチェックすることはできません。",
   "fmodMigration.validation.missingReferences":
     "移植したイベント{{count}}件が、結果に存在しないオブジェクトを参照しています。使用する前に FMOD Studio でプロジェクトを開いて確認してください。",
+  "fmodMigration.validation.malformedFiles":
+    "結果のメタデータファイル{{count}}件が有効な XML ではありません（途中で切れているか破損しています）。修正するまで FMOD Studio はプロジェクトを開けません。一覧はマニフェストにあります。",
+  "fmodMigration.validation.danglingReferences":
+    "書き込んだファイルの参照{{count}}件が、結果に存在しないオブジェクトを指しています。FMOD Studio では欠落として報告されます。一覧はマニフェストにあります。",
+  "fmodMigration.validation.missingAssets":
+    "持ち込んだオーディオファイル{{count}}件が、結果にないサウンドを指しています。一覧はマニフェストにあります。",
   "fmodMigration.validation.allGood": "問題ありません。移行したイベント{{events}}件はすべてプランどおりになりました。",
   "fmodMigration.validation.someDifferent":
     "移行したイベントのうち{{count}}件がプランと異なります。該当するイベントはマニフェストに記載されています。",

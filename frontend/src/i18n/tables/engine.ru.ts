@@ -129,6 +129,12 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
     "FMOD Studio {{version}} не установлен на этом ПК, поэтому проверить в нём копию отсюда нельзя.",
   "fmodMigration.validation.missingReferences":
     "Перенесённые события ссылаются на объекты, которых нет в результате: {{count}}. Откройте проект в FMOD Studio и проверьте их перед использованием.",
+  "fmodMigration.validation.malformedFiles":
+    "Файлы метаданных результата не являются корректным XML (обрезаны или повреждены): {{count}}. FMOD Studio не откроет проект, пока они не исправлены; список есть в манифесте.",
+  "fmodMigration.validation.danglingReferences":
+    "Ссылки в записанных файлах указывают на объекты, которых нет в результате: {{count}}. FMOD Studio сообщит о них как об отсутствующих; список есть в манифесте.",
+  "fmodMigration.validation.missingAssets":
+    "Перенесённые аудиофайлы ссылаются на звук, которого нет в результате: {{count}}. Список есть в манифесте.",
   "fmodMigration.validation.allGood": "Всё в порядке: перенесённые события ({{events}}) получились по плану.",
   "fmodMigration.validation.someDifferent":
     "Перенесённые события отличаются от плана: {{count}}. Какие именно — указано в манифесте.",

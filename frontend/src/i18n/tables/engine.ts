@@ -128,6 +128,12 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
     "O FMOD Studio {{version}} não está instalado neste PC, então não dá para conferir a cópia nele por aqui.",
   "fmodMigration.validation.missingReferences":
     "{{count}} eventos transplantados apontam para objetos que não existem no resultado. Abra o projeto no FMOD Studio e confira antes de usar.",
+  "fmodMigration.validation.malformedFiles":
+    "{{count}} arquivos de metadata do resultado não são XML válido (cortados ou danificados). O FMOD Studio não abre o projeto enquanto eles não forem corrigidos; o manifesto lista quais são.",
+  "fmodMigration.validation.danglingReferences":
+    "{{count}} referências nos arquivos escritos apontam para objetos que não existem no resultado. O FMOD Studio os acusaria como ausentes; o manifesto lista quais são.",
+  "fmodMigration.validation.missingAssets":
+    "{{count}} áudios levados apontam para um som que não está no resultado. O manifesto lista quais são.",
   "fmodMigration.validation.allGood": "Tudo certo: os {{events}} eventos migrados saíram como planejado.",
   "fmodMigration.validation.someDifferent":
     "{{count}} eventos migrados saíram diferentes do planejado. O manifest lista quais.",
@@ -258,6 +264,12 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
     "FMOD Studio {{version}} is not installed on this PC, so the copy cannot be checked in it from here.",
   "fmodMigration.validation.missingReferences":
     "{{count}} transplanted events point to objects missing from the result. Open the project in FMOD Studio and check them before using it.",
+  "fmodMigration.validation.malformedFiles":
+    "{{count}} metadata files of the result are not valid XML (cut or damaged). FMOD Studio will not open the project until they are fixed; the manifest lists them.",
+  "fmodMigration.validation.danglingReferences":
+    "{{count}} references in the written files point to objects that do not exist in the result. FMOD Studio would report them as missing; the manifest lists them.",
+  "fmodMigration.validation.missingAssets":
+    "{{count}} audio files that came along name a sound that is not in the result. The manifest lists them.",
   "fmodMigration.validation.allGood": "All good: the {{events}} migrated events came out as planned.",
   "fmodMigration.validation.someDifferent": "{{count}} migrated events differ from the plan. The manifest lists them.",
 };

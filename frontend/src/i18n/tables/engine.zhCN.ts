@@ -123,6 +123,12 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
     "这台电脑上没有安装 FMOD Studio {{version}}，因此无法在此用它检查副本。",
   "fmodMigration.validation.missingReferences":
     "{{count}} 个移植的事件引用了结果中不存在的对象。使用前请在 FMOD Studio 中打开项目并检查。",
+  "fmodMigration.validation.malformedFiles":
+    "结果中有 {{count}} 个元数据文件不是有效的 XML（被截断或已损坏）。修复之前 FMOD Studio 无法打开该项目；清单中列出了它们。",
+  "fmodMigration.validation.danglingReferences":
+    "写入的文件中有 {{count}} 个引用指向结果中不存在的对象。FMOD Studio 会将其报告为缺失；清单中列出了它们。",
+  "fmodMigration.validation.missingAssets":
+    "带过来的 {{count}} 个音频文件指向结果中没有的声音。清单中列出了它们。",
   "fmodMigration.validation.allGood": "一切正常：{{events}} 个迁移的事件均与计划一致。",
   "fmodMigration.validation.someDifferent": "{{count}} 个迁移的事件与计划不符。清单中列出了这些事件。",
 };
