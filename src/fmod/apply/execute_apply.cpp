@@ -581,6 +581,15 @@ class ApplyRun {
     const fs::path inside = context_.backupRoot->lexically_relative(context_.appliedRoot);
     if (inside.empty() || *inside.begin() == "..") return backup_path;
     if (!resolve_project_path(context_.appliedRoot, (inside / relative).generic_string())) {
+      // When the backups folder itself leads out of the project, that folder is what the user
+      // must look at, not the file that happened to be backed up first.
+      fs::path folder;
+      for (const fs::path& part : inside) {
+        folder /= part;
+        if (!resolve_project_path(context_.appliedRoot, folder.generic_string())) {
+          return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + folder.generic_string());
+        }
+      }
       return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + relative);
     }
     return backup_path;

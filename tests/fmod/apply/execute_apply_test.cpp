@@ -600,14 +600,15 @@ TEST_F(ExecuteApply, TheFirstRefusedPathInTheApplyOrderRefusesTheApply) {
 
 TEST_F(ExecuteApply, BackupsAreNotTakenThroughALinkThatLeavesTheProject) {
   // The backup folder of the project is a link to a folder elsewhere: the first file to back up
-  // is refused, nothing lands outside, and the project is put back as it was.
+  // is refused, the refusal names the backup folder, nothing lands outside, and the project is
+  // put back as it was.
   fs::create_directories(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", pair_.target / "kwelb-fmod-migration-backups");
   const auto before = tree_snapshot(pair_.target);
   const std::string shot = event_file(pair_.shot_id);
   const auto result = execute_apply(context(plan_of(pair_, user_work()), true));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Caminho fora do projeto bloqueado: " + shot);
+  EXPECT_EQ(result.error(), "Caminho fora do projeto bloqueado: kwelb-fmod-migration-backups");
   EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
   EXPECT_EQ(tree_snapshot(pair_.target), before);
 
