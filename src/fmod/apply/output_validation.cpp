@@ -100,7 +100,7 @@ std::expected<std::vector<OutputMetadataFile>, std::string> list_output_metadata
 }
 
 // What every metadata file of the output says: the ids of every object the output holds (a
-// named file's stem, the objects of every other file, and the objects nested in event files) and
+// named file's stem, the objects of every other file) and
 // the files that are not well-formed XML (relative paths, byte order). A file of the new project
 // that was broken before the apply is as broken in the output, and FMOD Studio would refuse the
 // project all the same, so every file is read, not only the ones the apply wrote.
@@ -121,8 +121,8 @@ std::expected<OutputMetadata, std::string> read_output_metadata(const fs::path& 
         if (!text) return std::unexpected(text.error());
         MetadataFileFinding finding;
         finding.wellFormed = is_well_formed_xml(*text);
-        // An event file also holds its instruments, timelines and the like under their own ids.
-        if (!file.stemNamed || file.relative.starts_with(USER_EVENT_PREFIX)) {
+        // A named file's id is its name; the ids nested in event files are the plan's to give.
+        if (!file.stemNamed) {
           for (const XmlObject& object : parse_objects(*text))
             finding.ids.emplace_back(object.id);
         }
