@@ -1,11 +1,13 @@
 // What the validation of an apply finds beyond the files it rewrote: a broken metadata file the
 // new project brought, references of the written files to objects the output lacks, sound files
-// named by written AudioFile records that did not come along; and the records of an old project
-// whose master asset folder has another id than the new project's.
+// named by written AudioFile records that did not come along; the records of an old project whose
+// master asset folder has another id than the new project's; and the new project's own AudioFile
+// records, which a migration of the user's changes leaves as the game made them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include "apply_fixture.h"
@@ -161,6 +163,64 @@ TEST_F(OutputFindings, RecordsOfTheOldProjectPointAtTheNewProjectsMasterAssetFol
   EXPECT_EQ(read_file(output / record), replace_all(donor_record, old_id, new_id));
   EXPECT_THAT(result->validation.danglingReferences, IsEmpty());
   EXPECT_THAT(result->validation.missingAssetFiles, IsEmpty());
+}
+
+// Every file of the tree to one time.
+void date_tree(const fs::path& root, fs::file_time_type time) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) fs::last_write_time(entry.path(), time);
+  }
+}
+
+TEST_F(OutputFindings, OnlyYourChangesKeepTheGamesMoveOfASoundYouNeverTouched) {
+  // The game moved the sound of "Shot" to another folder under the same AudioFile id; a day
+  // after the base version the user edited "Shot" and added a sound of their own to it.
+  const auto& shot = pair_.donor_inventory->events.at("Sfx/Shot");
+  std::string moved_id;
+  for (const DirectAudioAsset& asset : shot.directAudioAssets) {
+    if (asset.audioId != pair_.mod_audio_id) moved_id = asset.audioId;
+  }
+  ASSERT_FALSE(moved_id.empty());
+  const std::string record = audio_file_file(moved_id);
+  const std::string target_record = read_file(pair_.target / record);
+  ASSERT_NE(target_record.find("sfx/shot.wav"), std::string::npos);
+  write_file(pair_.target / record, replace_all(target_record, "sfx/shot.wav", "sfx/new/shot.wav"));
+  fs::create_directories(pair_.target / "Assets/sfx/new");
+  fs::rename(pair_.target / "Assets/sfx/shot.wav", pair_.target / "Assets/sfx/new/shot.wav");
+  const std::string game_record = read_file(pair_.target / record);
+
+  // Enough files of the base version for its date to be told.
+  for (int i = 0; i < 600; ++i)
+    write_file(pair_.donor / ("Assets/base/b" + std::to_string(i) + ".wav"), "b");
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  date_tree(pair_.donor, base);
+  for (const std::string& edited : {event_file(pair_.shot_id), audio_file_file(pair_.mod_audio_id),
+                                    std::string("Assets/sfx/shot_mod.wav")}) {
+    fs::last_write_time(pair_.donor / edited, base + std::chrono::hours(24));
+  }
+
+  const auto result = whole_copy_apply("changes");
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(result->planSummary.onlyChanges);
+  const fs::path output = result->appliedProjectPath;
+  // The edit came, with the user's new sound and its record.
+  EXPECT_NE(read_file(output / event_file(pair_.shot_id)).find(pair_.mod_audio_id),
+            std::string::npos);
+  EXPECT_EQ(read_file(output / audio_file_file(pair_.mod_audio_id)),
+            read_file(pair_.donor / audio_file_file(pair_.mod_audio_id)));
+  EXPECT_TRUE(fs::is_regular_file(output / "Assets/sfx/shot_mod.wav"));
+  // The game's record and sound stay where the game put them, and the old folder stays empty.
+  EXPECT_EQ(read_file(output / record), game_record);
+  EXPECT_FALSE(fs::exists(output / "Assets/sfx/shot.wav"));
+  EXPECT_TRUE(fs::is_regular_file(output / "Assets/sfx/new/shot.wav"));
+  EXPECT_THAT(result->validation.danglingReferences, IsEmpty());
+  EXPECT_THAT(result->validation.missingAssetFiles, IsEmpty());
+
+  // Everything that differs still brings the old project's record and sound.
+  const auto everything = whole_copy_apply("aggressive");
+  ASSERT_TRUE(everything.has_value()) << everything.error();
+  EXPECT_EQ(read_file(fs::path(everything->appliedProjectPath) / record),
+            read_file(pair_.donor / record));
 }
 
 TEST(MasterAssetFolder, OnlyTheMasterAssetFolderRelationshipIsRetargeted) {
