@@ -19,7 +19,7 @@ using Texts = std::vector<std::string>;
 //   points at "new/moved.ogg", the donor's still at "old/moved.ogg"); the user never touched it;
 // - {fresh}: a sound the target lacks altogether;
 // - {mine}: a sound both projects have that the user changed.
-void arrange(Pair& pair) {
+void arrange_moved_sound(Pair& pair) {
   pair.donor.inventory.baseline = DateBaseline{1.0e12, 0.9, 100, 0.0};
   UserChanges changes;
   changes.assetDatesKnown = true;
@@ -70,7 +70,7 @@ TEST(KeptAudioFiles, OnlyTheUsersChangesLeaveTheTargetsUntouchedRecordsAlone) {
   };
   for (const Case& c : cases) {
     Pair pair;
-    arrange(pair);
+    arrange_moved_sound(pair);
     const CancelFlag cancel{false};
     auto plan = build_migration_plan(pair.target.inventory, pair.donor.inventory, std::nullopt,
                                      std::string(c.scope), ProgressCallback{}, cancel);
