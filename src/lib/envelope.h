@@ -3,6 +3,7 @@
 // {"success":false,"error":"<message>"}, compact.
 
 #include "support/json.h"
+#include "support/message_catalogue.h"
 
 #include <expected>
 #include <functional>
@@ -11,11 +12,11 @@
 
 namespace tolvaric {
 
-inline constexpr std::string_view ANALYZE_FALLBACK = "Falha ao analisar projeto FMOD.";
-inline constexpr std::string_view COMPARE_FALLBACK = "Falha ao comparar projetos FMOD.";
-inline constexpr std::string_view PLAN_FALLBACK = "Falha ao criar plano de migracao FMOD.";
-inline constexpr std::string_view APPLY_FALLBACK = "Falha ao aplicar migracao FMOD.";
-inline constexpr std::string_view STUDIO_CHECK_FALLBACK = "Falha ao verificar no FMOD Studio.";
+inline constexpr std::string_view ANALYZE_FALLBACK = messages::ANALYZE_FALLBACK;
+inline constexpr std::string_view COMPARE_FALLBACK = messages::COMPARE_FALLBACK;
+inline constexpr std::string_view PLAN_FALLBACK = messages::PLAN_FALLBACK;
+inline constexpr std::string_view APPLY_FALLBACK = messages::APPLY_FALLBACK;
+inline constexpr std::string_view STUDIO_CHECK_FALLBACK = messages::STUDIO_CHECK_FALLBACK;
 
 // An empty error takes the fallback; any other text (blanks only included) stays as it is.
 std::string failure_envelope(std::string_view fallback, std::string_view error);

@@ -5,6 +5,7 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/progress.h"
 #include "lib/command_layer.h"
+#include "support/message_catalogue.h"
 
 #include <expected>
 #include <functional>
@@ -18,8 +19,7 @@ namespace tolvaric {
 inline constexpr std::string_view PROGRESS_EVENT = "fmod-migration:progress";
 // The page's refusal for a job that ended through an internal fault instead of an answer.
 inline constexpr std::string_view ENGINE_JOB_FAULT = "engine job thread";
-inline constexpr std::string_view PROJECTS_CHANGED_ERROR =
-    "Os projetos mudaram desde a leitura. Carregue os projetos de novo.";
+inline constexpr std::string_view PROJECTS_CHANGED_ERROR = messages::PROJECTS_CHANGED;
 
 // The progress context of one job; never changed once made, so the engine may call it from its
 // worker threads at the same time.

@@ -4,6 +4,7 @@
 // parallel stages.
 
 #include "fmod/mod/progress.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,14 +25,15 @@ struct AnalysisStage {
   std::uint64_t lightIndex;
 };
 
-inline constexpr AnalysisStage STAGE_FOLDERS{"folders", "Lendo pastas de eventos", 1, 1};
-inline constexpr AnalysisStage STAGE_EVENT_INDEX{"event-index", "Lendo indice de eventos", 2, 2};
-inline constexpr AnalysisStage STAGE_BANKS{"banks", "Lendo bancos e AudioTables", 3, 0};
-inline constexpr AnalysisStage STAGE_ASSETS{"assets", "Lendo assets", 4, 0};
-inline constexpr AnalysisStage STAGE_CACHE{"cache", "Lendo cache", 5, 0};
-inline constexpr AnalysisStage STAGE_AUDIO_TABLES{"audio-tables", "Indexando AudioTables", 6, 0};
-inline constexpr AnalysisStage STAGE_EVENTS{"events", "Lendo eventos", 7, 3};
-inline constexpr AnalysisStage STAGE_REFS{"refs", "Verificando referencias de audio", 8, 0};
+inline constexpr AnalysisStage STAGE_FOLDERS{"folders", messages::PHASE_FOLDERS, 1, 1};
+inline constexpr AnalysisStage STAGE_EVENT_INDEX{"event-index", messages::PHASE_EVENT_INDEX, 2, 2};
+inline constexpr AnalysisStage STAGE_BANKS{"banks", messages::PHASE_BANKS, 3, 0};
+inline constexpr AnalysisStage STAGE_ASSETS{"assets", messages::PHASE_ASSETS, 4, 0};
+inline constexpr AnalysisStage STAGE_CACHE{"cache", messages::PHASE_CACHE, 5, 0};
+inline constexpr AnalysisStage STAGE_AUDIO_TABLES{"audio-tables", messages::PHASE_AUDIO_TABLES, 6,
+                                                  0};
+inline constexpr AnalysisStage STAGE_EVENTS{"events", messages::PHASE_EVENTS, 7, 3};
+inline constexpr AnalysisStage STAGE_REFS{"refs", messages::PHASE_REFS, 8, 0};
 
 // One per analysis. The callback is borrowed: it must outlive the reporter.
 struct AnalysisProgressReporter {

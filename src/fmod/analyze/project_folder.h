@@ -1,6 +1,8 @@
 #pragma once
 // The project folder as the analysis accepts it, and the FMOD Studio version its Readme names.
 
+#include "support/message_catalogue.h"
+
 #include <array>
 #include <expected>
 #include <filesystem>
@@ -9,9 +11,8 @@
 
 namespace tolvaric::fmod {
 
-inline constexpr std::string_view PROJECT_NOT_FOUND_ERROR = "Pasta do projeto FMOD nao encontrada.";
-inline constexpr std::string_view NOT_A_PROJECT_ERROR =
-    "A pasta selecionada nao parece ser um projeto FMOD valido: Metadata/Event nao foi encontrado.";
+inline constexpr std::string_view PROJECT_NOT_FOUND_ERROR = messages::PROJECT_NOT_FOUND;
+inline constexpr std::string_view NOT_A_PROJECT_ERROR = messages::NOT_A_PROJECT;
 
 // Tried in this order; names are exact (case-sensitive file systems hold all three apart).
 inline constexpr std::array<std::string_view, 3> README_FILE_NAMES = {"Readme.md", "README.md",

@@ -15,6 +15,7 @@
 #include "fmod/mod/progress.h"
 #include "fmod/plan/event_selection.h"
 #include "fmod/plan_records/plan_records.h"
+#include "support/message_catalogue.h"
 
 #include <atomic>
 #include <expected>
@@ -27,31 +28,26 @@
 
 namespace tolvaric::fmod {
 
-inline constexpr std::string_view SAME_PROJECT_ERROR =
-    "Projeto novo e projeto antigo precisam ser pastas diferentes.";
-inline constexpr std::string_view OUTPUT_ROOT_REQUIRED_ERROR = "Pasta de saida obrigatoria.";
-inline constexpr std::string_view OUTPUT_INSIDE_PROJECT_ERROR =
-    "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo.";
-inline constexpr std::string_view NO_OPERATIONS_ERROR =
-    "Nenhuma operacao de migracao foi encontrada para aplicar.";
+inline constexpr std::string_view SAME_PROJECT_ERROR = messages::SAME_PROJECT;
+inline constexpr std::string_view OUTPUT_ROOT_REQUIRED_ERROR = messages::OUTPUT_ROOT_REQUIRED;
+inline constexpr std::string_view OUTPUT_INSIDE_PROJECT_ERROR = messages::OUTPUT_INSIDE_PROJECT;
+inline constexpr std::string_view NO_OPERATIONS_ERROR = messages::NO_OPERATIONS;
 
 inline constexpr std::string_view INTERRUPTED_APPLY_NOT_RESTORED_ERROR =
-    "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: ";
+    messages::INTERRUPTED_APPLY_NOT_RESTORED_PREFIX;
 
 // A copy apply refuses a new project that holds the unfinished undo record of a direct apply; the
 // message ends with the record's backup folder.
 inline constexpr std::string_view COPY_OF_INTERRUPTED_APPLY_ERROR =
-    "O projeto novo tem uma aplicacao direta interrompida. Faca uma aplicacao direta nele para "
-    "restaura-lo antes de copiar: ";
+    messages::COPY_OF_INTERRUPTED_APPLY_PREFIX;
 // Appended, with the folder's path, to the message of a failed copy apply whose copy folder could
 // not be removed.
-inline constexpr std::string_view COPY_FOLDER_LEFT_NOTE = "A pasta da copia ficou em: ";
+inline constexpr std::string_view COPY_FOLDER_LEFT_NOTE = messages::COPY_FOLDER_LEFT_NOTE_PREFIX;
 
 // A direct apply that finds the undo record of an interrupted one restores the project first and
 // reports it under this stage key and phase (stage index 1, before the analysis of the project).
 inline constexpr std::string_view RESTORE_STAGE_KEY = "restore-project";
-inline constexpr std::string_view RESTORE_PHASE =
-    "Restaurando o projeto de uma aplicacao interrompida";
+inline constexpr std::string_view RESTORE_PHASE = messages::PHASE_RESTORE;
 
 // "changes" and "audio_table" as they are; every other text (the empty one too) "aggressive".
 std::string apply_scope(std::string_view requested);

@@ -3,6 +3,7 @@
 // records it sends to the job's callback with the workflow and label "apply".
 
 #include "fmod/mod/progress.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,16 +26,15 @@ struct ApplyStage {
 };
 
 inline constexpr ApplyStage APPLY_STAGE_TARGET_ANALYSIS{"target-analysis",
-                                                        "Analisando projeto novo", 1, 1};
+                                                        messages::PHASE_TARGET_ANALYSIS, 1, 1};
 inline constexpr ApplyStage APPLY_STAGE_DONOR_ANALYSIS{"donor-analysis",
-                                                       "Analisando projeto antigo", 2, 2};
-inline constexpr ApplyStage APPLY_STAGE_PLAN{"plan", "Criando plano de migracao", 3, 3};
-inline constexpr std::string_view PLAN_CHECK_PHASE = "Conferindo o plano";
-inline constexpr ApplyStage APPLY_STAGE_COPY{"copy-target", "Copiando projeto novo", 4, 0};
-inline constexpr ApplyStage APPLY_STAGE_FILES{"apply-files", "Aplicando arquivos planejados", 5, 4};
-inline constexpr ApplyStage APPLY_STAGE_VALIDATE{"validate-output", "Validando copia migrada", 6,
-                                                 5};
-inline constexpr std::string_view VALIDATE_DIRECT_PHASE = "Validando projeto alterado";
+                                                       messages::PHASE_DONOR_ANALYSIS, 2, 2};
+inline constexpr ApplyStage APPLY_STAGE_PLAN{"plan", messages::PHASE_PLAN, 3, 3};
+inline constexpr std::string_view PLAN_CHECK_PHASE = messages::PHASE_PLAN_CHECK;
+inline constexpr ApplyStage APPLY_STAGE_COPY{"copy-target", messages::PHASE_COPY, 4, 0};
+inline constexpr ApplyStage APPLY_STAGE_FILES{"apply-files", messages::PHASE_FILES, 5, 4};
+inline constexpr ApplyStage APPLY_STAGE_VALIDATE{"validate-output", messages::PHASE_VALIDATE, 6, 5};
+inline constexpr std::string_view VALIDATE_DIRECT_PHASE = messages::PHASE_VALIDATE_DIRECT;
 
 struct ApplyProgressReporter {
   // The job's callback; may be empty. Called from worker threads during the plan check.

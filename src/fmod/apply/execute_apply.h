@@ -12,6 +12,7 @@
 #include "fmod/apply/apply_context.h"
 #include "fmod/apply/apply_result.h"
 #include "fmod/apply/manifest.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <expected>
@@ -22,9 +23,8 @@
 namespace tolvaric::fmod {
 
 // Appended to the error of a direct apply that failed after its commit point.
-inline constexpr std::string_view PROJECT_RESTORED_NOTE =
-    "O projeto foi restaurado a partir do backup.";
-inline constexpr std::string_view RESTORE_FAILED_NOTE = "A restauracao a partir do backup falhou: ";
+inline constexpr std::string_view PROJECT_RESTORED_NOTE = messages::PROJECT_RESTORED_NOTE;
+inline constexpr std::string_view RESTORE_FAILED_NOTE = messages::RESTORE_FAILED_NOTE_PREFIX;
 
 // What the apply step leaves for the validation and the manifest.
 struct AppliedFiles {

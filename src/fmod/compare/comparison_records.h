@@ -5,6 +5,7 @@
 
 #include "fmod/analyze/inventory.h"
 #include "support/json_fwd.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <string>
@@ -14,24 +15,16 @@
 namespace tolvaric::fmod {
 
 // Decision texts shown to the user as they stand (Portuguese without accents).
-inline constexpr std::string_view REASON_AUDIO_TABLE =
-    "O alvo usa ProgrammerSound; a migracao segura e preencher arquivos de AudioTable mantendo o "
-    "evento novo.";
+inline constexpr std::string_view REASON_AUDIO_TABLE = messages::COMPARE_AUDIO_TABLE_REASON;
 inline constexpr std::string_view REASON_PROGRAMMER_NO_KEYS =
-    "O alvo tem ProgrammerSound, mas nao foram encontradas chaves.";
-inline constexpr std::string_view REASON_DIRECT_COMPARE =
-    "Alvo e doador usam audio direto completo, mas ainda precisa de revisao antes de copiar "
-    "estrutura.";
+    messages::COMPARE_PROGRAMMER_NO_KEYS_REASON;
+inline constexpr std::string_view REASON_DIRECT_COMPARE = messages::COMPARE_DIRECT_REASON;
 inline constexpr std::string_view REASON_DONOR_INCOMPLETE =
-    "O doador usa audio direto incompleto; copiar evento inteiro pode quebrar referencias.";
-inline constexpr std::string_view REASON_SHARED_MISSING =
-    "Os audios que faltam no doador tambem faltam no projeto novo (o repositorio oficial nao os "
-    "inclui).";
-inline constexpr std::string_view REASON_NO_DONOR_DIRECT =
-    "O alvo usa audio direto, mas o doador nao oferece uma fonte direta compativel.";
-inline constexpr std::string_view REASON_EMPTY_TARGET =
-    "O alvo parece vazio e o doador tem som; isso exige revisao manual.";
-inline constexpr std::string_view REASON_PRESERVE_TARGET = "Preservar o evento do projeto novo.";
+    messages::COMPARE_DONOR_INCOMPLETE_REASON;
+inline constexpr std::string_view REASON_SHARED_MISSING = messages::COMPARE_SHARED_MISSING_REASON;
+inline constexpr std::string_view REASON_NO_DONOR_DIRECT = messages::COMPARE_NO_DONOR_DIRECT_REASON;
+inline constexpr std::string_view REASON_EMPTY_TARGET = messages::COMPARE_EMPTY_TARGET_REASON;
+inline constexpr std::string_view REASON_PRESERVE_TARGET = messages::COMPARE_PRESERVE_TARGET_REASON;
 
 // Strategy codes.
 inline constexpr std::string_view STRATEGY_AUDIO_TABLE = "audio_table_migration_candidate";

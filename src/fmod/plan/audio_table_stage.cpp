@@ -6,6 +6,7 @@
 #include "fmod/plan/audio_table_targets.h"
 #include "fmod/plan/plan_paths.h"
 #include "fmod/project_files/project_paths.h"
+#include "support/message_catalogue.h"
 #include "support/unicode.h"
 
 #include <algorithm>
@@ -15,17 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view REASON_REPLACES =
-    "Substitui o arquivo usado pela AudioTable do projeto novo.";
-constexpr std::string_view REASON_CREATES = "Cria arquivo ausente na AudioTable do projeto novo.";
-constexpr std::string_view REASON_CHANGED =
-    "Fala (arquivo de AudioTable) adicionada ou trocada por voce depois da versao base.";
-constexpr std::string_view REASON_NO_TABLE =
-    "A key do ProgrammerSound nao tem AudioTable compativel no banco do projeto novo.";
-constexpr std::string_view REASON_NO_SOURCE =
-    "Nao foi encontrada fonte de audio compativel no projeto antigo.";
-constexpr std::string_view REASON_AMBIGUOUS =
-    "Mais de uma fonte de audio compativel foi encontrada no projeto antigo.";
+constexpr std::string_view REASON_REPLACES = messages::AUDIO_TABLE_REPLACES_REASON;
+constexpr std::string_view REASON_CREATES = messages::AUDIO_TABLE_CREATES_REASON;
+constexpr std::string_view REASON_CHANGED = messages::AUDIO_TABLE_CHANGED_REASON;
+constexpr std::string_view REASON_NO_TABLE = messages::NO_TABLE_REASON;
+constexpr std::string_view REASON_NO_SOURCE = messages::NO_SOURCE_REASON;
+constexpr std::string_view REASON_AMBIGUOUS = messages::AMBIGUOUS_SOURCE_REASON;
 
 struct FoundSource {
   SourceCandidate candidate;

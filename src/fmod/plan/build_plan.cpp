@@ -20,6 +20,7 @@
 #include "fmod/project_files/project_paths.h"
 #include "fmod/user_objects/left_behind_entry.h"
 #include "fmod/user_objects/user_object_passes.h"
+#include "support/message_catalogue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,16 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view REASON_CHANGED_AUDIO =
-    "Audio adicionado ou alterado por voce depois da versao base.";
-constexpr std::string_view REASON_REPLACING_OBJECT =
-    "Sua versao deste objeto, levada por escolha no lugar da do projeto novo.";
-constexpr std::string_view REASON_TRANSPLANT_UNSAFE =
-    "O arquivo do evento antigo nao e um XML valido (cortado ou danificado); o evento nao foi "
-    "migrado.";
-constexpr std::string_view REASON_DIRECT_INCOMPLETE =
-    "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o "
-    "que existir.";
+constexpr std::string_view REASON_CHANGED_AUDIO = messages::CHANGED_AUDIO_REASON;
+constexpr std::string_view REASON_REPLACING_OBJECT = messages::REPLACING_OBJECT_REASON;
+constexpr std::string_view REASON_TRANSPLANT_UNSAFE = messages::TRANSPLANT_UNSAFE_REASON;
+constexpr std::string_view REASON_DIRECT_INCOMPLETE = messages::DIRECT_INCOMPLETE_REASON;
 
 using Failure = std::unexpected<std::string>;
 
@@ -350,8 +345,7 @@ class PlanBuilder {
           missing != passes_.missingDescriptionsByEvent.end()) {
         context_.skipped.push_back(
             SkippedItem{SkipCode::EventReferencesMissing, path, std::nullopt,
-                        "O evento antigo aponta para objetos que nao existem no projeto novo (" +
-                            join(missing->second, ", ") + ").",
+                        messages::REFERENCES_MISSING_PREFIX + join(missing->second, ", ") + ").",
                         std::nullopt});
         left_behind_.push_back(
             left_behind_event_entry(donor_event, LeftBehindReason::NeedsMissing, missing->second));
@@ -398,12 +392,10 @@ class PlanBuilder {
                                                            const EventRecord& donor_event) {
     if (auto left_out = passes_.automationLeftOutByEvent.find(path);
         left_out != passes_.automationLeftOutByEvent.end()) {
-      context_.skipped.push_back(SkippedItem{
-          SkipCode::AutomationLeftOut, path, std::nullopt,
-          "O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem "
-          "mais (" +
-              join(left_out->second, ", ") + ").",
-          std::nullopt});
+      context_.skipped.push_back(
+          SkippedItem{SkipCode::AutomationLeftOut, path, std::nullopt,
+                      messages::AUTOMATION_LEFT_OUT_PREFIX + join(left_out->second, ", ") + ").",
+                      std::nullopt});
       left_behind_.push_back(left_behind_event_entry(
           donor_event, LeftBehindReason::WithoutAutomation, left_out->second));
       automation_left_out_ += 1;
@@ -432,8 +424,7 @@ class PlanBuilder {
     for (const EventMissingNames& created : passes_.createdEventsMissing) {
       context_.skipped.push_back(SkippedItem{
           SkipCode::EventReferencesMissing, created.eventPath, std::nullopt,
-          "O evento criado por voce aponta para objetos que nao existem no projeto novo (" +
-              join(created.names, ", ") + ").",
+          messages::CREATED_REFERENCES_MISSING_PREFIX + join(created.names, ", ") + ").",
           std::nullopt});
       left_behind_.push_back(left_behind_event_entry(
           donor_.events.at(created.eventPath), LeftBehindReason::NeedsMissing, created.names));

@@ -4,6 +4,7 @@
 #include "fmod/plan/plan_paths.h"
 #include "fmod/plan_records/plan_records.h"
 #include "fmod/project_files/project_paths.h"
+#include "support/message_catalogue.h"
 
 #include <unordered_set>
 
@@ -11,15 +12,10 @@ namespace tolvaric::fmod {
 
 namespace {
 
-constexpr std::string_view REASON_EVENT_XML =
-    "Transplanta instrumentos e timeline do evento antigo preservando identidade, pasta, bancos e "
-    "roteamento do evento novo.";
-constexpr std::string_view REASON_EVENT_METADATA =
-    "Copia metadata do AudioFile usado pelo evento transplantado.";
-constexpr std::string_view REASON_EVENT_ASSET =
-    "Copia asset direto usado pelo XML do evento transplantado.";
-constexpr std::string_view REASON_EVENT_PDC =
-    "Copia cache PDC usado por audio direto sem metadata completa no doador.";
+constexpr std::string_view REASON_EVENT_XML = messages::EVENT_XML_REASON;
+constexpr std::string_view REASON_EVENT_METADATA = messages::EVENT_METADATA_REASON;
+constexpr std::string_view REASON_EVENT_ASSET = messages::EVENT_ASSET_REASON;
+constexpr std::string_view REASON_EVENT_PDC = messages::EVENT_PDC_REASON;
 
 EventFileRequest copy_request(std::string relative, SourceKind source_kind,
                               OperationKind operation_kind, std::string_view reason,

@@ -3,6 +3,7 @@
 // "plan-compare"), and the per-item ticks that the worker-pool stages report through.
 
 #include "fmod/mod/progress.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <string_view>
@@ -10,9 +11,9 @@
 namespace tolvaric::fmod {
 
 inline constexpr std::string_view PLAN_REFERENCES_KEY = "plan-references";
-inline constexpr std::string_view PLAN_REFERENCES_PHASE = "Verificando referencias dos eventos";
+inline constexpr std::string_view PLAN_REFERENCES_PHASE = messages::PHASE_PLAN_REFERENCES;
 inline constexpr std::string_view PLAN_COMPARE_KEY = "plan-compare";
-inline constexpr std::string_view PLAN_COMPARE_PHASE = "Comparando com o projeto novo";
+inline constexpr std::string_view PLAN_COMPARE_PHASE = messages::PHASE_PLAN_COMPARE;
 
 // Builds one record and hands it to the callback (when there is one). Percent is absent when the
 // total is 0; the overall percent spreads the two stages evenly.

@@ -11,28 +11,22 @@
 
 #include "fmod/plan/plan_registry.h"
 #include "fmod/project_files/user_object_file.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric::fmod {
 
 // The reasons the plan builder hands in, by what the files travel with.
 inline constexpr std::string_view TRANSPLANTED_EVENT_OBJECT_REASON =
-    "Criado por voce no projeto antigo e usado pelo evento migrado (parametro, bus, evento, "
-    "pasta...).";
+    messages::TRANSPLANTED_EVENT_OBJECT_REASON;
 inline constexpr std::string_view CREATED_EVENT_OBJECT_REASON =
-    "Evento criado por voce no projeto antigo, com o que ele usa (pasta, bus, parametro, "
-    "evento...).";
-inline constexpr std::string_view UNUSED_USER_OBJECT_REASON =
-    "Criado por voce no projeto antigo; nenhum evento migrado usa ainda.";
+    messages::CREATED_EVENT_OBJECT_REASON;
+inline constexpr std::string_view UNUSED_USER_OBJECT_REASON = messages::UNUSED_USER_OBJECT_REASON;
 
 inline constexpr std::string_view AUDIOFILE_METADATA_REASON =
-    "Copia metadata do AudioFile usado por um objeto seu que vai junto com o evento.";
-inline constexpr std::string_view DIRECT_ASSET_REASON =
-    "Copia o audio usado por um objeto seu que vai junto com o evento.";
-inline constexpr std::string_view NESTED_EVENT_REASON =
-    "Evento aninhado do evento migrado, que o projeto novo nao tem mais.";
-inline constexpr std::string_view BASE_OBJECT_REASON =
-    "Preset de efeito da versao antiga que o projeto novo nao tem mais, usado pelo evento "
-    "migrado.";
+    messages::USER_AUDIOFILE_METADATA_REASON;
+inline constexpr std::string_view DIRECT_ASSET_REASON = messages::USER_DIRECT_ASSET_REASON;
+inline constexpr std::string_view NESTED_EVENT_REASON = messages::NESTED_EVENT_REASON;
+inline constexpr std::string_view BASE_OBJECT_REASON = messages::BASE_OBJECT_REASON;
 
 // One request per file at the positions, in order (two for an AudioFile whose audio exists):
 // a changed file is the user's ("donor_user_object" with the given reason), an unchanged Event a

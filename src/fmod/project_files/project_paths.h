@@ -3,6 +3,8 @@
 // paths of files inside the project, without ever letting such a text lead outside it. This is
 // the one place that decides whether a path stays inside its project; every stage asks it.
 
+#include "support/message_catalogue.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -20,7 +22,7 @@
 namespace tolvaric::fmod {
 
 // The message of a path that would leave its project; the offending relative text follows it.
-inline constexpr std::string_view PATH_OUTSIDE_PROJECT = "Caminho fora do projeto bloqueado: ";
+inline constexpr std::string_view PATH_OUTSIDE_PROJECT = messages::PATH_OUTSIDE_PROJECT_PREFIX;
 
 // Whether an id taken from metadata may become (part of) a file name: not empty, not ".", and
 // without "/", "\", ":", NUL or "..". Ids of FMOD Studio projects are GUIDs in braces; anything

@@ -14,6 +14,7 @@
 #include "fmod/project_files/file_copy.h"
 #include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric::fmod {
 
@@ -136,7 +137,7 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
         const fs::path target = destination / relative;
         struct stat existing {};
         if (::stat(target.c_str(), &existing) == 0) {
-          return std::unexpected(path_to_string(target) + ": o arquivo ja existe.");
+          return std::unexpected(path_to_string(target) + messages::FILE_EXISTS_SUFFIX);
         }
         const fs::path from = source / relative;
         if (auto done = copy_file_keeping_times(from, target); !done) {

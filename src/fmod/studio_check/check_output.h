@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "fmod/studio_check/studio_report.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric::fmod {
 
-inline constexpr std::string_view STUDIO_CLOSED_MESSAGE =
-    "O FMOD Studio fechou sem terminar a verificacao.";
+inline constexpr std::string_view STUDIO_CLOSED_MESSAGE = messages::STUDIO_CLOSED;
 
 // The report behind the marker in the first line that holds one (lines split at "\n", one
 // trailing "\r" dropped). nullopt when no line holds the marker or that line does not read as a

@@ -19,6 +19,7 @@
 #include "fmod/studio_check/check_script.h"
 #include "fmod/studio_check/studio_lookup.h"
 #include "fmod/studio_check/studio_process.h"
+#include "support/message_catalogue.h"
 #include "support/unicode.h"
 
 namespace tolvaric::fmod {
@@ -166,7 +167,8 @@ std::expected<StudioCheck, std::string> run_studio_check(
 
   StudioLookup lookup = find_fmod_studio(project_dir);
   if (!lookup.exePath) {
-    return std::unexpected("FMOD Studio " + lookup.wanted + " nao encontrado.");
+    return std::unexpected(messages::STUDIO_NOT_FOUND_PREFIX + lookup.wanted +
+                           messages::STUDIO_NOT_FOUND_SUFFIX);
   }
   const fs::path& tool = *lookup.exePath;
 

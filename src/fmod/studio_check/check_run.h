@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fmod/studio_check/studio_report.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric::fmod {
 
@@ -24,9 +25,8 @@ inline constexpr std::size_t STUDIO_READ_CHUNK = 16384;
 inline constexpr std::size_t STUDIO_OUTPUT_LIMIT = 262144;
 inline constexpr std::chrono::milliseconds STUDIO_POLL_INTERVAL{200};
 
-inline constexpr std::string_view STUDIO_CHECK_BUSY =
-    "Ja existe uma verificacao no FMOD Studio em andamento.";
-inline constexpr std::string_view STUDIO_NO_PROJECT_FILE = "A pasta nao tem um arquivo .fspro.";
+inline constexpr std::string_view STUDIO_CHECK_BUSY = messages::STUDIO_CHECK_BUSY;
+inline constexpr std::string_view STUDIO_NO_PROJECT_FILE = messages::STUDIO_NO_PROJECT_FILE;
 
 // The tool's standard output and standard error joined in arrival order, at most
 // STUDIO_OUTPUT_LIMIT bytes (the latest ones), shared by the run and its reader threads.

@@ -11,6 +11,7 @@
 #include "lib/envelope.h"
 #include "lib/jobs.h"
 #include "lib/layer_internal.h"
+#include "support/message_catalogue.h"
 #include "support/unicode.h"
 
 #include <unordered_set>
@@ -19,10 +20,8 @@ namespace tolvaric {
 
 namespace {
 
-constexpr std::string_view COMPARE_MISSING =
-    "Inventarios do alvo e doador sao obrigatorios para comparar.";
-constexpr std::string_view PLAN_MISSING =
-    "Inventarios do alvo e doador sao obrigatorios para criar o plano.";
+constexpr std::string_view COMPARE_MISSING = messages::COMPARE_NEEDS_BOTH;
+constexpr std::string_view PLAN_MISSING = messages::PLAN_NEEDS_BOTH;
 
 std::string bool_json(bool value) {
   return value ? "true" : "false";

@@ -9,12 +9,13 @@
 #include "lib/envelope.h"
 #include "lib/fault_log.h"
 #include "lib/layer_internal.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric {
 
 namespace {
 
-constexpr std::string_view NO_MIGRATED_COPY = "Nenhuma copia migrada para verificar.";
+constexpr std::string_view NO_MIGRATED_COPY = messages::NO_MIGRATED_COPY;
 constexpr std::string_view STUDIO_TASK_FAULT = "FMOD Studio task thread";
 
 std::optional<MigratedCopy> migrated_copy(TolvaricState& state) {

@@ -3,6 +3,7 @@
 #include "lib/desktop_paths.h"
 #include "lib/layer_internal.h"
 #include "lib/run.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric {
 
@@ -32,7 +33,7 @@ void fmod_check_mod_banks(const CommandCall& call, ReplyChannel reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(mod_folder, args.required_string("modFolder"), reply);
   TOLVARIC_READ_ARG(game_folder, args.required_string("gameFolder"), reply);
-  reply(CommandReply::json(R"({"success":false,"error":"Conferencia de banks desativada."})"));
+  reply(CommandReply::json(Json{{"success", false}, {"error", messages::BANK_CHECK_OFF}}.dump()));
 }
 
 }  // namespace
