@@ -27,6 +27,9 @@ export const ENGINE_MESSAGE_KEYS: Readonly<Record<string, string>> = {
   "Mais de uma fonte de audio compativel foi encontrada no projeto antigo.": "fmodMigration.reason.ambiguousSource",
   "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o que existir.":
     "fmodMigration.reason.directIncomplete",
+  "O arquivo do evento antigo nao e um XML valido (cortado ou danificado); o evento nao foi migrado.":
+    "fmodMigration.reason.transplantUnsafe",
+  "Conferencia de banks desativada.": "fmodMigration.engine.bankCheckOff",
 };
 
 export interface EngineMessagePattern {
@@ -42,7 +45,7 @@ export interface EngineMessagePattern {
 
 /** Tried in order after the exact table; each captures one group per placeholder of its key. */
 export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
-  // First: the note follows any other message, which the patterns below would swallow whole.
+  // First: a note follows any other message, which the patterns below would swallow whole.
   {
     pattern: /^([\s\S]+?) A pasta da copia ficou em: ([\s\S]+)$/,
     key: "fmodMigration.engine.copyFolderLeft",

@@ -285,6 +285,7 @@ export const PHASE_KEYS: Readonly<Record<string, string>> = {
   "Lendo eventos": "fmodMigration.phase.events",
   "Lendo indice de eventos": "fmodMigration.phase.eventIndex",
   "Lendo pastas de eventos": "fmodMigration.phase.folders",
+  "Restaurando o projeto de uma aplicacao interrompida": "fmodMigration.phase.restoreProject",
   "Validando copia migrada": "fmodMigration.phase.validate",
   "Validando projeto alterado": "fmodMigration.phase.validateDirect",
   "Verificando referencias de audio": "fmodMigration.phase.refs",

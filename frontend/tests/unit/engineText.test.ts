@@ -89,6 +89,21 @@ describe("translateEngineMessage", () => {
       "/p/a.wav: No space left on device A restauracao a partir do backup falhou: /p/b.wav: Permission denied",
       "/p/a.wav: No space left on device Restoring from the backup failed: /p/b.wav: Permission denied",
     ],
+    [
+      "direct apply failed and the project was restored, its message translated too",
+      "Caminho fora do projeto bloqueado: /p/x O projeto foi restaurado a partir do backup.",
+      "Path outside the project blocked: /p/x The project was restored from the backup.",
+    ],
+    [
+      "direct apply failed and the restore failed too, with its reason",
+      "/p/new/a.wav: o arquivo ja existe. A restauracao a partir do backup falhou: /p/new/b.wav: Permission denied",
+      "/p/new/a.wav: the file already exists. Restoring from the backup failed: /p/new/b.wav: Permission denied",
+    ],
+    [
+      "an interrupted direct apply that could not be restored",
+      "Uma aplicacao direta anterior foi interrompida e o projeto nao pode ser restaurado: /p/new/x.xml: No such file or directory",
+      "An earlier direct apply was interrupted and the project could not be restored: /p/new/x.xml: No such file or directory",
+    ],
     ["unknown text stays as it came", "  Algo novo do motor. ", "Algo novo do motor."],
     ["missing message", undefined, ""],
   ])("%s", (_name, message, expected) => {

@@ -82,7 +82,7 @@ describe("system language", () => {
 describe("dictionaries", () => {
   it("carries the catalogue's table sizes", () => {
     expect(Object.keys(PT_BR_BASE)).toHaveLength(139);
-    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(118);
+    expect(Object.keys(PT_BR_ENGINE_TRANSLATIONS)).toHaveLength(120);
     expect(Object.keys(MODE_TRANSLATIONS.ptBR)).toHaveLength(59);
     expect(Object.keys(APP_UPDATE_TRANSLATIONS.ptBR)).toHaveLength(6);
     expect(Object.keys(PAGE_EXTRA_TRANSLATIONS.ptBR)).toEqual([
@@ -92,7 +92,7 @@ describe("dictionaries", () => {
       "fmodMigration.plan.appliedDirect",
     ]);
     // no key is carried by two tables
-    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 118 + 59 + 6 + 4);
+    expect(Object.keys(PT_BR_TRANSLATIONS)).toHaveLength(139 + 120 + 59 + 6 + 4);
   });
 
   it("gives all six languages the same keys in the same order, non-empty, with the same placeholders", async () => {

@@ -71,6 +71,7 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "Comprobando las referencias de los eventos",
   "fmodMigration.phase.planCompare": "Comparando con el proyecto nuevo",
   "fmodMigration.phase.planCheck": "Revisando el plan",
+  "fmodMigration.phase.restoreProject": "Restaurando el proyecto de una aplicación interrumpida",
   "fmodMigration.plan.identical": "ya idénticos",
   "fmodMigration.plan.brokenRefs": "eventos con referencias rotas",
   "fmodMigration.plan.createdEvents": "eventos creados por ti",
@@ -82,6 +83,8 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "Se encontró más de una fuente de audio compatible en el proyecto antiguo.",
   "fmodMigration.reason.directIncomplete":
     "El evento antiguo tiene más audio sin archivo que el nuevo; aun así se trasplanta y copia lo que existe.",
+  "fmodMigration.reason.transplantUnsafe":
+    "El archivo del evento antiguo no es un XML válido (cortado o dañado); el evento no se migró.",
   "fmodMigration.reason.referencesMissing":
     "El evento antiguo apunta a objetos que el proyecto nuevo no tiene ({{names}}).",
   "fmodMigration.reason.createdReferencesMissing":

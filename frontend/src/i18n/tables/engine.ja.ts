@@ -74,6 +74,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "イベントの参照を確認中",
   "fmodMigration.phase.planCompare": "新プロジェクトと比較中",
   "fmodMigration.phase.planCheck": "プランを確認中",
+  "fmodMigration.phase.restoreProject": "中断された適用からプロジェクトを復元中",
   "fmodMigration.plan.identical": "すでに同一",
   "fmodMigration.plan.brokenRefs": "参照切れのイベント",
   "fmodMigration.plan.createdEvents": "自分で作成したイベント",
@@ -85,6 +86,7 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "旧プロジェクトに対応するオーディオソースが複数見つかりました。",
   "fmodMigration.reason.directIncomplete":
     "旧イベントには新イベントよりもファイルのないオーディオが多くあります。それでもイベントは移植され、存在するファイルはコピーされます。",
+  "fmodMigration.reason.transplantUnsafe": "古いイベントのファイルが有効な XML ではありません（途中で切れているか破損しています）。このイベントは移行されませんでした。",
   "fmodMigration.reason.referencesMissing": "旧イベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing":
     "自分で作成したイベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",

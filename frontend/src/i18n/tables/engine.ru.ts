@@ -72,6 +72,7 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "Проверка ссылок событий",
   "fmodMigration.phase.planCompare": "Сравнение с новым проектом",
   "fmodMigration.phase.planCheck": "Проверка плана",
+  "fmodMigration.phase.restoreProject": "Восстановление проекта после прерванного применения",
   "fmodMigration.plan.identical": "уже совпадают",
   "fmodMigration.plan.brokenRefs": "события с битыми ссылками",
   "fmodMigration.plan.createdEvents": "события, созданные вами",
@@ -83,6 +84,8 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "В старом проекте найдено несколько подходящих источников аудио.",
   "fmodMigration.reason.directIncomplete":
     "В старом событии больше аудио без файла, чем в новом; оно всё равно переносится, и копируется то, что есть.",
+  "fmodMigration.reason.transplantUnsafe":
+    "Файл старого события не является корректным XML (обрезан или повреждён); событие не перенесено.",
   "fmodMigration.reason.referencesMissing":
     "Старое событие ссылается на объекты, которых нет в новом проекте ({{names}}).",
   "fmodMigration.reason.createdReferencesMissing":

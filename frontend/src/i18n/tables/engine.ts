@@ -71,6 +71,7 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "Verificando referências dos eventos",
   "fmodMigration.phase.planCompare": "Comparando com o projeto novo",
   "fmodMigration.phase.planCheck": "Conferindo o plano",
+  "fmodMigration.phase.restoreProject": "Restaurando o projeto de uma aplicação interrompida",
   "fmodMigration.plan.identical": "já iguais",
   "fmodMigration.plan.brokenRefs": "eventos com referência quebrada",
   "fmodMigration.plan.createdEvents": "eventos criados por você",
@@ -82,6 +83,8 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "Mais de uma fonte de áudio compatível foi encontrada no projeto antigo.",
   "fmodMigration.reason.directIncomplete":
     "O evento antigo tem mais áudios sem arquivo que o novo; ele ainda é transplantado e copia o que existir.",
+  "fmodMigration.reason.transplantUnsafe":
+    "O arquivo do evento antigo não é um XML válido (cortado ou danificado); o evento não foi migrado.",
   "fmodMigration.reason.referencesMissing":
     "O evento antigo aponta para objetos que não existem no projeto novo ({{names}}).",
   "fmodMigration.reason.createdReferencesMissing":
@@ -209,6 +212,7 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "Checking event references",
   "fmodMigration.phase.planCompare": "Comparing with the new project",
   "fmodMigration.phase.planCheck": "Checking the plan",
+  "fmodMigration.phase.restoreProject": "Restoring the project from an interrupted apply",
   "fmodMigration.plan.identical": "already identical",
   "fmodMigration.plan.brokenRefs": "events with broken references",
   "fmodMigration.plan.createdEvents": "events you created",
@@ -219,6 +223,8 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "More than one matching audio source was found in the old project.",
   "fmodMigration.reason.directIncomplete":
     "The old event has more audio without a file than the new one; it is still transplanted and copies what exists.",
+  "fmodMigration.reason.transplantUnsafe":
+    "The old event's file is not valid XML (cut off or damaged); the event was not migrated.",
   "fmodMigration.reason.referencesMissing": "The old event points to objects the new project does not have ({{names}}).",
   "fmodMigration.reason.createdReferencesMissing":
     "The event you created points to objects the new project does not have ({{names}}).",

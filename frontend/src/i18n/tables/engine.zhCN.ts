@@ -72,6 +72,7 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.phase.planReferences": "正在检查事件引用",
   "fmodMigration.phase.planCompare": "正在与新项目比较",
   "fmodMigration.phase.planCheck": "正在核对计划",
+  "fmodMigration.phase.restoreProject": "正在从中断的应用中恢复项目",
   "fmodMigration.plan.identical": "已经相同",
   "fmodMigration.plan.brokenRefs": "引用失效的事件",
   "fmodMigration.plan.createdEvents": "你创建的事件",
@@ -82,6 +83,7 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "在旧项目中找到多个对应的音频来源。",
   "fmodMigration.reason.directIncomplete":
     "旧事件中缺少文件的音频比新事件多；该事件仍会被移植，并复制现有的文件。",
+  "fmodMigration.reason.transplantUnsafe": "旧事件的文件不是有效的 XML（被截断或已损坏）；该事件未被迁移。",
   "fmodMigration.reason.referencesMissing": "旧事件引用了新项目中不存在的对象（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing": "你创建的事件引用了新项目中不存在的对象（{{names}}）。",
   "fmodMigration.reason.automationLeftOut": "该事件已迁移，但不含新项目预设中已不存在的自动化轨道（{{names}}）。",
