@@ -22,6 +22,7 @@ CAT
 // O projeto nao foi encontrado: a comment.
 /* A pasta "do projeto" nao existe. */
 bool quote(char c) { return c == '"'; }  // "nao"
+constexpr int LIMIT = 262'144;
 const char* kind = "event folder not found";
 const char* raw = R"(the "project" file)";
 constexpr std::string_view ERROR = messages::PROJECT_NOT_FOUND;
@@ -44,6 +45,6 @@ plant inline src/fmod/apply/apply.cpp 1 'return std::unexpected(path + ": o arqu
 plant joined src/fmod/plan/reasons.h 3 $'// The reason.\nconstexpr std::string_view R =\n    "Criado por voce no projeto antigo e usado pelo evento " /* cut */\n    "migrado.";'
 plant split src/fmod/plan/split.h 1 $'constexpr std::string_view R = "Evento aninhado do evento migrado, que o "\n    "projeto novo nao tem mais.";'
 plant raw src/lib/commands/bank.cpp 1 'reply(R"({"error":"Conferencia de banks desativada."})");'
-plant after-code src/fmod/analyze/reader.cpp 7 'const char* phase = "Lendo eventos";'
+plant after-code src/fmod/analyze/reader.cpp 8 'const char* phase = "Lendo eventos";'
 plant unlisted src/support/message_catalogue.h 5 'inline constexpr char NO_OPERATIONS[] = "Nenhuma operacao de migracao foi encontrada para aplicar.";'
 echo "check-messages: planted texts found"
