@@ -32,6 +32,24 @@ inline constexpr char COPY_OF_INTERRUPTED_APPLY_PREFIX[] =
     "restaura-lo antes de copiar: ";
 // Preceded by the path that is in the way.
 inline constexpr char FILE_EXISTS_SUFFIX[] = ": o arquivo ja existe.";
+// A restore of a cut-off direct apply that puts nothing back. Each message is the first part,
+// the changed files (joined with "; ") or the name that does not fit, the advice, the undo
+// record's path and the end.
+inline constexpr char RESTORE_CHANGED_FILES_PREFIX[] =
+    "Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: ";
+inline constexpr char RESTORE_CHANGED_FILES_ADVICE[] =
+    ". Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro ";
+inline constexpr char RESTORE_RECORD_MISMATCH_PREFIX[] =
+    "Uma aplicacao direta anterior foi interrompida, mas o registro dela nao corresponde a este "
+    "projeto: ";
+inline constexpr char RESTORE_RECORD_MISMATCH_ADVICE[] =
+    ". Nada foi restaurado nem apagado. Confira o projeto e apague o registro ";
+// Followed by the undo record's path and the end.
+inline constexpr char RESTORE_OLD_RECORD_PREFIX[] =
+    "Uma aplicacao direta anterior foi interrompida, mas o registro dela e de uma versao antiga e "
+    "nao diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o "
+    "registro ";
+inline constexpr char RESTORE_ADVICE_END[] = " para aplicar de novo.";
 
 // Notes appended, after a blank, to the error of a failed apply.
 // Followed by the copy folder that could not be removed.
@@ -184,6 +202,20 @@ struct CatalogueEntry {
 inline constexpr char SAMPLE_PATH[] = "/home/modder/Projeto novo/Metadata/Event/{a1}.xml";
 inline constexpr char SAMPLE_REASON[] = "/home/modder/Projeto novo/Assets/a.wav: No space left";
 inline constexpr char SAMPLE_NAMES[] = "output \"Master Bus\", parameter \"RPM\"";
+inline constexpr char SAMPLE_RECORD[] =
+    "/home/modder/Projeto novo/kwelb-fmod-migration-backups/2026-01-02T03-04-05-678Z/"
+    "kwelb-fmod-migration-undo.json";
+// The restore messages have two variable parts: the sample holds the first, the advice between
+// them and the second, so the page's pattern is tried on the whole message.
+inline constexpr char SAMPLE_CHANGED_FILES_AND_RECORD[] =
+    "Metadata/Event/{a1}.xml; Metadata/AudioFile/{b2}.xml. Nada foi restaurado nem apagado. "
+    "Confira "
+    "esses arquivos e apague o registro /home/modder/Projeto novo/kwelb-fmod-migration-backups/"
+    "2026-01-02T03-04-05-678Z/kwelb-fmod-migration-undo.json";
+inline constexpr char SAMPLE_MISMATCH_AND_RECORD[] =
+    "Metadata/Event/{a1}.xml. Nada foi restaurado nem apagado. Confira o projeto e apague o "
+    "registro /home/modder/Projeto novo/kwelb-fmod-migration-backups/2026-01-02T03-04-05-678Z/"
+    "kwelb-fmod-migration-undo.json";
 
 inline constexpr CatalogueEntry CATALOGUE[] = {
     {"PROJECT_NOT_FOUND", MessageUse::Message, PROJECT_NOT_FOUND},
@@ -198,6 +230,16 @@ inline constexpr CatalogueEntry CATALOGUE[] = {
     {"COPY_OF_INTERRUPTED_APPLY_PREFIX", MessageUse::Message, COPY_OF_INTERRUPTED_APPLY_PREFIX,
      SAMPLE_PATH},
     {"FILE_EXISTS_SUFFIX", MessageUse::Message, "", SAMPLE_PATH, FILE_EXISTS_SUFFIX},
+    {"RESTORE_CHANGED_FILES_PREFIX", MessageUse::Message, RESTORE_CHANGED_FILES_PREFIX,
+     SAMPLE_CHANGED_FILES_AND_RECORD, RESTORE_ADVICE_END},
+    {"RESTORE_CHANGED_FILES_ADVICE", MessageUse::Message, RESTORE_CHANGED_FILES_PREFIX,
+     SAMPLE_CHANGED_FILES_AND_RECORD, RESTORE_ADVICE_END},
+    {"RESTORE_RECORD_MISMATCH_PREFIX", MessageUse::Message, RESTORE_RECORD_MISMATCH_PREFIX,
+     SAMPLE_MISMATCH_AND_RECORD, RESTORE_ADVICE_END},
+    {"RESTORE_RECORD_MISMATCH_ADVICE", MessageUse::Message, RESTORE_RECORD_MISMATCH_PREFIX,
+     SAMPLE_MISMATCH_AND_RECORD, RESTORE_ADVICE_END},
+    {"RESTORE_OLD_RECORD_PREFIX", MessageUse::Message, RESTORE_OLD_RECORD_PREFIX, SAMPLE_RECORD,
+     RESTORE_ADVICE_END},
     {"COPY_FOLDER_LEFT_NOTE_PREFIX", MessageUse::Message, COPY_FOLDER_LEFT_NOTE_PREFIX, SAMPLE_PATH,
      "", "Falha ao aplicar migracao FMOD. "},
     {"PROJECT_RESTORED_NOTE", MessageUse::Message, PROJECT_RESTORED_NOTE, "", "",

@@ -21,6 +21,7 @@
 
 #include "fmod/apply/written_content.h"
 #include "fmod/mod/progress.h"
+#include "support/message_catalogue.h"
 
 #include <cstdint>
 #include <expected>
@@ -39,19 +40,15 @@ inline constexpr std::string_view UNDO_RECORD_FILE_NAME = "kwelb-fmod-migration-
 // the files (joined with "; ") or the name that does not fit, the second part, the record's path
 // and the end.
 inline constexpr std::string_view RESTORE_CHANGED_FILES_ERROR =
-    "Uma aplicacao direta anterior foi interrompida e estes arquivos mudaram depois dela: ";
+    messages::RESTORE_CHANGED_FILES_PREFIX;
 inline constexpr std::string_view RESTORE_CHANGED_FILES_ADVICE =
-    ". Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro ";
+    messages::RESTORE_CHANGED_FILES_ADVICE;
 inline constexpr std::string_view RESTORE_RECORD_MISMATCH_ERROR =
-    "Uma aplicacao direta anterior foi interrompida, mas o registro dela nao corresponde a este "
-    "projeto: ";
+    messages::RESTORE_RECORD_MISMATCH_PREFIX;
 inline constexpr std::string_view RESTORE_RECORD_MISMATCH_ADVICE =
-    ". Nada foi restaurado nem apagado. Confira o projeto e apague o registro ";
-inline constexpr std::string_view RESTORE_OLD_RECORD_ERROR =
-    "Uma aplicacao direta anterior foi interrompida, mas o registro dela e de uma versao antiga e "
-    "nao diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o "
-    "registro ";
-inline constexpr std::string_view RESTORE_ADVICE_END = " para aplicar de novo.";
+    messages::RESTORE_RECORD_MISMATCH_ADVICE;
+inline constexpr std::string_view RESTORE_OLD_RECORD_ERROR = messages::RESTORE_OLD_RECORD_PREFIX;
+inline constexpr std::string_view RESTORE_ADVICE_END = messages::RESTORE_ADVICE_END;
 
 enum class UndoState {
   Writing,   // the apply may have changed the project; a restore is due
