@@ -1,9 +1,44 @@
 #include "fmod/compare/comparison_records.h"
+#include "support/enum_text.h"
 #include "support/json.h"
+
+#include <ostream>
 
 namespace tolvaric::fmod {
 
 namespace {
+
+constexpr EnumTextTable<ComparisonStrategy, 8> STRATEGY_TEXTS{{
+    {ComparisonStrategy::AudioTable, "audio_table_migration_candidate"},
+    {ComparisonStrategy::ProgrammerNoKeys, "preserve_target_programmer_no_keys"},
+    {ComparisonStrategy::DirectCompare, "direct_event_compare_candidate"},
+    {ComparisonStrategy::DonorIncomplete, "preserve_target_donor_direct_incomplete"},
+    {ComparisonStrategy::NoDonorDirect, "preserve_target_no_donor_direct"},
+    {ComparisonStrategy::ManualTransplant, "manual_transplant_candidate"},
+    {ComparisonStrategy::ManualReview, "manual_review_empty_target"},
+    {ComparisonStrategy::PreserveTarget, "preserve_target"},
+}};
+static_assert(enum_table_in_order(STRATEGY_TEXTS));
+
+constexpr EnumTextTable<ComparisonRisk, 3> RISK_TEXTS{{
+    {ComparisonRisk::Low, "low"},
+    {ComparisonRisk::Medium, "medium"},
+    {ComparisonRisk::High, "high"},
+}};
+static_assert(enum_table_in_order(RISK_TEXTS));
+
+constexpr EnumTextTable<DirectAudioQuality, 5> QUALITY_TEXTS{{
+    {DirectAudioQuality::NoDirectAudio, "no_direct_audio"},
+    {DirectAudioQuality::Complete, "complete_asset_files"},
+    {DirectAudioQuality::SomeAssetsMissing, "metadata_but_some_assets_missing"},
+    {DirectAudioQuality::CacheNeeded, "cache_needed_for_some_refs"},
+    {DirectAudioQuality::Incomplete, "incomplete_or_missing_refs"},
+}};
+static_assert(enum_table_in_order(QUALITY_TEXTS));
+
+std::string text_of(auto value) {
+  return std::string(to_text(value));
+}
 
 Json counts_to_json(const CountMap& counts) {
   Json object = Json::object();
@@ -22,13 +57,43 @@ Json list_to_json(const std::vector<Item>& items) {
 
 }  // namespace
 
+std::string_view to_text(ComparisonStrategy strategy) {
+  return enum_text(STRATEGY_TEXTS, strategy);
+}
+std::string_view to_text(ComparisonRisk risk) {
+  return enum_text(RISK_TEXTS, risk);
+}
+std::string_view to_text(DirectAudioQuality quality) {
+  return enum_text(QUALITY_TEXTS, quality);
+}
+
+std::optional<ComparisonStrategy> parse_comparison_strategy(std::string_view text) {
+  return enum_from_text(STRATEGY_TEXTS, text);
+}
+std::optional<ComparisonRisk> parse_comparison_risk(std::string_view text) {
+  return enum_from_text(RISK_TEXTS, text);
+}
+std::optional<DirectAudioQuality> parse_direct_audio_quality(std::string_view text) {
+  return enum_from_text(QUALITY_TEXTS, text);
+}
+
+std::ostream& operator<<(std::ostream& out, ComparisonStrategy strategy) {
+  return out << to_text(strategy);
+}
+std::ostream& operator<<(std::ostream& out, ComparisonRisk risk) {
+  return out << to_text(risk);
+}
+std::ostream& operator<<(std::ostream& out, DirectAudioQuality quality) {
+  return out << to_text(quality);
+}
+
 Json to_json(const DirectHealth& health) {
   Json json = Json::object();
   json["cacheOnly"] = health.cacheOnly;
   json["complete"] = health.complete;
   json["metadataMissingAsset"] = health.metadataMissingAsset;
   json["missing"] = health.missing;
-  json["quality"] = health.quality;
+  json["quality"] = text_of(health.quality);
   json["total"] = health.total;
   return json;
 }
@@ -54,14 +119,14 @@ Json to_json(const EventComparison& comparison) {
   Json json = Json::object();
   json["path"] = comparison.path;
   json["reason"] = comparison.reason;
-  json["risk"] = comparison.risk;
+  json["risk"] = text_of(comparison.risk);
   json["riskReasons"] = Json::array();
   for (const std::string& code : comparison.riskReasons)
     json["riskReasons"].push_back(code);
   json["sameBankSignature"] = comparison.sameBankSignature;
   json["sameGuid"] = comparison.sameGuid;
   json["sameSoundSignature"] = comparison.sameSoundSignature;
-  json["strategy"] = comparison.strategy;
+  json["strategy"] = text_of(comparison.strategy);
   json["target"] = to_json(comparison.target);
   json["donor"] = to_json(comparison.donor);
   json["programmerKeys"] = to_json(comparison.programmerKeys);

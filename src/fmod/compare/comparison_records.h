@@ -8,6 +8,8 @@
 #include "support/message_catalogue.h"
 
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,22 +28,24 @@ inline constexpr std::string_view REASON_NO_DONOR_DIRECT = messages::COMPARE_NO_
 inline constexpr std::string_view REASON_EMPTY_TARGET = messages::COMPARE_EMPTY_TARGET_REASON;
 inline constexpr std::string_view REASON_PRESERVE_TARGET = messages::COMPARE_PRESERVE_TARGET_REASON;
 
-// Strategy codes.
-inline constexpr std::string_view STRATEGY_AUDIO_TABLE = "audio_table_migration_candidate";
-inline constexpr std::string_view STRATEGY_PROGRAMMER_NO_KEYS =
-    "preserve_target_programmer_no_keys";
-inline constexpr std::string_view STRATEGY_DIRECT_COMPARE = "direct_event_compare_candidate";
-inline constexpr std::string_view STRATEGY_DONOR_INCOMPLETE =
-    "preserve_target_donor_direct_incomplete";
-inline constexpr std::string_view STRATEGY_NO_DONOR_DIRECT = "preserve_target_no_donor_direct";
-inline constexpr std::string_view STRATEGY_MANUAL_TRANSPLANT = "manual_transplant_candidate";
-inline constexpr std::string_view STRATEGY_MANUAL_REVIEW = "manual_review_empty_target";
-inline constexpr std::string_view STRATEGY_PRESERVE_TARGET = "preserve_target";
+// The migration strategy a comparison decides for one common event.
+enum class ComparisonStrategy {
+  AudioTable,        // "audio_table_migration_candidate"
+  ProgrammerNoKeys,  // "preserve_target_programmer_no_keys"
+  DirectCompare,     // "direct_event_compare_candidate"
+  DonorIncomplete,   // "preserve_target_donor_direct_incomplete"
+  NoDonorDirect,     // "preserve_target_no_donor_direct"
+  ManualTransplant,  // "manual_transplant_candidate"
+  ManualReview,      // "manual_review_empty_target"
+  PreserveTarget,    // "preserve_target"
+};
 
-// Risk levels.
-inline constexpr std::string_view RISK_LOW = "low";
-inline constexpr std::string_view RISK_MEDIUM = "medium";
-inline constexpr std::string_view RISK_HIGH = "high";
+// How risky that strategy is for the event.
+enum class ComparisonRisk {
+  Low,     // "low"
+  Medium,  // "medium"
+  High,    // "high"
+};
 
 // Risk-reason codes, in the order an EventComparison lists them.
 inline constexpr std::string_view RISK_DIFFERENT_GUID = "common_path_different_guid";
@@ -53,12 +57,27 @@ inline constexpr std::string_view RISK_DONOR_REFS_CACHE_ONLY = "donor_direct_ref
 inline constexpr std::string_view RISK_TARGET_KEYS_MISSING =
     "target_programmer_keys_missing_from_audio_tables";
 
-// Quality labels of one event's direct audio references.
-inline constexpr std::string_view QUALITY_NO_DIRECT_AUDIO = "no_direct_audio";
-inline constexpr std::string_view QUALITY_COMPLETE = "complete_asset_files";
-inline constexpr std::string_view QUALITY_SOME_ASSETS_MISSING = "metadata_but_some_assets_missing";
-inline constexpr std::string_view QUALITY_CACHE_NEEDED = "cache_needed_for_some_refs";
-inline constexpr std::string_view QUALITY_INCOMPLETE = "incomplete_or_missing_refs";
+// How completely one event's direct audio references resolve.
+enum class DirectAudioQuality {
+  NoDirectAudio,      // "no_direct_audio"
+  Complete,           // "complete_asset_files"
+  SomeAssetsMissing,  // "metadata_but_some_assets_missing"
+  CacheNeeded,        // "cache_needed_for_some_refs"
+  Incomplete,         // "incomplete_or_missing_refs"
+};
+
+// The exact texts of the JSON forms, and their strict readings (none for any other text).
+std::string_view to_text(ComparisonStrategy strategy);
+std::string_view to_text(ComparisonRisk risk);
+std::string_view to_text(DirectAudioQuality quality);
+std::optional<ComparisonStrategy> parse_comparison_strategy(std::string_view text);
+std::optional<ComparisonRisk> parse_comparison_risk(std::string_view text);
+std::optional<DirectAudioQuality> parse_direct_audio_quality(std::string_view text);
+
+// The texts, for test messages and logs.
+std::ostream& operator<<(std::ostream& out, ComparisonStrategy strategy);
+std::ostream& operator<<(std::ostream& out, ComparisonRisk risk);
+std::ostream& operator<<(std::ostream& out, DirectAudioQuality quality);
 
 // Sample caps of the comparison's lists.
 inline constexpr std::size_t AUDIO_TABLE_CANDIDATE_SAMPLE_LIMIT = 80;
@@ -73,7 +92,7 @@ struct DirectHealth {
   std::uint64_t complete = 0;
   std::uint64_t metadataMissingAsset = 0;
   std::uint64_t missing = 0;
-  std::string quality;
+  DirectAudioQuality quality = DirectAudioQuality::NoDirectAudio;
   std::uint64_t total = 0;
 
   bool operator==(const DirectHealth&) const = default;
@@ -101,12 +120,12 @@ struct ProgrammerKeyStats {
 struct EventComparison {
   std::string path;
   std::string reason;
-  std::string risk;
+  ComparisonRisk risk = ComparisonRisk::Low;
   std::vector<std::string> riskReasons;
   bool sameBankSignature = false;
   bool sameGuid = false;
   bool sameSoundSignature = false;
-  std::string strategy;
+  ComparisonStrategy strategy = ComparisonStrategy::PreserveTarget;
   ComparisonSide target;
   ComparisonSide donor;
   ProgrammerKeyStats programmerKeys;

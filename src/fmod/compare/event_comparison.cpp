@@ -63,8 +63,8 @@ ProgrammerKeyStats programmer_key_stats(const EventRecord& target_event,
 }
 
 struct Decision {
-  std::string_view strategy;
-  std::string_view risk;
+  ComparisonStrategy strategy;
+  ComparisonRisk risk;
   std::string_view reason;
 };
 
@@ -73,30 +73,35 @@ Decision decide(const EventRecord& t, const EventRecord& d, const DirectHealth& 
   const bool t_programmer = count_of(t.classCounts, "ProgrammerSound") > 0;
   const bool t_single = count_of(t.classCounts, "SingleSound") > 0;
   const bool d_single = count_of(d.classCounts, "SingleSound") > 0;
-  const bool d_complete = d_health.quality == QUALITY_COMPLETE;
+  const bool d_complete = d_health.quality == DirectAudioQuality::Complete;
 
   if (is_audio_table_candidate(t)) {
-    return {STRATEGY_AUDIO_TABLE, keys.targetMissingKeys > 0 ? RISK_MEDIUM : RISK_LOW,
+    return {ComparisonStrategy::AudioTable,
+            keys.targetMissingKeys > 0 ? ComparisonRisk::Medium : ComparisonRisk::Low,
             REASON_AUDIO_TABLE};
   }
-  if (t_programmer) return {STRATEGY_PROGRAMMER_NO_KEYS, RISK_MEDIUM, REASON_PROGRAMMER_NO_KEYS};
+  if (t_programmer)
+    return {ComparisonStrategy::ProgrammerNoKeys, ComparisonRisk::Medium,
+            REASON_PROGRAMMER_NO_KEYS};
   if (t_single && d_single) {
-    if (d_complete) return {STRATEGY_DIRECT_COMPARE, RISK_MEDIUM, REASON_DIRECT_COMPARE};
+    if (d_complete)
+      return {ComparisonStrategy::DirectCompare, ComparisonRisk::Medium, REASON_DIRECT_COMPARE};
     const std::uint64_t d_unresolved = d_health.total - d_health.complete;
     const std::uint64_t t_unresolved = t_health.total - t_health.complete;
     if (d_unresolved > t_unresolved) {
-      return {STRATEGY_DONOR_INCOMPLETE, RISK_HIGH, REASON_DONOR_INCOMPLETE};
+      return {ComparisonStrategy::DonorIncomplete, ComparisonRisk::High, REASON_DONOR_INCOMPLETE};
     }
-    return {STRATEGY_DONOR_INCOMPLETE, RISK_LOW, REASON_SHARED_MISSING};
+    return {ComparisonStrategy::DonorIncomplete, ComparisonRisk::Low, REASON_SHARED_MISSING};
   }
-  if (t_single) return {STRATEGY_NO_DONOR_DIRECT, RISK_LOW, REASON_NO_DONOR_DIRECT};
+  if (t_single)
+    return {ComparisonStrategy::NoDonorDirect, ComparisonRisk::Low, REASON_NO_DONOR_DIRECT};
   if (count_sound_classes(t) == 0 && count_sound_classes(d) > 0) {
     if (d_single && d_complete) {
-      return {STRATEGY_MANUAL_TRANSPLANT, RISK_HIGH, REASON_EMPTY_TARGET};
+      return {ComparisonStrategy::ManualTransplant, ComparisonRisk::High, REASON_EMPTY_TARGET};
     }
-    return {STRATEGY_MANUAL_REVIEW, RISK_HIGH, REASON_EMPTY_TARGET};
+    return {ComparisonStrategy::ManualReview, ComparisonRisk::High, REASON_EMPTY_TARGET};
   }
-  return {STRATEGY_PRESERVE_TARGET, RISK_LOW, REASON_PRESERVE_TARGET};
+  return {ComparisonStrategy::PreserveTarget, ComparisonRisk::Low, REASON_PRESERVE_TARGET};
 }
 
 }  // namespace
@@ -139,15 +144,15 @@ DirectHealth direct_audio_health(const EventRecord& event) {
     }
   }
   if (health.total == 0) {
-    health.quality = QUALITY_NO_DIRECT_AUDIO;
+    health.quality = DirectAudioQuality::NoDirectAudio;
   } else if (health.total == health.complete) {
-    health.quality = QUALITY_COMPLETE;
+    health.quality = DirectAudioQuality::Complete;
   } else if (health.total == health.complete + health.metadataMissingAsset) {
-    health.quality = QUALITY_SOME_ASSETS_MISSING;
+    health.quality = DirectAudioQuality::SomeAssetsMissing;
   } else if (health.total == health.complete + health.metadataMissingAsset + health.cacheOnly) {
-    health.quality = QUALITY_CACHE_NEEDED;
+    health.quality = DirectAudioQuality::CacheNeeded;
   } else {
-    health.quality = QUALITY_INCOMPLETE;
+    health.quality = DirectAudioQuality::Incomplete;
   }
   return health;
 }

@@ -49,11 +49,11 @@ std::vector<EventComparison> select_comparisons(const std::vector<EventCompariso
   auto passes = [filter](const EventComparison& comparison) {
     switch (filter) {
       case ComparisonFilter::AudioTableCandidates:
-        return comparison.strategy == STRATEGY_AUDIO_TABLE;
+        return comparison.strategy == ComparisonStrategy::AudioTable;
       case ComparisonFilter::DirectCompareCandidates:
-        return comparison.strategy == STRATEGY_DIRECT_COMPARE;
+        return comparison.strategy == ComparisonStrategy::DirectCompare;
       case ComparisonFilter::HighRisk:
-        return comparison.risk == RISK_HIGH;
+        return comparison.risk == ComparisonRisk::High;
     }
     return false;
   };
@@ -100,16 +100,16 @@ ProjectComparison compare_projects(const ProjectInventory& target, const Project
   ProjectComparison result;
   ComparisonSummary& summary = result.summary;
   for (const EventComparison& comparison : comparisons) {
-    add_count(summary.strategyCounts, comparison.strategy);
-    add_count(summary.riskCounts, comparison.risk);
+    add_count(summary.strategyCounts, to_text(comparison.strategy));
+    add_count(summary.riskCounts, to_text(comparison.risk));
     if (!comparison.sameBankSignature) ++summary.commonDifferentBankSignature;
     if (!comparison.sameGuid) ++summary.commonDifferentGuid;
     if (!comparison.sameSoundSignature) ++summary.commonDifferentSoundSignature;
     for (const std::string& code : comparison.riskReasons) {
       add_count(summary.riskReasonCounts, code);
     }
-    if (comparison.strategy == STRATEGY_MANUAL_REVIEW ||
-        comparison.strategy == STRATEGY_MANUAL_TRANSPLANT) {
+    if (comparison.strategy == ComparisonStrategy::ManualReview ||
+        comparison.strategy == ComparisonStrategy::ManualTransplant) {
       ++summary.manualTransplantCandidates;
     }
   }

@@ -353,7 +353,7 @@ class PlanBuilder {
       }
       const DirectHealth donor_health = direct_audio_health(donor_event);
       const DirectHealth target_health = direct_audio_health(target_event);
-      if (donor_health.total != 0 && donor_health.quality != "complete_asset_files" &&
+      if (donor_health.total != 0 && donor_health.quality != DirectAudioQuality::Complete &&
           donor_health.total - donor_health.complete >
               target_health.total - target_health.complete) {
         context_.skipped.push_back(SkippedItem{SkipCode::DonorDirectIncomplete, path, std::nullopt,

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvaric::fmod {
@@ -26,14 +29,14 @@ TEST(ComparisonJson, EventComparisonIsWrittenInFieldOrder) {
   EventComparison comparison;
   comparison.path = "Weapons/Shot";
   comparison.reason = std::string(REASON_DIRECT_COMPARE);
-  comparison.risk = "medium";
+  comparison.risk = ComparisonRisk::Medium;
   comparison.riskReasons = {"common_path_different_guid", "bank_membership_differs"};
   comparison.sameBankSignature = false;
   comparison.sameGuid = false;
   comparison.sameSoundSignature = true;
-  comparison.strategy = "direct_event_compare_candidate";
-  comparison.target = {{0, 2, 0, 0, "complete_asset_files", 2}, "SingleSound:2"};
-  comparison.donor = {{1, 1, 1, 1, "incomplete_or_missing_refs", 4}, "SingleSound:4"};
+  comparison.strategy = ComparisonStrategy::DirectCompare;
+  comparison.target = {{0, 2, 0, 0, DirectAudioQuality::Complete, 2}, "SingleSound:2"};
+  comparison.donor = {{1, 1, 1, 1, DirectAudioQuality::Incomplete, 4}, "SingleSound:4"};
   comparison.programmerKeys = {1, 2, 3, 4, 5};
 
   EXPECT_EQ(
@@ -48,6 +51,51 @@ TEST(ComparisonJson, EventComparisonIsWrittenInFieldOrder) {
 
 TEST(ComparisonJson, EmptyRiskReasonsAreAnEmptyArray) {
   EXPECT_EQ(to_json(EventComparison{})["riskReasons"], Json::array());
+}
+
+// Every code with the exact text the page knows it by; each text reads back as its code, and near
+// misses (and the codes of the other sets) read as nothing.
+TEST(ComparisonCodeTexts, EveryCodeHasItsTextAndReadsBack) {
+  const std::vector<std::pair<ComparisonStrategy, std::string_view>> strategies{
+      {ComparisonStrategy::AudioTable, "audio_table_migration_candidate"},
+      {ComparisonStrategy::ProgrammerNoKeys, "preserve_target_programmer_no_keys"},
+      {ComparisonStrategy::DirectCompare, "direct_event_compare_candidate"},
+      {ComparisonStrategy::DonorIncomplete, "preserve_target_donor_direct_incomplete"},
+      {ComparisonStrategy::NoDonorDirect, "preserve_target_no_donor_direct"},
+      {ComparisonStrategy::ManualTransplant, "manual_transplant_candidate"},
+      {ComparisonStrategy::ManualReview, "manual_review_empty_target"},
+      {ComparisonStrategy::PreserveTarget, "preserve_target"}};
+  for (const auto& [strategy, text] : strategies) {
+    EXPECT_EQ(to_text(strategy), text);
+    EXPECT_EQ(parse_comparison_strategy(text), strategy) << text;
+  }
+  const std::vector<std::pair<ComparisonRisk, std::string_view>> risks{
+      {ComparisonRisk::Low, "low"},
+      {ComparisonRisk::Medium, "medium"},
+      {ComparisonRisk::High, "high"}};
+  for (const auto& [risk, text] : risks) {
+    EXPECT_EQ(to_text(risk), text);
+    EXPECT_EQ(parse_comparison_risk(text), risk) << text;
+  }
+  const std::vector<std::pair<DirectAudioQuality, std::string_view>> qualities{
+      {DirectAudioQuality::NoDirectAudio, "no_direct_audio"},
+      {DirectAudioQuality::Complete, "complete_asset_files"},
+      {DirectAudioQuality::SomeAssetsMissing, "metadata_but_some_assets_missing"},
+      {DirectAudioQuality::CacheNeeded, "cache_needed_for_some_refs"},
+      {DirectAudioQuality::Incomplete, "incomplete_or_missing_refs"}};
+  for (const auto& [quality, text] : qualities) {
+    EXPECT_EQ(to_text(quality), text);
+    EXPECT_EQ(parse_direct_audio_quality(text), quality) << text;
+  }
+
+  for (std::string_view near_miss : {"", "High", "low ", "preserve", "preserve_target\n"}) {
+    EXPECT_EQ(parse_comparison_strategy(near_miss), std::nullopt) << near_miss;
+    EXPECT_EQ(parse_comparison_risk(near_miss), std::nullopt) << near_miss;
+    EXPECT_EQ(parse_direct_audio_quality(near_miss), std::nullopt) << near_miss;
+  }
+  EXPECT_EQ(parse_comparison_risk("preserve_target"), std::nullopt);
+  EXPECT_EQ(parse_comparison_strategy("complete_asset_files"), std::nullopt);
+  EXPECT_EQ(parse_direct_audio_quality("high"), std::nullopt);
 }
 
 TEST(ComparisonJson, ProjectComparisonKeysAndSummaryKeysAreInFieldOrder) {

@@ -25,8 +25,8 @@ struct DecisionCase {
   bool keysInTargetTables;
   Counts donorClasses;
   Counts donorHealth;
-  std::string_view strategy;
-  std::string_view risk;
+  ComparisonStrategy strategy;
+  ComparisonRisk risk;
   std::string_view reason;
 };
 
@@ -39,8 +39,8 @@ const DecisionCase DECISION_CASES[] = {
      true,
      {},
      {},
-     STRATEGY_AUDIO_TABLE,
-     RISK_LOW,
+     ComparisonStrategy::AudioTable,
+     ComparisonRisk::Low,
      REASON_AUDIO_TABLE},
     {"programmer_with_keys_missing",
      {{"ProgrammerSound", 2}},
@@ -49,8 +49,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {},
      {},
-     STRATEGY_AUDIO_TABLE,
-     RISK_MEDIUM,
+     ComparisonStrategy::AudioTable,
+     ComparisonRisk::Medium,
      REASON_AUDIO_TABLE},
     {"programmer_and_single_takes_programmer_row",
      {{"ProgrammerSound", 1}, {"SingleSound", 2}},
@@ -59,8 +59,8 @@ const DecisionCase DECISION_CASES[] = {
      true,
      {{"SingleSound", 2}},
      {{"metadata_and_asset_file", 2}},
-     STRATEGY_AUDIO_TABLE,
-     RISK_LOW,
+     ComparisonStrategy::AudioTable,
+     ComparisonRisk::Low,
      REASON_AUDIO_TABLE},
     {"programmer_without_names_whatever_direct_audio",
      {{"ProgrammerSound", 1}, {"SingleSound", 1}},
@@ -69,8 +69,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 1}},
      {{"metadata_and_asset_file", 1}},
-     STRATEGY_PROGRAMMER_NO_KEYS,
-     RISK_MEDIUM,
+     ComparisonStrategy::ProgrammerNoKeys,
+     ComparisonRisk::Medium,
      REASON_PROGRAMMER_NO_KEYS},
     {"both_single_donor_complete",
      {{"SingleSound", 1}},
@@ -79,8 +79,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 2}},
      {{"metadata_and_asset_file", 2}},
-     STRATEGY_DIRECT_COMPARE,
-     RISK_MEDIUM,
+     ComparisonStrategy::DirectCompare,
+     ComparisonRisk::Medium,
      REASON_DIRECT_COMPARE},
     {"donor_misses_more_than_target",
      {{"SingleSound", 2}},
@@ -89,8 +89,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 3}},
      {{"missing_metadata_and_cache", 3}},
-     STRATEGY_DONOR_INCOMPLETE,
-     RISK_HIGH,
+     ComparisonStrategy::DonorIncomplete,
+     ComparisonRisk::High,
      REASON_DONOR_INCOMPLETE},
     {"donor_misses_as_much_as_target",
      {{"SingleSound", 2}},
@@ -99,8 +99,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 2}},
      {{"cache_pdc_only", 1}, {"metadata_missing_asset_file", 1}},
-     STRATEGY_DONOR_INCOMPLETE,
-     RISK_LOW,
+     ComparisonStrategy::DonorIncomplete,
+     ComparisonRisk::Low,
      REASON_SHARED_MISSING},
     {"donor_single_without_refs_is_not_complete",
      {{"SingleSound", 1}},
@@ -109,8 +109,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 1}},
      {},
-     STRATEGY_DONOR_INCOMPLETE,
-     RISK_LOW,
+     ComparisonStrategy::DonorIncomplete,
+     ComparisonRisk::Low,
      REASON_SHARED_MISSING},
     {"target_single_donor_none",
      {{"SingleSound", 1}},
@@ -119,8 +119,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"MultiSound", 1}},
      {},
-     STRATEGY_NO_DONOR_DIRECT,
-     RISK_LOW,
+     ComparisonStrategy::NoDonorDirect,
+     ComparisonRisk::Low,
      REASON_NO_DONOR_DIRECT},
     {"empty_target_donor_single_complete",
      {},
@@ -129,8 +129,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 1}},
      {{"metadata_and_asset_file", 1}},
-     STRATEGY_MANUAL_TRANSPLANT,
-     RISK_HIGH,
+     ComparisonStrategy::ManualTransplant,
+     ComparisonRisk::High,
      REASON_EMPTY_TARGET},
     {"empty_target_donor_single_incomplete",
      {},
@@ -139,8 +139,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 1}},
      {{"metadata_missing_asset_file", 1}},
-     STRATEGY_MANUAL_REVIEW,
-     RISK_HIGH,
+     ComparisonStrategy::ManualReview,
+     ComparisonRisk::High,
      REASON_EMPTY_TARGET},
     {"empty_target_donor_multi_only",
      {},
@@ -149,8 +149,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"MultiSound", 1}},
      {},
-     STRATEGY_MANUAL_REVIEW,
-     RISK_HIGH,
+     ComparisonStrategy::ManualReview,
+     ComparisonRisk::High,
      REASON_EMPTY_TARGET},
     {"both_empty",
      {},
@@ -159,8 +159,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {},
      {},
-     STRATEGY_PRESERVE_TARGET,
-     RISK_LOW,
+     ComparisonStrategy::PreserveTarget,
+     ComparisonRisk::Low,
      REASON_PRESERVE_TARGET},
     {"target_multi_only_is_not_empty",
      {{"MultiSound", 1}},
@@ -169,8 +169,8 @@ const DecisionCase DECISION_CASES[] = {
      false,
      {{"SingleSound", 1}},
      {{"metadata_and_asset_file", 1}},
-     STRATEGY_PRESERVE_TARGET,
-     RISK_LOW,
+     ComparisonStrategy::PreserveTarget,
+     ComparisonRisk::Low,
      REASON_PRESERVE_TARGET},
     {"zero_counts_are_absent_classes",
      {{"ProgrammerSound", 0}, {"SingleSound", 0}},
@@ -179,8 +179,8 @@ const DecisionCase DECISION_CASES[] = {
      true,
      {{"SingleSound", 1}},
      {{"metadata_and_asset_file", 1}},
-     STRATEGY_MANUAL_TRANSPLANT,
-     RISK_HIGH,
+     ComparisonStrategy::ManualTransplant,
+     ComparisonRisk::High,
      REASON_EMPTY_TARGET},
 };
 
@@ -207,7 +207,7 @@ TEST_P(DecisionRows, GiveStrategyRiskAndReason) {
   EXPECT_EQ(result.path, PATH);
   // The plan picks its audio-table events by the target's side alone; on every row that shortcut
   // must agree with the full comparison.
-  EXPECT_EQ(is_audio_table_candidate(t), c.strategy == STRATEGY_AUDIO_TABLE);
+  EXPECT_EQ(is_audio_table_candidate(t), c.strategy == ComparisonStrategy::AudioTable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparison, DecisionRows, ::testing::ValuesIn(DECISION_CASES),
@@ -340,8 +340,8 @@ TEST(RiskReasons, DoNotEnterTheDecision) {
   add_event(donor, d);
   const EventComparison result = compare_common_event(target, donor, PATH);
   EXPECT_EQ(result.riskReasons.size(), 2u);
-  EXPECT_EQ(result.strategy, STRATEGY_PRESERVE_TARGET);
-  EXPECT_EQ(result.risk, RISK_LOW);
+  EXPECT_EQ(result.strategy, ComparisonStrategy::PreserveTarget);
+  EXPECT_EQ(result.risk, ComparisonRisk::Low);
 }
 
 struct KeyCase {
@@ -427,7 +427,8 @@ TEST_P(ProgrammerKeys, AreCountedAgainstBothIndexes) {
 
   const EventComparison result = compare_common_event(target, donor, PATH);
   EXPECT_EQ(result.programmerKeys, c.expected);
-  EXPECT_EQ(result.risk, c.expected.targetMissingKeys > 0 ? RISK_MEDIUM : RISK_LOW);
+  EXPECT_EQ(result.risk,
+            c.expected.targetMissingKeys > 0 ? ComparisonRisk::Medium : ComparisonRisk::Low);
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparison, ProgrammerKeys, ::testing::ValuesIn(KEY_CASES),
@@ -454,24 +455,28 @@ struct HealthCase {
 };
 
 const HealthCase HEALTH_CASES[] = {
-    {"no_refs", {}, {0, 0, 0, 0, "no_direct_audio", 0}},
-    {"all_complete", {{"metadata_and_asset_file", 3}}, {0, 3, 0, 0, "complete_asset_files", 3}},
+    {"no_refs", {}, {0, 0, 0, 0, DirectAudioQuality::NoDirectAudio, 0}},
+    {"all_complete",
+     {{"metadata_and_asset_file", 3}},
+     {0, 3, 0, 0, DirectAudioQuality::Complete, 3}},
     {"some_assets_missing",
      {{"metadata_and_asset_file", 3}, {"metadata_missing_asset_file", 1}},
-     {0, 3, 1, 0, "metadata_but_some_assets_missing", 4}},
+     {0, 3, 1, 0, DirectAudioQuality::SomeAssetsMissing, 4}},
     {"cache_needed",
      {{"metadata_and_asset_file", 3}, {"cache_pdc_only", 1}},
-     {1, 3, 0, 0, "cache_needed_for_some_refs", 4}},
+     {1, 3, 0, 0, DirectAudioQuality::CacheNeeded, 4}},
     {"cache_and_missing_asset",
      {{"cache_pdc_only", 1}, {"metadata_missing_asset_file", 1}},
-     {1, 0, 1, 0, "cache_needed_for_some_refs", 2}},
+     {1, 0, 1, 0, DirectAudioQuality::CacheNeeded, 2}},
     {"one_missing",
      {{"metadata_and_asset_file", 3}, {"missing_metadata_and_cache", 1}},
-     {0, 3, 0, 1, "incomplete_or_missing_refs", 4}},
-    {"zero_counts_only", {{"missing_metadata_and_cache", 0}}, {0, 0, 0, 0, "no_direct_audio", 0}},
+     {0, 3, 0, 1, DirectAudioQuality::Incomplete, 4}},
+    {"zero_counts_only",
+     {{"missing_metadata_and_cache", 0}},
+     {0, 0, 0, 0, DirectAudioQuality::NoDirectAudio, 0}},
     {"unknown_status_counts_in_total_only",
      {{"metadata_and_asset_file", 1}, {"something_else", 1}},
-     {0, 1, 0, 0, "incomplete_or_missing_refs", 2}},
+     {0, 1, 0, 0, DirectAudioQuality::Incomplete, 2}},
 };
 
 class DirectAudioHealth : public ::testing::TestWithParam<HealthCase> {};
@@ -493,8 +498,8 @@ TEST(EventComparison, CarriesBothSidesHealthAndSignatures) {
   const EventComparison result = compare_common_event(target, donor, PATH);
   EXPECT_EQ(result.target.soundSignature, "SingleSound:1");
   EXPECT_EQ(result.donor.soundSignature, "MultiSound:1,SingleSound:2");
-  EXPECT_EQ(result.target.directHealth.quality, "complete_asset_files");
-  EXPECT_EQ(result.donor.directHealth.quality, "cache_needed_for_some_refs");
+  EXPECT_EQ(result.target.directHealth.quality, DirectAudioQuality::Complete);
+  EXPECT_EQ(result.donor.directHealth.quality, DirectAudioQuality::CacheNeeded);
   EXPECT_EQ(result.donor.directHealth.total, 2u);
   EXPECT_FALSE(result.sameSoundSignature);
   EXPECT_TRUE(result.sameBankSignature);
