@@ -24,13 +24,11 @@ std::optional<std::string> selection_mode_fault(
     const std::optional<fmod::EventSelection>& selection, const std::string& path) {
   if (!selection || !selection->mode) return std::nullopt;
   const std::string& mode = *selection->mode;
-  for (std::string_view known : fmod::SELECTION_MODE_NAMES) {
-    if (mode == known) return std::nullopt;
-  }
+  if (fmod::parse_selection_mode_name(mode)) return std::nullopt;
   std::string message = path + ": selection mode \"" + mode + "\" must be ";
-  for (std::size_t i = 0; i < fmod::SELECTION_MODE_NAMES.size(); ++i) {
+  for (std::size_t i = 0; i < fmod::SELECTION_MODES.size(); ++i) {
     if (i > 0) message += '|';
-    message += fmod::SELECTION_MODE_NAMES[i];
+    message += fmod::to_text(fmod::SELECTION_MODES[i]);
   }
   return message;
 }

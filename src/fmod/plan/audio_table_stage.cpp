@@ -343,14 +343,15 @@ std::expected<void, std::string> plan_changed_table_files(
     const NormalizedEventSelection& selection, const TextSet& present_ids, const CancelFlag& cancel,
     PlanBuildContext& context, std::vector<LeftBehindItem>& left_behind) {
   if (!donor.userChanges) return {};
-  if (leave_out_contains(selection, "audio") || selection.mode == "event_folders") return {};
+  if (leave_out_contains(selection, "audio") || selection.mode == SelectionMode::EventFolders)
+    return {};
   const fs::path donor_root = path_from_text(donor.projectPath);
   const fs::path target_root = path_from_text(target.projectPath);
   const ProjectPathResolver donor_paths(donor_root);
   const ProjectPathResolver target_paths(context.targetRoot);
   for (const ChangedTableFile& changed : donor.userChanges->tableFiles) {
     if (auto cancelled = check_cancelled(cancel); !cancelled) return cancelled;
-    if (selection.mode == "banks") {
+    if (selection.mode == SelectionMode::Banks) {
       const std::string id_key = normalize_path_key(changed.bankId);
       const std::string name_key = normalize_path_key(changed.bank);
       const bool by_id = std::find(selection.bankIds.begin(), selection.bankIds.end(), id_key) !=

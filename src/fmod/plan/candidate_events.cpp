@@ -48,7 +48,7 @@ PlanScope plan_scope(const std::optional<std::string>& scope_text, const Project
 EventPathSet collect_bank_selected_events(const ProjectInventory& target,
                                           const NormalizedEventSelection& selection) {
   EventPathSet chosen;
-  if (selection.mode != "banks" || !selection.active) return chosen;
+  if (selection.mode != SelectionMode::Banks || !selection.active) return chosen;
   for (const auto& [path, event] : target.events) {
     bool selected = any_key_in(event.banks, selection.bankIds) ||
                     any_key_in(event.bankNames, selection.bankNames);
@@ -72,18 +72,19 @@ EventPathSet collect_bank_selected_events(const ProjectInventory& target,
 
 bool event_matches_selection(const NormalizedEventSelection& selection, const EventRecord& event,
                              const EventPathSet& bank_selected) {
-  if (selection.mode == "all") return true;
+  if (selection.mode == SelectionMode::All) return true;
   if (!selection.active) return false;
-  if (selection.mode == "event_folders") return under_some_prefix(selection, event.path);
+  if (selection.mode == SelectionMode::EventFolders)
+    return under_some_prefix(selection, event.path);
   return bank_selected.contains(event.path);
 }
 
 bool created_event_matches_selection(const NormalizedEventSelection& selection,
                                      const EventRecord& event) {
   const bool excluded = sorted_keys_contain(selection.excludedEventPaths, event.path);
-  if (selection.mode == "all") return !excluded;
+  if (selection.mode == SelectionMode::All) return !excluded;
   if (!selection.active) return false;
-  if (selection.mode == "event_folders")
+  if (selection.mode == SelectionMode::EventFolders)
     return under_some_prefix(selection, event.path) && !excluded;
   return (any_key_in(event.banks, selection.bankIds) ||
           any_key_in(event.bankNames, selection.bankNames)) &&

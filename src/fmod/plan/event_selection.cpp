@@ -121,11 +121,7 @@ void dedup_texts(std::vector<std::string>& texts) {
 NormalizedEventSelection normalize_event_selection(const std::optional<EventSelection>& selection) {
   NormalizedEventSelection out;
   if (!selection) return out;
-  if (selection->mode == "banks") {
-    out.mode = "banks";
-  } else if (selection->mode == "event_folders") {
-    out.mode = "event_folders";
-  }
+  if (selection->mode) out.mode = parse_selection_mode(*selection->mode);
   out.bankIds = unique_path_keys(selection->bankIds);
   out.bankNames = unique_path_keys(selection->bankNames);
   out.eventPathPrefixes = unique_path_keys(selection->eventPathPrefixes);
@@ -135,9 +131,9 @@ NormalizedEventSelection normalize_event_selection(const std::optional<EventSele
   sort_and_dedup(out.excludedEventPaths);
   out.replacePaths = normalized_relative_paths(selection->replacePaths);
   sort_and_dedup(out.replacePaths);
-  if (out.mode == "event_folders") {
+  if (out.mode == SelectionMode::EventFolders) {
     out.active = !out.eventPathPrefixes.empty();
-  } else if (out.mode == "banks") {
+  } else if (out.mode == SelectionMode::Banks) {
     out.active = !out.bankIds.empty() || !out.bankNames.empty();
   }
   return out;

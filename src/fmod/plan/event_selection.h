@@ -2,9 +2,9 @@
 // Which events a plan or an apply covers: the selection as the page sends it, its JSON reading,
 // and the normalised form the plan builder works on.
 
+#include "fmod/plan_records/selection_mode.h"
 #include "support/json_fwd.h"
 
-#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -12,10 +12,6 @@
 #include <vector>
 
 namespace tolvaric::fmod {
-
-// The selection modes the page sends. The plan reads any other text as "all".
-inline constexpr std::array<std::string_view, 3> SELECTION_MODE_NAMES = {"all", "event_folders",
-                                                                         "banks"};
 
 // Raw selection; every field optional. Its field order is also the order of the array form.
 struct EventSelection {
@@ -34,7 +30,7 @@ struct NormalizedEventSelection {
   std::vector<std::string> bankIds;             // path keys, first occurrence, input order
   std::vector<std::string> bankNames;           // same
   std::vector<std::string> eventPathPrefixes;   // same
-  std::string mode = "all";                     // "all", "event_folders" or "banks"
+  SelectionMode mode = SelectionMode::All;      // All unless the page sent one of the others
   std::vector<std::string> leaveOut;            // keys sorted by bytes, no repeats
   std::vector<std::string> excludedEventPaths;  // keys sorted by bytes, no repeats
   std::vector<std::string> replacePaths;        // stored relative form, sorted, no repeats

@@ -200,7 +200,7 @@ Json plan_summary_json(const PlanSummary& s) {
   json["destinationConflicts"] = s.destinationConflicts;
   json["directAssetOperations"] = s.directAssetOperations;
   json["eventSelectionActive"] = s.eventSelectionActive;
-  json["eventSelectionMode"] = s.eventSelectionMode;
+  json["eventSelectionMode"] = text_of(s.eventSelectionMode);
   json["eventXmlOperations"] = s.eventXmlOperations;
   json["eventsConsidered"] = s.eventsConsidered;
   json["filesToReplace"] = s.filesToReplace;

@@ -3,6 +3,7 @@
 // and their JSON forms: the compact reply sent to the page and the pretty manifest form share keys.
 
 #include "fmod/plan_records/migration_scope.h"
+#include "fmod/plan_records/selection_mode.h"
 #include "support/json_fwd.h"
 #include "support/json_text.h"
 
@@ -136,7 +137,7 @@ struct PlanSummary {
   std::uint64_t destinationConflicts = 0;
   std::uint64_t directAssetOperations = 0;
   bool eventSelectionActive = false;
-  std::string eventSelectionMode = "all";
+  SelectionMode eventSelectionMode = SelectionMode::All;
   std::uint64_t eventXmlOperations = 0;
   std::uint64_t eventsConsidered = 0;
   std::uint64_t filesToReplace = 0;

@@ -101,7 +101,7 @@ TEST(BuildMigrationPlan, TransplantedEventsBringTheirXmlAudioFilesAssetsAndCache
   EXPECT_EQ(s.selectedCommonEvents, 2u);
   EXPECT_EQ(s.eventsConsidered, 2u);
   EXPECT_EQ(s.scope, MigrationScope::Aggressive);
-  EXPECT_EQ(s.eventSelectionMode, "all");
+  EXPECT_EQ(s.eventSelectionMode, SelectionMode::All);
   EXPECT_FALSE(s.eventSelectionActive);
   // Each donor event has two references served only by a cache file, the target's none.
   EXPECT_EQ(s.skippedDonorDirectIncomplete, 2u);

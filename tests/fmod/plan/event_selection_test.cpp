@@ -78,7 +78,7 @@ TEST(NormalizeEventSelection, NormalisesEachListByItsOwnRule) {
   raw.replacePaths = Texts{"\\Metadata\\Group\\{X}.xml", "./Metadata/Group/{X}.xml",
                            "metadata/group/{x}.xml", "/", ""};
   const NormalizedEventSelection n = normalize_event_selection(raw);
-  EXPECT_EQ(n.mode, "banks");
+  EXPECT_EQ(n.mode, SelectionMode::Banks);
   EXPECT_EQ(n.bankIds, (Texts{"master", "other"}));
   EXPECT_EQ(n.bankNames, (Texts{"b", "a"}));  // input order, not sorted
   EXPECT_EQ(n.eventPathPrefixes, Texts{"music/theme"});
@@ -115,7 +115,7 @@ TEST(NormalizeEventSelection, ModeAndActiveFlag) {
     raw.bankNames = c.bankNames;
     raw.eventPathPrefixes = c.prefixes;
     const auto n = normalize_event_selection(raw);
-    EXPECT_EQ(n.mode, c.expected_mode) << c.mode.value_or("<none>");
+    EXPECT_EQ(to_text(n.mode), c.expected_mode) << c.mode.value_or("<none>");
     EXPECT_EQ(n.active, c.active) << c.mode.value_or("<none>");
   }
 }

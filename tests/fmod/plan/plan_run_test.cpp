@@ -281,7 +281,7 @@ TEST(PlanRuns, EveryFieldOfTheSummary) {
   changes.eventsConsidered = 7;
   changes.selectedCommonEvents = 7;
   changes.eventSelectionActive = true;
-  changes.eventSelectionMode = "event_folders";
+  changes.eventSelectionMode = SelectionMode::EventFolders;
   changes.scope = MigrationScope::Changes;
   changes.onlyChanges = true;
   // Only the AudioTable stage runs: the common events are selected, none is an AudioTable

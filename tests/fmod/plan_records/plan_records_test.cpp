@@ -285,7 +285,7 @@ MigrationPlan plan_with_every_field(const std::string& text) {
   s = summarize_plan(plan.operations, s);
   s.destinationConflicts = LARGEST;
   s.eventSelectionActive = true;
-  s.eventSelectionMode = "only";
+  s.eventSelectionMode = SelectionMode::EventFolders;
   s.eventsConsidered = 4200;
   s.onlyChanges = true;
   s.scope = MigrationScope::Changes;
