@@ -3,7 +3,10 @@
 // What the command layer needs of the world outside it. The desktop program implements this over
 // GTK and WebKitGTK; the session tool implements it with no windows; tests use a recording fake
 // with a virtual clock. Members are only ever added to this interface, never changed, because the
-// window host and the updater are written against it.
+// window host and the updater are written against it. The members the updater uses are declared
+// by its own interface, which this one extends.
+
+#include "updates/update_host.h"
 
 #include <chrono>
 #include <expected>
@@ -35,7 +38,7 @@ struct FolderPickerRequest {
   bool may_create_folders = false;
 };
 
-class Host {
+class Host : public updates::UpdateHost {
  public:
   virtual ~Host() = default;
 
@@ -70,7 +73,7 @@ class Host {
   // ---- events to pages ----
   // payload_json is compact JSON text; delivery is not awaited and may be dropped silently when
   // no page listens. Callable from any thread, also concurrently.
-  virtual HostStatus emit_to_all(std::string_view event, std::string_view payload_json) = 0;
+  HostStatus emit_to_all(std::string_view event, std::string_view payload_json) override = 0;
   virtual HostStatus emit_to_window(std::string_view label, std::string_view event,
                                     std::string_view payload_json) = 0;
   // An event that belongs to one call (see CommandCall::request; never empty here). A host whose
@@ -105,10 +108,10 @@ class Host {
   virtual HostStatus file_manager_show_items(const std::vector<std::string>& file_uris) = 0;
 
   // ---- clocks and sleeps (virtual in tests) ----
-  virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+  std::chrono::steady_clock::time_point monotonic_now() override = 0;
   virtual std::chrono::system_clock::time_point utc_now() = 0;
   // Returns false when woken early because `stop` was requested, true after the full duration.
-  virtual bool sleep_for(std::chrono::nanoseconds duration, std::stop_token stop) = 0;
+  bool sleep_for(std::chrono::nanoseconds duration, std::stop_token stop) override = 0;
 };
 
 }  // namespace tolvaric

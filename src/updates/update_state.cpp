@@ -47,7 +47,7 @@ std::optional<double> DownloadProgress::on_chunk(std::uint64_t length,
   return std::min(percent, 100.0);
 }
 
-Updates::Updates(Host& host, UpdaterFactory factory, ErrorLog log)
+Updates::Updates(UpdateHost& host, UpdaterFactory factory, ErrorLog log)
     : host_(host), factory_(std::move(factory)), log_(std::move(log)) {
   if (!log_) {
     log_ = [](std::string_view line) {

@@ -2,8 +2,8 @@
 // The program's update state: the schedule of checks, the skip rules, the status sent to the page
 // as "updates:status", the download's progress and the pending update.
 
-#include "lib/host.h"
 #include "support/json.h"
+#include "updates/update_host.h"
 #include "updates/updater.h"
 
 #include <atomic>
@@ -75,7 +75,7 @@ UpdaterFactory program_updater_factory();
 class Updates {
  public:
   // `log` defaults to standard error.
-  Updates(Host& host, UpdaterFactory factory, ErrorLog log = {});
+  Updates(UpdateHost& host, UpdaterFactory factory, ErrorLog log = {});
   // Stops and joins every thread it started.
   ~Updates();
   Updates(const Updates&) = delete;
@@ -116,7 +116,7 @@ class Updates {
   void log_line(std::string_view prefix, std::string_view error);
   void start_check_thread();
 
-  Host& host_;
+  UpdateHost& host_;
   UpdaterFactory factory_;
   ErrorLog log_;
 
