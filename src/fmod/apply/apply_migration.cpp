@@ -106,10 +106,6 @@ std::expected<bool, std::string> cached_plan_fits(const ApplyRequest& request,
 
 }  // namespace
 
-std::string apply_scope(std::string_view requested) {
-  return std::string(scope_name(parse_scope(requested)));
-}
-
 std::expected<void, std::string> check_planned_file(const PlanOperation& operation,
                                                     const MigrationPlan& plan,
                                                     std::atomic<bool>& unchanged,

@@ -49,9 +49,6 @@ inline constexpr std::string_view COPY_FOLDER_LEFT_NOTE = messages::COPY_FOLDER_
 inline constexpr std::string_view RESTORE_STAGE_KEY = "restore-project";
 inline constexpr std::string_view RESTORE_PHASE = messages::PHASE_RESTORE;
 
-// "changes" and "audio_table" as they are; every other text (the empty one too) "aggressive".
-std::string apply_scope(std::string_view requested);
-
 // One planned file against the disk: an error when a path leaves its project or the job was
 // cancelled; otherwise clears `unchanged` when the source's size or the destination's presence
 // and size are no longer what the plan saw. Nothing is done once `unchanged` is clear.

@@ -91,13 +91,6 @@ std::optional<EventReferenceCheck> missing_pointers(const std::string& event_pat
 
 }  // namespace
 
-std::expected<std::optional<EventReferenceCheck>, std::string> check_event_references(
-    const std::string& event_path, const ReferenceCheckShared& shared) {
-  auto pointers = read_event_pointers(event_path, shared);
-  if (!pointers) return std::unexpected(pointers.error());
-  return missing_pointers(event_path, std::move(*pointers), shared);
-}
-
 std::expected<ReferenceStage, std::string> run_reference_stage(
     const std::vector<std::string>& transplant_events, const ProjectInventory& target,
     const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel) {

@@ -57,11 +57,6 @@ struct ReferenceCheckShared {
   const ProjectPathResolver* donorPaths = nullptr;
 };
 
-// The check of one event: its donor file read and its external references (routing of the event
-// itself left out) filtered by the target's ids and the donor's AudioFile stems.
-std::expected<std::optional<EventReferenceCheck>, std::string> check_event_references(
-    const std::string& event_path, const ReferenceCheckShared& shared);
-
 struct ReferenceStage {
   // Events whose donor file is not well-formed XML, in list order: never transplanted, so their
   // references are not looked at either.
