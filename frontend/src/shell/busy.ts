@@ -5,7 +5,7 @@ export type BusyKind = "close" | "update";
 
 /** Whether the caller may go on: at once when the engine is idle, else after the user agrees. */
 export async function confirmIfBusy(bridge: DesktopBridgeApi, t: Translate, kind: BusyKind): Promise<boolean> {
-  let busy = false;
+  let busy: boolean;
   try {
     busy = await bridge.fmodMigration.isBusy();
   } catch {

@@ -1,10 +1,8 @@
 // The page inside a desktop host: a fake host that speaks the wire contract, fed with recordings.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 import { openBrowser, openPage, setLanguageViaMenu } from "./harness.mjs";
 
-const recordings = JSON.parse(readFileSync(new URL("./recordings/scenario.json", import.meta.url), "utf8"));
 const control = (page, fn, arg) => page.evaluate(fn, arg);
 const calls = (page, command) =>
   page.evaluate((name) => window.__fakeHostControl.calls.filter((c) => c.command === name).map((c) => c.args), command);
