@@ -14,7 +14,8 @@ const LOCALE_CHUNKS: Record<string, string> = {
   "/src/i18n/locales/ru.ts": "ru",
 };
 
-const isLocaleChunk = (file: string) => new RegExp(`(^|/)(${Object.values(LOCALE_CHUNKS).join("|")})-[^/]*\\.js$`).test(file);
+const isLocaleChunk = (file: string) =>
+  new RegExp(`(^|/)(${Object.values(LOCALE_CHUNKS).join("|")})-[^/]*\\.js$`).test(file);
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
@@ -32,7 +33,10 @@ export default defineConfig({
     target: "es2022",
     rolldownOptions: {
       // The corner sticker's page is a page of its own, with no script.
-      input: { index: resolve(import.meta.dirname, "index.html"), "brand-overlay": resolve(import.meta.dirname, "brand-overlay.html") },
+      input: {
+        index: resolve(import.meta.dirname, "index.html"),
+        "brand-overlay": resolve(import.meta.dirname, "brand-overlay.html"),
+      },
       output: {
         codeSplitting: {
           // Only the matched modules move; the tables the locale chunks share stay in the main module.
@@ -41,14 +45,27 @@ export default defineConfig({
             ...Object.entries(LOCALE_CHUNKS).map(([file, name]) => ({ name, test: (id: string) => id.endsWith(file) })),
             // The manual's texts, pictures and image viewer load when the panel first opens; their
             // styles stay in the page's one style sheet.
-            { name: "manual", test: (id: string) => /[\\/]frontend[\\/]src[\\/](manual[\\/]panel|media)[\\/]/.test(id) && !id.endsWith(".css") },
+            {
+              name: "manual",
+              test: (id: string) =>
+                /[\\/]frontend[\\/]src[\\/](manual[\\/]panel|media)[\\/]/.test(id) && !id.endsWith(".css"),
+            },
             // The migration views that appear only once both projects are loaded.
-            { name: "views", test: (id: string) => /[\\/]frontend[\\/]src[\\/]migration[\\/](views|ScopeSection|PlanReview|ResultSection|LeftBehindList)\.tsx?$/.test(id) },
+            {
+              name: "views",
+              test: (id: string) =>
+                /[\\/]frontend[\\/]src[\\/]migration[\\/](views|ScopeSection|PlanReview|ResultSection|LeftBehindList)\.tsx?$/.test(
+                  id,
+                ),
+            },
             { name: "ui", test: /node_modules[\\/](react|react-dom|scheduler|lucide-react)[\\/]/ },
             // Everything else of the page's own code belongs to the main module, the entry.
             // The site settings too: left loose they would land in whichever chunk first imports them.
             { name: "index", test: /[\\/]frontend[\\/](src[\\/]|index\.html)|[\\/]config[\\/]site\.json$/ },
-            { name: "runtime", test: /rolldown[:/]runtime|vite[\\/]preload-helper|vite[\\/]modulepreload-polyfill|commonjsHelpers/ },
+            {
+              name: "runtime",
+              test: /rolldown[:/]runtime|vite[\\/]preload-helper|vite[\\/]modulepreload-polyfill|commonjsHelpers/,
+            },
           ],
         },
       },

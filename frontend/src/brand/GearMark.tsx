@@ -6,7 +6,14 @@ export function GearMark() {
   // Each copy needs its own ids: two lockups may share a page while one leaves and one enters.
   const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
   return (
-    <svg xmlns="http://www.w3.org/2000/svg" viewBox="136 136 752 752" width="100%" height="100%" aria-hidden="true" focusable="false">
+    <svg
+      xmlns="http://www.w3.org/2000/svg"
+      viewBox="136 136 752 752"
+      width="100%"
+      height="100%"
+      aria-hidden="true"
+      focusable="false"
+    >
       <defs>
         <clipPath id={`${id}-shape`}>
           <path d={GEAR_BODY} clipRule="evenodd" />
@@ -31,7 +38,15 @@ export function GearMark() {
       <path fill="#fd7e00" fillRule="evenodd" d={GEAR_BODY} />
       <path fill="#fd7e00" d={GEAR_DRIPS} />
       <g clipPath={`url(#${id}-shape)`}>
-        <rect clipPath={`url(#${id}-below)`} mask={`url(#${id}-mask)`} fill={`url(#${id}-sheen)`} x="136" y="136" width="752" height="780" />
+        <rect
+          clipPath={`url(#${id}-below)`}
+          mask={`url(#${id}-mask)`}
+          fill={`url(#${id}-sheen)`}
+          x="136"
+          y="136"
+          width="752"
+          height="780"
+        />
       </g>
     </svg>
   );

@@ -102,8 +102,22 @@ export function IntroSplash({ appName, onReleaseSticker, onDone }: IntroSplashPr
               <span className="qv-intro__gear" style={gear} aria-hidden="true">
                 <img src={STICKER_ART.gear.url} alt="" draggable={false} decoding="async" />
               </span>
-              <img className="qv-intro__glitch qv-intro__glitch--a" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
-              <img className="qv-intro__glitch qv-intro__glitch--b" src={STICKER_ART.url} alt="" aria-hidden="true" draggable={false} decoding="async" />
+              <img
+                className="qv-intro__glitch qv-intro__glitch--a"
+                src={STICKER_ART.url}
+                alt=""
+                aria-hidden="true"
+                draggable={false}
+                decoding="async"
+              />
+              <img
+                className="qv-intro__glitch qv-intro__glitch--b"
+                src={STICKER_ART.url}
+                alt=""
+                aria-hidden="true"
+                draggable={false}
+                decoding="async"
+              />
             </div>
           </div>
           <p className="qv-intro__thanks">

@@ -16,7 +16,9 @@ export interface KwelbLogoProps {
 }
 
 export function KwelbLogo({ word, tag, size = "md", intro = false, paint = false, className }: KwelbLogoProps) {
-  const classes = ["qv-logo", intro && "qv-logo--intro", paint && "qv-logo--paint", className].filter(Boolean).join(" ");
+  const classes = ["qv-logo", intro && "qv-logo--intro", paint && "qv-logo--paint", className]
+    .filter(Boolean)
+    .join(" ");
   const style = { "--qv-logo-size": `${LOGO_SIZES[size] ?? LOGO_SIZES.md}px` } as CSSProperties;
   return (
     <span className={classes} style={style}>

@@ -16,8 +16,25 @@ function classes(className: string | undefined): string {
 
 export function createFilledIcon(name: string, path: string): QvIcon {
   // Stroke settings mean nothing to a filled picture; they are taken out so they never reach the element.
-  const Icon = ({ size = 24, color = "currentColor", strokeWidth: _width, absoluteStrokeWidth: _absolute, className, ...rest }: QvIconProps) => (
-    <svg xmlns="http://www.w3.org/2000/svg" width={size} height={size} viewBox="0 0 24 24" fill={color} stroke="none" className={classes(className)} aria-hidden="true" {...rest}>
+  const Icon = ({
+    size = 24,
+    color = "currentColor",
+    strokeWidth: _width,
+    absoluteStrokeWidth: _absolute,
+    className,
+    ...rest
+  }: QvIconProps) => (
+    <svg
+      xmlns="http://www.w3.org/2000/svg"
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill={color}
+      stroke="none"
+      className={classes(className)}
+      aria-hidden="true"
+      {...rest}
+    >
       <path d={path} />
     </svg>
   );
@@ -26,7 +43,14 @@ export function createFilledIcon(name: string, path: string): QvIcon {
 }
 
 export function createStrokedIcon(name: string, path: string): QvIcon {
-  const Icon = ({ size = 24, color = "currentColor", strokeWidth = 2, absoluteStrokeWidth = false, className, ...rest }: QvIconProps) => {
+  const Icon = ({
+    size = 24,
+    color = "currentColor",
+    strokeWidth = 2,
+    absoluteStrokeWidth = false,
+    className,
+    ...rest
+  }: QvIconProps) => {
     // Keeps the line as many pixels wide at any drawn size.
     const width = absoluteStrokeWidth ? (Number(strokeWidth) * 24) / Number(size) : strokeWidth;
     return (

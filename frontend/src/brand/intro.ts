@@ -25,7 +25,10 @@ export function shouldShowIntro(storage: Pick<Storage, "getItem"> | undefined = 
   }
 }
 
-export function markIntroSeen(storage: Pick<Storage, "setItem"> | undefined = globalThis.localStorage, now: Date = new Date()): void {
+export function markIntroSeen(
+  storage: Pick<Storage, "setItem"> | undefined = globalThis.localStorage,
+  now: Date = new Date(),
+): void {
   try {
     storage?.setItem(INTRO_SEEN_STORAGE_KEY, now.toISOString());
   } catch {
@@ -41,6 +44,9 @@ export function splitThanks(template: string, appName: string): { before: string
   return {
     before: template.slice(0, at),
     app: appName,
-    after: template.slice(at + marker.length).split(marker).join(appName),
+    after: template
+      .slice(at + marker.length)
+      .split(marker)
+      .join(appName),
   };
 }

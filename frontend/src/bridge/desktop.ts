@@ -43,7 +43,9 @@ export class InventoryCache {
 export function createDesktopBridge(
   host: HostChannel,
   pageNotification: () => PageNotificationApi | undefined = () =>
-    typeof window !== "undefined" ? (window as unknown as { Notification?: PageNotificationApi }).Notification : undefined,
+    typeof window !== "undefined"
+      ? (window as unknown as { Notification?: PageNotificationApi }).Notification
+      : undefined,
 ): DesktopBridgeApi {
   const invoke = (command: string, args: Record<string, unknown> = {}) => host.invoke(command, withoutUndefined(args));
   const inventories = new InventoryCache();
@@ -160,8 +162,10 @@ export function createDesktopBridge(
     fmodMigration: {
       cancel: async () => toBoolean(await invoke("fmod_cancel")),
       isBusy: async () => toBoolean(await invoke("fmod_busy")),
-      selectProjectFolder: async (title) => (await invoke("fmod_select_project_folder", titleArg(title))) as string | null,
-      selectOutputFolder: async (title) => (await invoke("fmod_select_output_folder", titleArg(title))) as string | null,
+      selectProjectFolder: async (title) =>
+        (await invoke("fmod_select_project_folder", titleArg(title))) as string | null,
+      selectOutputFolder: async (title) =>
+        (await invoke("fmod_select_output_folder", titleArg(title))) as string | null,
       selectBanksFolder: async (title) => (await invoke("fmod_select_banks_folder", titleArg(title))) as string | null,
       selectGameFolder: async (title) => (await invoke("fmod_select_game_folder", titleArg(title))) as string | null,
       gameFolder: async () => toText(await invoke("fmod_game_folder")),

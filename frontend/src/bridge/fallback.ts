@@ -4,7 +4,9 @@ const noSubscription = () => () => undefined;
 const needsDesktop = async () => ({ success: false as const, error: DESKTOP_APP_REQUIRED_ERROR });
 
 /** The bridge of a page outside the desktop host: everything answers at once and nothing fails. */
-export function createBrowserFallback(win: Window | undefined = typeof window !== "undefined" ? window : undefined): DesktopBridgeApi {
+export function createBrowserFallback(
+  win: Window | undefined = typeof window !== "undefined" ? window : undefined,
+): DesktopBridgeApi {
   return {
     ui: {
       focusWindow: async () => {

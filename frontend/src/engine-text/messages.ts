@@ -15,14 +15,16 @@ export const ENGINE_MESSAGE_KEYS: Readonly<Record<string, string>> = {
   "A pasta selecionada nao parece ser um projeto FMOD valido: Metadata/Event nao foi encontrado.":
     "fmodMigration.engine.notAProject",
   "Pasta de saida obrigatoria.": "fmodMigration.error.outputRequired",
-  "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo.": "fmodMigration.engine.outputInsideProject",
+  "A pasta de saida nao pode ficar dentro do projeto novo ou do projeto antigo.":
+    "fmodMigration.engine.outputInsideProject",
   "Projeto novo e projeto antigo precisam ser pastas diferentes.": "fmodMigration.engine.sameProject",
   "Nenhuma operacao de migracao foi encontrada para aplicar.": "fmodMigration.engine.nothingToApply",
   "Ja existe uma verificacao no FMOD Studio em andamento.": "fmodMigration.engine.studioCheckRunning",
   "A pasta nao tem um arquivo .fspro.": "fmodMigration.engine.noFspro",
   "Nenhuma copia migrada para verificar.": "fmodMigration.engine.noCopyToCheck",
   "O mesmo destino ja recebeu outra fonte neste plano.": "fmodMigration.reason.destinationConflict",
-  "A key do ProgrammerSound nao tem AudioTable compativel no banco do projeto novo.": "fmodMigration.reason.missingTargetKey",
+  "A key do ProgrammerSound nao tem AudioTable compativel no banco do projeto novo.":
+    "fmodMigration.reason.missingTargetKey",
   "Nao foi encontrada fonte de audio compativel no projeto antigo.": "fmodMigration.reason.missingSource",
   "Mais de uma fonte de audio compativel foi encontrada no projeto antigo.": "fmodMigration.reason.ambiguousSource",
   "O evento antigo tem mais audios sem arquivo que o novo; ele ainda e transplantado e copia o que existir.":
@@ -106,10 +108,30 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     param: "path",
     translatesReferences: false,
   },
-  { pattern: /^Caminho fora do projeto bloqueado: ([\s\S]*)$/, key: "fmodMigration.engine.pathBlocked", param: "path", translatesReferences: false },
-  { pattern: /^FMOD Studio ([^\r\n]+) nao encontrado\.$/, key: "fmodMigration.engine.studioNotFound", param: "version", translatesReferences: false },
-  { pattern: /^O FMOD Studio fechou sem terminar a verificacao\.\s*([\s\S]*)$/, key: "fmodMigration.engine.studioClosed", param: "detail", translatesReferences: false },
-  { pattern: /^([\s\S]+): o arquivo ja existe\.$/, key: "fmodMigration.engine.fileExists", param: "path", translatesReferences: false },
+  {
+    pattern: /^Caminho fora do projeto bloqueado: ([\s\S]*)$/,
+    key: "fmodMigration.engine.pathBlocked",
+    param: "path",
+    translatesReferences: false,
+  },
+  {
+    pattern: /^FMOD Studio ([^\r\n]+) nao encontrado\.$/,
+    key: "fmodMigration.engine.studioNotFound",
+    param: "version",
+    translatesReferences: false,
+  },
+  {
+    pattern: /^O FMOD Studio fechou sem terminar a verificacao\.\s*([\s\S]*)$/,
+    key: "fmodMigration.engine.studioClosed",
+    param: "detail",
+    translatesReferences: false,
+  },
+  {
+    pattern: /^([\s\S]+): o arquivo ja existe\.$/,
+    key: "fmodMigration.engine.fileExists",
+    param: "path",
+    translatesReferences: false,
+  },
   {
     pattern: /^O evento antigo aponta para objetos que nao existem no projeto novo \(([\s\S]*)\)\.$/,
     key: "fmodMigration.reason.referencesMissing",
@@ -123,7 +145,8 @@ export const ENGINE_MESSAGE_PATTERNS: readonly EngineMessagePattern[] = [
     translatesReferences: true,
   },
   {
-    pattern: /^O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem mais \(([\s\S]*)\)\.$/,
+    pattern:
+      /^O evento foi migrado sem as faixas de automacao que o preset do projeto novo nao tem mais \(([\s\S]*)\)\.$/,
     key: "fmodMigration.reason.automationLeftOut",
     param: "names",
     translatesReferences: false,

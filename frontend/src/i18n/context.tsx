@@ -1,6 +1,12 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { DictionaryCache, lookup, type TranslateParams } from "./dictionary";
-import { LANGUAGE_CHANGED_EVENT, LANGUAGE_STORAGE_KEY, normalizeLanguage, startLanguage, writeStorage } from "./languages";
+import {
+  LANGUAGE_CHANGED_EVENT,
+  LANGUAGE_STORAGE_KEY,
+  normalizeLanguage,
+  startLanguage,
+  writeStorage,
+} from "./languages";
 import type { LanguageCode } from "./types";
 
 export type Translate = (key: string, params?: TranslateParams) => string;
@@ -18,7 +24,8 @@ type ContextHolder = typeof globalThis & {
 // A second copy of this module in the same page must meet the same context.
 function languageContext(): React.Context<LanguageContextValue | null> {
   const holder = globalThis as ContextHolder;
-  if (!holder.__kwelbAppLanguageContext) holder.__kwelbAppLanguageContext = createContext<LanguageContextValue | null>(null);
+  if (!holder.__kwelbAppLanguageContext)
+    holder.__kwelbAppLanguageContext = createContext<LanguageContextValue | null>(null);
   return holder.__kwelbAppLanguageContext;
 }
 
@@ -33,7 +40,11 @@ export const LANGUAGE_PRELOAD_TIMEOUT_MS = 1000;
  * English (or other) start from showing Portuguese texts for a frame and from rendering the whole
  * page a second time when the module arrives.
  */
-export function preloadLanguage(code: LanguageCode, cache: DictionaryCache = defaultCache, timeoutMs = LANGUAGE_PRELOAD_TIMEOUT_MS): Promise<void> {
+export function preloadLanguage(
+  code: LanguageCode,
+  cache: DictionaryCache = defaultCache,
+  timeoutMs = LANGUAGE_PRELOAD_TIMEOUT_MS,
+): Promise<void> {
   if (code === "pt-BR" || cache.get(code)) return Promise.resolve();
   return new Promise((settle) => {
     const timer = setTimeout(settle, timeoutMs);

@@ -16,13 +16,21 @@ export function formatNumber(value: number | null | undefined, language: string)
 }
 
 export function formatDate(timeMs: number, language: string): string {
-  return cached(`d:${language}`, () => new Intl.DateTimeFormat(language, { dateStyle: "medium" })).format(new Date(timeMs));
+  return cached(`d:${language}`, () => new Intl.DateTimeFormat(language, { dateStyle: "medium" })).format(
+    new Date(timeMs),
+  );
 }
 
 export function formatMegabytes(bytes: number | null | undefined, language: string): string {
   const formatter = cached(
     `m:${language}`,
-    () => new Intl.NumberFormat(language, { style: "unit", unit: "megabyte", unitDisplay: "short", maximumFractionDigits: 1 }),
+    () =>
+      new Intl.NumberFormat(language, {
+        style: "unit",
+        unit: "megabyte",
+        unitDisplay: "short",
+        maximumFractionDigits: 1,
+      }),
   );
   return formatter.format((bytes ?? 0) / BYTES_PER_MEGABYTE);
 }

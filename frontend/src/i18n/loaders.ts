@@ -33,7 +33,10 @@ export const LOCALE_LOADERS: Record<Exclude<LanguageCode, "pt-BR">, Loader> = {
  * the first render waits on. Portuguese is part of the page and needs nothing. It runs while the main
  * module evaluates, where anything thrown would stop the page from starting, so it never throws.
  */
-export function prefetchLanguage(code: LanguageCode, loaders: Partial<Record<LanguageCode, Loader>> = LOCALE_LOADERS): void {
+export function prefetchLanguage(
+  code: LanguageCode,
+  loaders: Partial<Record<LanguageCode, Loader>> = LOCALE_LOADERS,
+): void {
   try {
     loaders[code]?.().catch(() => undefined);
   } catch {

@@ -111,7 +111,13 @@ function ViewerDialog({
         >
           <ZoomOut aria-hidden="true" />
         </button>
-        <button type="button" className="qv-viewer__zoom-reset" aria-label={t("media.zoomReset")} title={t("media.zoomReset")} onClick={onResetZoom}>
+        <button
+          type="button"
+          className="qv-viewer__zoom-reset"
+          aria-label={t("media.zoomReset")}
+          title={t("media.zoomReset")}
+          onClick={onResetZoom}
+        >
           {zoomLabel}
         </button>
         <button

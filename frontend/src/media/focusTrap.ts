@@ -29,7 +29,10 @@ export function focusElement(element: HTMLElement | null | undefined): void {
  * Focuses even when the page's window lacks the system focus: the web view then ignores a plain
  * focus call until the host has brought the native window forward, so the focus is set again after.
  */
-export function focusElementReliably(element: HTMLElement | null | undefined, bridge: DesktopBridgeApi = DesktopBridge): void {
+export function focusElementReliably(
+  element: HTMLElement | null | undefined,
+  bridge: DesktopBridgeApi = DesktopBridge,
+): void {
   if (!element) return;
   const before = document.activeElement;
   // A later try gives way when the focus has meanwhile moved on to something else (the user's Tab
@@ -59,7 +62,10 @@ export interface ModalFocusTrapOptions {
   bridge?: DesktopBridgeApi;
 }
 
-export function useModalFocusTrap(containerRef: RefObject<HTMLElement | null>, { active = true, onClose, bridge }: ModalFocusTrapOptions = {}): void {
+export function useModalFocusTrap(
+  containerRef: RefObject<HTMLElement | null>,
+  { active = true, onClose, bridge }: ModalFocusTrapOptions = {},
+): void {
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
   const latestBridge = useRef(bridge);
@@ -68,8 +74,12 @@ export function useModalFocusTrap(containerRef: RefObject<HTMLElement | null>, {
   useEffect(() => {
     const root = containerRef.current;
     if (!active || !root) return;
-    const focusReliably = (element: HTMLElement | null | undefined) => focusElementReliably(element, latestBridge.current);
-    const previous = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+    const focusReliably = (element: HTMLElement | null | undefined) =>
+      focusElementReliably(element, latestBridge.current);
+    const previous =
+      document.activeElement instanceof HTMLElement && document.activeElement !== document.body
+        ? document.activeElement
+        : null;
     const frame = requestAnimationFrame(() => {
       const initial = root.querySelector<HTMLElement>(`[${INITIAL_FOCUS_ATTRIBUTE}]`);
       focusReliably(initial ?? getFocusableElements(root)[0] ?? root);

@@ -23,7 +23,15 @@ function reasonText(item: LeftBehindItem, t: Translate): string {
   return t(leftBehindReasonKey(item.reason), { names });
 }
 
-export function LeftBehindList({ items, chosen, onToggleReplace, replaceHint = false, disabled = false, language, t }: LeftBehindListProps) {
+export function LeftBehindList({
+  items,
+  chosen,
+  onToggleReplace,
+  replaceHint = false,
+  disabled = false,
+  language,
+  t,
+}: LeftBehindListProps) {
   const list = items ?? [];
   if (list.length === 0) return null;
   const shown = list.slice(0, LEFT_BEHIND_ROW_LIMIT);
@@ -58,7 +66,9 @@ export function LeftBehindList({ items, chosen, onToggleReplace, replaceHint = f
                   </label>
                 )}
               </div>
-              <p className="qv-fmod-list__sub">{on ? t("fmodMigration.leftBehind.replaceNote") : reasonText(item, t)}</p>
+              <p className="qv-fmod-list__sub">
+                {on ? t("fmodMigration.leftBehind.replaceNote") : reasonText(item, t)}
+              </p>
               {!on && item.canReplace && replaceHint && !onToggleReplace && (
                 <p className="qv-fmod-list__sub qv-mig-hint">{t("fmodMigration.leftBehind.canReplaceHint")}</p>
               )}
@@ -67,7 +77,9 @@ export function LeftBehindList({ items, chosen, onToggleReplace, replaceHint = f
         })}
       </ul>
       {list.length > LEFT_BEHIND_ROW_LIMIT && (
-        <p className="qv-mig-note">{t("fmodMigration.leftBehind.more", { count: formatNumber(list.length - LEFT_BEHIND_ROW_LIMIT, language) })}</p>
+        <p className="qv-mig-note">
+          {t("fmodMigration.leftBehind.more", { count: formatNumber(list.length - LEFT_BEHIND_ROW_LIMIT, language) })}
+        </p>
       )}
     </div>
   );

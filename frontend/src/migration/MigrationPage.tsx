@@ -146,14 +146,26 @@ function progressLabels(t: Translate, applyMode: ApplyMode): ProgressLabels {
 /** A failed reply, carried to `failOperation` as an error with the text to show. */
 class ReplyFailure extends Error {}
 
-export function ProjectMeta({ inventory, language, t }: { inventory?: ProjectInventory; language: string; t: Translate }) {
+export function ProjectMeta({
+  inventory,
+  language,
+  t,
+}: {
+  inventory?: ProjectInventory;
+  language: string;
+  t: Translate;
+}) {
   if (!inventory) return null;
   const version = fmodVersionOf(inventory.readmeFmodVersion);
   return (
     <p className="qv-mig-field__meta">
       <strong>{version ? `FMOD ${version}` : t("fmodMigration.versionUnavailable")}</strong>
-      {inventory.baseline && <span>{t("fmodMigration.baseline", { date: formatDate(inventory.baseline.timeMs, language) })}</span>}
-      <span>{t("fmodMigration.count.events", { count: formatNumber(inventory.summary?.eventCount ?? 0, language) })}</span>
+      {inventory.baseline && (
+        <span>{t("fmodMigration.baseline", { date: formatDate(inventory.baseline.timeMs, language) })}</span>
+      )}
+      <span>
+        {t("fmodMigration.count.events", { count: formatNumber(inventory.summary?.eventCount ?? 0, language) })}
+      </span>
     </p>
   );
 }
@@ -171,7 +183,18 @@ interface PathFieldProps {
   t: Translate;
 }
 
-export function ProjectPathField({ field, title, helper, placeholder, value, disabled, onChange, onPick, children, t }: PathFieldProps) {
+export function ProjectPathField({
+  field,
+  title,
+  helper,
+  placeholder,
+  value,
+  disabled,
+  onChange,
+  onPick,
+  children,
+  t,
+}: PathFieldProps) {
   const id = `qv-${field}-path`;
   return (
     <div className="qv-mig-field" data-field={field}>
@@ -200,7 +223,17 @@ export function ProjectPathField({ field, title, helper, placeholder, value, dis
   );
 }
 
-function ApplyModeSwitch({ value, disabled, onChange, t }: { value: ApplyMode; disabled: boolean; onChange: (mode: ApplyMode) => void; t: Translate }) {
+function ApplyModeSwitch({
+  value,
+  disabled,
+  onChange,
+  t,
+}: {
+  value: ApplyMode;
+  disabled: boolean;
+  onChange: (mode: ApplyMode) => void;
+  t: Translate;
+}) {
   return (
     <div className="qv-seg" role="radiogroup" aria-label={t("fmodMigration.applyModeTitle")}>
       {(["copy", "direct"] as const).map((mode) => (
@@ -316,10 +349,16 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     if (applyResult) bringIntoView(pageRef.current?.querySelector('[data-testid="result"]'));
   }, [applyResult]);
   useEffect(() => {
-    if (error !== "") bringIntoView(pageRef.current?.querySelector(".qv-mig-section[data-operation] .qv-notice--error")?.closest(".qv-mig-section"));
+    if (error !== "")
+      bringIntoView(
+        pageRef.current?.querySelector(".qv-mig-section[data-operation] .qv-notice--error")?.closest(".qv-mig-section"),
+      );
   }, [error]);
 
-  useEffect(() => bridge.fmodMigration.onProgress((record) => setProgress((p) => applyProgressEvent(p, record))), [bridge]);
+  useEffect(
+    () => bridge.fmodMigration.onProgress((record) => setProgress((p) => applyProgressEvent(p, record))),
+    [bridge],
+  );
 
   useEffect(() => {
     const timer = window.setTimeout(preloadMigrationViews, VIEWS_PRELOAD_DELAY_MS);
@@ -343,12 +382,19 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
 
   const notifyUser = (key: string) => {
     void bridge.notifications
-      .show({ title: t("fmodMigration.title"), body: t(key), id: `fmod-migration-${Date.now()}`, targetType: "fmodMigration" })
+      .show({
+        title: t("fmodMigration.title"),
+        body: t(key),
+        id: `fmod-migration-${Date.now()}`,
+        targetType: "fmodMigration",
+      })
       .catch(() => undefined);
   };
 
   const begin = (operation: OperationKind, running?: string, rereadTarget = false) => {
-    let started: OperationProgress | undefined = startOperation(operation, labels, applyMode, undefined, { rereadTarget });
+    let started: OperationProgress | undefined = startOperation(operation, labels, applyMode, undefined, {
+      rereadTarget,
+    });
     if (running) started = setPartStatus(started, running, "running");
     setProgress(started);
   };
@@ -415,7 +461,12 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     }
   }
 
-  async function analyzeScope({ compare, selection, scope: planScope, quiet }: AnalyzeOptions): Promise<MigrationPlan | undefined> {
+  async function analyzeScope({
+    compare,
+    selection,
+    scope: planScope,
+    quiet,
+  }: AnalyzeOptions): Promise<MigrationPlan | undefined> {
     if (!targetInventory || !donorInventory) return undefined;
     setBusy("analyzing", true);
     setError("");
@@ -440,7 +491,9 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         const all = scope.mode === "all";
         const targetSide = all ? target : filterInventoryEvents(target, scope.targetEventPaths ?? new Set());
         const donorSide =
-          all && planScope !== "changes" ? donorInventory : filterInventoryEvents(donorInventory, scope.donorEventPaths ?? new Set());
+          all && planScope !== "changes"
+            ? donorInventory
+            : filterInventoryEvents(donorInventory, scope.donorEventPaths ?? new Set());
         const compared = payloadOf<ProjectComparison>(
           await bridge.fmodMigration.compareProjects({ targetInventory: targetSide, donorInventory: donorSide }),
           "comparison",
@@ -450,7 +503,12 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       }
       setProgress((p) => setPartStatus(p, "plan", "running"));
       const made = payloadOf<MigrationPlan>(
-        await bridge.fmodMigration.createPlan({ targetInventory: target, donorInventory, eventSelection: selection, scope: planScope }),
+        await bridge.fmodMigration.createPlan({
+          targetInventory: target,
+          donorInventory,
+          eventSelection: selection,
+          scope: planScope,
+        }),
         "plan",
         "fmodMigration.error.plan",
       );
@@ -473,7 +531,12 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     }
   }
 
-  async function applyPlan(target: MigrationPlan, mode: ApplyMode, selection: EventSelection, planScope: Scope): Promise<boolean> {
+  async function applyPlan(
+    target: MigrationPlan,
+    mode: ApplyMode,
+    selection: EventSelection,
+    planScope: Scope,
+  ): Promise<boolean> {
     if (mode === "copy" && outputPath.trim() === "") {
       setError(t("fmodMigration.error.outputRequired"));
       return false;
@@ -492,7 +555,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         planId: target.id,
         scope: planScope,
       });
-      const result = payloadOf<ApplyResult>(await bridge.fmodMigration.applyMigration(payload), "result", "fmodMigration.error.apply");
+      const result = payloadOf<ApplyResult>(
+        await bridge.fmodMigration.applyMigration(payload),
+        "result",
+        "fmodMigration.error.apply",
+      );
       setAllCame(isAllCame(planScope, selection));
       setApplyResult(result);
       if (result.applyMode !== "copy") setTargetChanged(true);
@@ -512,7 +579,12 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     setNothingToBring(false);
     setBusy("migrating", true);
     try {
-      const made = await analyzeScope({ compare: false, selection: ALL_EVENTS_SELECTION, scope: "changes", quiet: true });
+      const made = await analyzeScope({
+        compare: false,
+        selection: ALL_EVENTS_SELECTION,
+        scope: "changes",
+        quiet: true,
+      });
       if (!made) return;
       if ((made.summary?.operations ?? 0) <= 0) {
         setNothingToBring(true);
@@ -531,7 +603,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     setStudioCheck(undefined);
     begin("check", "studio");
     try {
-      const report = payloadOf<StudioCheckReport>(await bridge.fmodMigration.studioCheck(), "check", "fmodMigration.error.studioCheck");
+      const report = payloadOf<StudioCheckReport>(
+        await bridge.fmodMigration.studioCheck(),
+        "check",
+        "fmodMigration.error.studioCheck",
+      );
       setStudioCheck(report);
       setProgress((p) => finishOperation(p, "done"));
     } catch (failure) {
@@ -545,7 +621,10 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     const title = t(field === "output" ? "fmodMigration.dialog.selectOutput" : "fmodMigration.dialog.selectProject");
     let chosen: string | null;
     try {
-      chosen = field === "output" ? await bridge.fmodMigration.selectOutputFolder(title) : await bridge.fmodMigration.selectProjectFolder(title);
+      chosen =
+        field === "output"
+          ? await bridge.fmodMigration.selectOutputFolder(title)
+          : await bridge.fmodMigration.selectProjectFolder(title);
     } catch (failure) {
       console.warn("Folder picker failed:", failure);
       return;
@@ -574,7 +653,12 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       <section className="qv-mig-section" data-operation={operation}>
         {showsError && <ErrorNotice>{translateEngineMessage(t, error)}</ErrorNotice>}
         {owns && progress && (
-          <ProgressPanel progress={progress} language={language} t={t} onCancel={() => void bridge.fmodMigration.cancel().catch(() => false)} />
+          <ProgressPanel
+            progress={progress}
+            language={language}
+            t={t}
+            onCancel={() => void bridge.fmodMigration.cancel().catch(() => false)}
+          />
         )}
         {note !== undefined && <p className="qv-mig-note">{note}</p>}
       </section>
@@ -587,7 +671,9 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     audio: formatNumber(counts.audio, language),
     size: formatMegabytes(counts.bytes, language),
   };
-  const planLine = countParams ? t("fmodMigration.plan.summary", countParams) : t("fmodMigration.noSafeOperationsDescription");
+  const planLine = countParams
+    ? t("fmodMigration.plan.summary", countParams)
+    : t("fmodMigration.noSafeOperationsDescription");
   const cameLine = countParams ? t("fmodMigration.simple.came", countParams) : undefined;
 
   const scopeNote = !baseline
@@ -616,7 +702,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const directWarning = applyMode === "direct" && (
     <p className="qv-notice qv-notice--warning" data-testid="direct-warning">
       <TriangleAlert aria-hidden="true" />
-                    <span>{t("fmodMigration.applyDirectDescription")}</span>
+      <span>{t("fmodMigration.applyDirectDescription")}</span>
     </p>
   );
   const applySwitch = <ApplyModeSwitch value={applyMode} disabled={busy} onChange={setApplyMode} t={t} />;
@@ -633,7 +719,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const chosenReplace = useMemo(() => new Set(replacePaths), [replacePaths]);
   const excludedSet = useMemo(() => new Set(excludedEventPaths), [excludedEventPaths]);
 
-  const runAnalyze = () => void analyzeScope({ compare: true, selection: currentSelection, scope: effectiveScope, quiet: false });
+  const runAnalyze = () =>
+    void analyzeScope({ compare: true, selection: currentSelection, scope: effectiveScope, quiet: false });
 
   return (
     <div className="fade-enter-active qv-mig-scroll">
@@ -672,13 +759,23 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
             </ProjectPathField>
           </div>
           <div className="qv-mig-row">
-            <button type="button" className="qv-btn" data-action="load" disabled={!canLoad} onClick={() => void loadProjects()}>
+            <button
+              type="button"
+              className="qv-btn"
+              data-action="load"
+              disabled={!canLoad}
+              onClick={() => void loadProjects()}
+            >
               {busyFlags.analyzing && progress?.operation === "load" ? (
                 <RefreshCw className="qv-spin" aria-hidden="true" />
               ) : (
                 <ScanLine aria-hidden="true" />
               )}
-              {t(busyFlags.analyzing && progress?.operation === "load" ? "fmodMigration.loadingProjectsButton" : "fmodMigration.loadProjectsButton")}
+              {t(
+                busyFlags.analyzing && progress?.operation === "load"
+                  ? "fmodMigration.loadingProjectsButton"
+                  : "fmodMigration.loadProjectsButton",
+              )}
             </button>
           </div>
         </section>
@@ -720,8 +817,18 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                     <div className="qv-mig-row qv-mig-apply">
                       {applySwitch}
                       {applyMode === "copy" && <div className="qv-mig-row__fill">{outputField}</div>}
-                      <button type="button" className="qv-btn" data-action="migrate" disabled={!canMigrate} onClick={() => void migrateSimple()}>
-                        {busyFlags.migrating ? <RefreshCw className="qv-spin" aria-hidden="true" /> : <HardDrive aria-hidden="true" />}
+                      <button
+                        type="button"
+                        className="qv-btn"
+                        data-action="migrate"
+                        disabled={!canMigrate}
+                        onClick={() => void migrateSimple()}
+                      >
+                        {busyFlags.migrating ? (
+                          <RefreshCw className="qv-spin" aria-hidden="true" />
+                        ) : (
+                          <HardDrive aria-hidden="true" />
+                        )}
                         {t(busyFlags.migrating ? "fmodMigration.simple.migrating" : "fmodMigration.simple.migrate")}
                       </button>
                     </div>
@@ -748,7 +855,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
               <section className="qv-mig-section" data-testid="nothing-to-bring">
                 <p className="qv-notice qv-notice--warning">
                   <TriangleAlert aria-hidden="true" />
-                    <span>{t("fmodMigration.simple.nothingToBring")}</span>
+                  <span>{t("fmodMigration.simple.nothingToBring")}</span>
                 </p>
                 <views.LeftBehindList items={plan?.leftBehind} replaceHint language={language} t={t} />
               </section>
@@ -772,7 +879,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                 clearResults();
               }}
               onToggleKinds={(kinds) => {
-                setLeaveOut((list) => (kinds.some((kind) => list.includes(kind)) ? list.filter((k) => !kinds.includes(k)) : [...list, ...kinds]));
+                setLeaveOut((list) =>
+                  kinds.some((kind) => list.includes(kind))
+                    ? list.filter((k) => !kinds.includes(k))
+                    : [...list, ...kinds],
+                );
                 clearResults();
               }}
               language={language}
@@ -819,20 +930,34 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                       <TriangleAlert aria-hidden="true" />
                       <span>{t("fmodMigration.plan.appliedDirect")}</span>
                     </p>
-                    <button type="button" className="qv-btn" data-action="update-plan" disabled={!canAnalyze} onClick={runAnalyze}>
+                    <button
+                      type="button"
+                      className="qv-btn"
+                      data-action="update-plan"
+                      disabled={!canAnalyze}
+                      onClick={runAnalyze}
+                    >
                       {t("fmodMigration.choices.update")}
                     </button>
                   </div>
-                ) : stale && (
-                  <div className="qv-mig-row" data-testid="stale">
-                    <p className="qv-notice qv-notice--warning">
-                      <TriangleAlert aria-hidden="true" />
-                    <span>{t("fmodMigration.choices.stale")}</span>
-                    </p>
-                    <button type="button" className="qv-btn" data-action="update-plan" disabled={!canAnalyze} onClick={runAnalyze}>
-                      {t("fmodMigration.choices.update")}
-                    </button>
-                  </div>
+                ) : (
+                  stale && (
+                    <div className="qv-mig-row" data-testid="stale">
+                      <p className="qv-notice qv-notice--warning">
+                        <TriangleAlert aria-hidden="true" />
+                        <span>{t("fmodMigration.choices.stale")}</span>
+                      </p>
+                      <button
+                        type="button"
+                        className="qv-btn"
+                        data-action="update-plan"
+                        disabled={!canAnalyze}
+                        onClick={runAnalyze}
+                      >
+                        {t("fmodMigration.choices.update")}
+                      </button>
+                    </div>
+                  )
                 )}
                 <div className="qv-mig-row qv-mig-apply">
                   {applySwitch}
@@ -844,7 +969,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
                     disabled={!canApply}
                     onClick={() => void applyPlan(plan, applyMode, currentSelection, effectiveScope)}
                   >
-                    {busyFlags.applying ? <RefreshCw className="qv-spin" aria-hidden="true" /> : <HardDrive aria-hidden="true" />}
+                    {busyFlags.applying ? (
+                      <RefreshCw className="qv-spin" aria-hidden="true" />
+                    ) : (
+                      <HardDrive aria-hidden="true" />
+                    )}
                     {t(
                       busyFlags.applying
                         ? "fmodMigration.applyingButton"
@@ -877,7 +1006,10 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
             t={t}
           />
         )}
-        {operationSection("check", busyFlags.checking ? t("fmodMigration.studioCheck.hint", { version: studioInfo?.version ?? "" }) : undefined)}
+        {operationSection(
+          "check",
+          busyFlags.checking ? t("fmodMigration.studioCheck.hint", { version: studioInfo?.version ?? "" }) : undefined,
+        )}
       </main>
     </div>
   );

@@ -72,10 +72,14 @@ function EventRows({
       className={`qv-fmod-table is-events${windowed ? " is-windowed" : ""}`}
       role="table"
       aria-rowcount={shown.length}
-      onScroll={windowed ? (event) => {
-        setScrollTop(event.currentTarget.scrollTop);
-        setViewHeight(event.currentTarget.clientHeight);
-      } : undefined}
+      onScroll={
+        windowed
+          ? (event) => {
+              setScrollTop(event.currentTarget.scrollTop);
+              setViewHeight(event.currentTarget.clientHeight);
+            }
+          : undefined
+      }
     >
       {shown.length === 0 ? (
         <p className="qv-fmod-table__empty">{emptyText}</p>
@@ -99,7 +103,12 @@ export function EventChoices({
   disabled,
   language,
   t,
-}: Texts & { events: readonly string[]; excluded: ReadonlySet<string>; onToggle: (path: string) => void; disabled: boolean }) {
+}: Texts & {
+  events: readonly string[];
+  excluded: ReadonlySet<string>;
+  onToggle: (path: string) => void;
+  disabled: boolean;
+}) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   // The page hands a new function on every render; the rows keep one, so a tick redraws one row.
@@ -115,12 +124,20 @@ export function EventChoices({
   return (
     <div className="qv-mig-choices" data-testid="event-choices">
       <div className="qv-mig-row">
-        <button type="button" className="qv-btn qv-btn--ghost qv-btn--sm" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        <button
+          type="button"
+          className="qv-btn qv-btn--ghost qv-btn--sm"
+          aria-expanded={open}
+          onClick={() => setOpen((o) => !o)}
+        >
           {open ? <ChevronDown aria-hidden="true" /> : <ChevronRight aria-hidden="true" />}
           {t("fmodMigration.choices.title")}
         </button>
         <span className="qv-meta" data-testid="choices-count">
-          {t("fmodMigration.choices.count", { selected: formatNumber(selected, language), total: formatNumber(events.length, language) })}
+          {t("fmodMigration.choices.count", {
+            selected: formatNumber(selected, language),
+            total: formatNumber(events.length, language),
+          })}
         </span>
       </div>
       {open && (
@@ -132,7 +149,13 @@ export function EventChoices({
             aria-label={t("fmodMigration.choices.search")}
             onChange={(event) => setQuery(event.target.value)}
           />
-          <EventRows shown={shown} excluded={excluded} disabled={disabled} onToggle={toggle} emptyText={t("fmodMigration.choices.none")} />
+          <EventRows
+            shown={shown}
+            excluded={excluded}
+            disabled={disabled}
+            onToggle={toggle}
+            emptyText={t("fmodMigration.choices.none")}
+          />
         </>
       )}
     </div>
@@ -171,7 +194,9 @@ function SkippedSampleList({ skipped, t }: { skipped: readonly SkippedItem[]; t:
       {skipped.slice(0, SAMPLE_ROW_LIMIT).map((item, index) => (
         <li key={index}>
           <span className="qv-chip">{t(skipCodeKey(item.code))}</span>
-          <p className="qv-fmod-list__path">{item.programmerKey ? item.programmerKey : translateEngineMessage(t, item.reason)}</p>
+          <p className="qv-fmod-list__path">
+            {item.programmerKey ? item.programmerKey : translateEngineMessage(t, item.reason)}
+          </p>
           <p className="qv-fmod-list__sub">{item.eventPath}</p>
         </li>
       ))}
@@ -179,7 +204,15 @@ function SkippedSampleList({ skipped, t }: { skipped: readonly SkippedItem[]; t:
   );
 }
 
-function ComparisonEventList({ events, emptyLabel, t }: { events: readonly EventComparison[]; emptyLabel: string; t: Translate }) {
+function ComparisonEventList({
+  events,
+  emptyLabel,
+  t,
+}: {
+  events: readonly EventComparison[];
+  emptyLabel: string;
+  t: Translate;
+}) {
   if (events.length === 0) return <p className="qv-mig-note">{emptyLabel}</p>;
   return (
     <ul className="qv-fmod-list">
@@ -196,7 +229,12 @@ function ComparisonEventList({ events, emptyLabel, t }: { events: readonly Event
 
 type Tab = "operations" | "skipped" | "safe" | "risk";
 
-export function PlanDetails({ plan, comparison, language, t }: Texts & { plan: MigrationPlan; comparison?: ProjectComparison }) {
+export function PlanDetails({
+  plan,
+  comparison,
+  language,
+  t,
+}: Texts & { plan: MigrationPlan; comparison?: ProjectComparison }) {
   const [active, setActive] = useState<Tab>("operations");
   const s = plan.summary;
   const tabs: [Tab, string, number][] = [
@@ -222,16 +260,40 @@ export function PlanDetails({ plan, comparison, language, t }: Texts & { plan: M
       <div className="qv-mig-strip is-small">
         <StatTile label={t("fmodMigration.plan.identical")} value={s.skippedUnchanged} language={language} />
         <StatTile label={t("fmodMigration.plan.skipped")} value={s.skippedTotal} language={language} />
-        <StatTile label={t("fmodMigration.plan.brokenRefs")} value={s.skippedEventReferencesMissing} language={language} />
+        <StatTile
+          label={t("fmodMigration.plan.brokenRefs")}
+          value={s.skippedEventReferencesMissing}
+          language={language}
+        />
         <StatTile label={t("fmodMigration.plan.targets")} value={s.tableTargets} language={language} />
       </div>
       {comparison && (
         <div className="qv-mig-strip is-small">
-          <StatTile label={t("fmodMigration.stat.targetEvents")} value={comparison.summary.targetEvents} language={language} />
-          <StatTile label={t("fmodMigration.stat.commonEvents")} value={comparison.summary.commonEvents} language={language} />
-          <StatTile label={t("fmodMigration.stat.targetOnly")} value={comparison.summary.targetOnlyEvents} language={language} />
-          <StatTile label={t("fmodMigration.stat.donorOnly")} value={comparison.summary.donorOnlyEvents} language={language} />
-          <StatTile label={t("fmodMigration.stat.highRisk")} value={comparison.summary.highRiskCommonEvents} language={language} />
+          <StatTile
+            label={t("fmodMigration.stat.targetEvents")}
+            value={comparison.summary.targetEvents}
+            language={language}
+          />
+          <StatTile
+            label={t("fmodMigration.stat.commonEvents")}
+            value={comparison.summary.commonEvents}
+            language={language}
+          />
+          <StatTile
+            label={t("fmodMigration.stat.targetOnly")}
+            value={comparison.summary.targetOnlyEvents}
+            language={language}
+          />
+          <StatTile
+            label={t("fmodMigration.stat.donorOnly")}
+            value={comparison.summary.donorOnlyEvents}
+            language={language}
+          />
+          <StatTile
+            label={t("fmodMigration.stat.highRisk")}
+            value={comparison.summary.highRiskCommonEvents}
+            language={language}
+          />
         </div>
       )}
       <div className="qv-seg qv-mig-lists" role="tablist">
@@ -254,10 +316,18 @@ export function PlanDetails({ plan, comparison, language, t }: Texts & { plan: M
         {shownTab === "operations" && <OperationSampleList operations={plan.operationSamples ?? []} t={t} />}
         {shownTab === "skipped" && <SkippedSampleList skipped={plan.skippedSamples ?? []} t={t} />}
         {shownTab === "safe" && (
-          <ComparisonEventList events={comparison?.audioTableCandidates ?? []} emptyLabel={t("fmodMigration.noSafeExamples")} t={t} />
+          <ComparisonEventList
+            events={comparison?.audioTableCandidates ?? []}
+            emptyLabel={t("fmodMigration.noSafeExamples")}
+            t={t}
+          />
         )}
         {shownTab === "risk" && (
-          <ComparisonEventList events={comparison?.highRiskEvents ?? []} emptyLabel={t("fmodMigration.noRiskExamples")} t={t} />
+          <ComparisonEventList
+            events={comparison?.highRiskEvents ?? []}
+            emptyLabel={t("fmodMigration.noRiskExamples")}
+            t={t}
+          />
         )}
       </div>
     </div>

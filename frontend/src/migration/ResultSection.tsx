@@ -37,7 +37,10 @@ export type StudioOutcome =
   | { kind: "ok"; version: string; checked: number; sounds: number; seconds: number };
 
 /** Which one FMOD Studio text the view shows, if any. */
-export function studioOutcome(info: StudioInfo | undefined, check: StudioCheckReport | undefined): StudioOutcome | undefined {
+export function studioOutcome(
+  info: StudioInfo | undefined,
+  check: StudioCheckReport | undefined,
+): StudioOutcome | undefined {
   if (info && !info.found && info.wanted) return { kind: "notInstalled", version: info.wanted };
   if (!check) return undefined;
   const version = check.version ?? "";
@@ -59,7 +62,15 @@ export function validationFindings(result: ApplyResult) {
   const dangling = (v?.danglingReferences ?? []).length;
   const missingAssets = (v?.missingAssetFiles ?? []).length;
   const clean = missingReferences === 0 && different === 0 && malformed === 0 && dangling === 0 && missingAssets === 0;
-  return { missingReferences, different, surfaceUnchanged, malformed, dangling, missingAssets, allGood: surfaceUnchanged && clean };
+  return {
+    missingReferences,
+    different,
+    surfaceUnchanged,
+    malformed,
+    dangling,
+    missingAssets,
+    allGood: surfaceUnchanged && clean,
+  };
 }
 
 function Warning({ children, testId }: { children: string; testId: string }) {
@@ -73,7 +84,8 @@ function Warning({ children, testId }: { children: string; testId: string }) {
 
 export function ResultSection(props: ResultSectionProps) {
   const { applyResult: result, studioInfo, studioCheck, checking, language, t } = props;
-  const { missingReferences, different, surfaceUnchanged, malformed, dangling, missingAssets, allGood } = validationFindings(result);
+  const { missingReferences, different, surfaceUnchanged, malformed, dangling, missingAssets, allGood } =
+    validationFindings(result);
   const leftBehind = result.leftBehind ?? [];
   const outcome = studioOutcome(studioInfo, studioCheck);
   const n = (value: number) => formatNumber(value, language);
@@ -82,16 +94,32 @@ export function ResultSection(props: ResultSectionProps) {
       <div className="qv-mig-row">
         <h2 className="qv-mig-section__title">{t("fmodMigration.applyResultTitle")}</h2>
         <div className="qv-mig-actions">
-          <button type="button" className="qv-btn qv-btn--tool" data-action="open-output" onClick={() => props.onOpenPath(result.appliedProjectPath)}>
+          <button
+            type="button"
+            className="qv-btn qv-btn--tool"
+            data-action="open-output"
+            onClick={() => props.onOpenPath(result.appliedProjectPath)}
+          >
             <QvFolder aria-hidden="true" />
             {t(result.applyMode === "copy" ? "fmodMigration.openOutput" : "fmodMigration.openAppliedProject")}
           </button>
-          <button type="button" className="qv-btn qv-btn--tool" data-action="open-manifest" onClick={() => props.onOpenPath(result.manifestPath)}>
+          <button
+            type="button"
+            className="qv-btn qv-btn--tool"
+            data-action="open-manifest"
+            onClick={() => props.onOpenPath(result.manifestPath)}
+          >
             <FileText aria-hidden="true" />
             {t("fmodMigration.openManifest")}
           </button>
           {studioInfo?.found === true && (
-            <button type="button" className="qv-btn" data-action="studio-check" disabled={props.checkDisabled} onClick={props.onCheck}>
+            <button
+              type="button"
+              className="qv-btn"
+              data-action="studio-check"
+              disabled={props.checkDisabled}
+              onClick={props.onCheck}
+            >
               {checking ? <RefreshCw className="qv-spin" aria-hidden="true" /> : <ListChecks aria-hidden="true" />}
               {t("fmodMigration.studioCheck.button")}
             </button>
@@ -111,16 +139,36 @@ export function ResultSection(props: ResultSectionProps) {
         </p>
       )}
       {!surfaceUnchanged && <Warning testId="surface-changed">{t("fmodMigration.validation.surfaceChanged")}</Warning>}
-      {different > 0 && <Warning testId="some-different">{t("fmodMigration.validation.someDifferent", { count: n(different) })}</Warning>}
-      {missingReferences > 0 && (
-        <Warning testId="missing-references">{t("fmodMigration.validation.missingReferences", { count: n(missingReferences) })}</Warning>
+      {different > 0 && (
+        <Warning testId="some-different">
+          {t("fmodMigration.validation.someDifferent", { count: n(different) })}
+        </Warning>
       )}
-      {malformed > 0 && <Warning testId="malformed-files">{t("fmodMigration.validation.malformedFiles", { count: n(malformed) })}</Warning>}
-      {dangling > 0 && <Warning testId="dangling-references">{t("fmodMigration.validation.danglingReferences", { count: n(dangling) })}</Warning>}
-      {missingAssets > 0 && <Warning testId="missing-assets">{t("fmodMigration.validation.missingAssets", { count: n(missingAssets) })}</Warning>}
+      {missingReferences > 0 && (
+        <Warning testId="missing-references">
+          {t("fmodMigration.validation.missingReferences", { count: n(missingReferences) })}
+        </Warning>
+      )}
+      {malformed > 0 && (
+        <Warning testId="malformed-files">
+          {t("fmodMigration.validation.malformedFiles", { count: n(malformed) })}
+        </Warning>
+      )}
+      {dangling > 0 && (
+        <Warning testId="dangling-references">
+          {t("fmodMigration.validation.danglingReferences", { count: n(dangling) })}
+        </Warning>
+      )}
+      {missingAssets > 0 && (
+        <Warning testId="missing-assets">
+          {t("fmodMigration.validation.missingAssets", { count: n(missingAssets) })}
+        </Warning>
+      )}
       <div className="qv-mig-paths" data-testid="result-paths">
         <span>{result.appliedProjectPath}</span>
-        {result.backupRootPath !== undefined && <span>{`${t("fmodMigration.backupFolder")}: ${result.backupRootPath}`}</span>}
+        {result.backupRootPath !== undefined && (
+          <span>{`${t("fmodMigration.backupFolder")}: ${result.backupRootPath}`}</span>
+        )}
       </div>
       {outcome?.kind === "notInstalled" && (
         <p className="qv-mig-note" data-testid="studio-outcome" data-outcome="notInstalled">

@@ -18,7 +18,17 @@ interface Texts {
   t: Translate;
 }
 
-function CheckButton({ on, disabled, onClick, label }: { on: boolean; disabled: boolean; onClick: () => void; label: string }) {
+function CheckButton({
+  on,
+  disabled,
+  onClick,
+  label,
+}: {
+  on: boolean;
+  disabled: boolean;
+  onClick: () => void;
+  label: string;
+}) {
   return (
     <button
       type="button"
@@ -73,7 +83,12 @@ function FolderPicker({ scope, disabled, language, t }: Texts & { scope: EventSe
             const open = searching || scope.openFolders.has(node.path);
             const selected = scope.selectedFolders.includes(node.path);
             return (
-              <div key={node.id} role="row" data-path={node.path} className={`qv-fmod-table__row${selected ? " is-selected" : ""}`}>
+              <div
+                key={node.id}
+                role="row"
+                data-path={node.path}
+                className={`qv-fmod-table__row${selected ? " is-selected" : ""}`}
+              >
                 <span className="qv-fmod-table__name" style={{ paddingLeft: node.depth * 24 }}>
                   <button
                     type="button"
@@ -89,14 +104,23 @@ function FolderPicker({ scope, disabled, language, t }: Texts & { scope: EventSe
                 </span>
                 <span className="qv-fmod-table__num">{formatNumber(node.eventCount, language)}</span>
                 <span className="qv-fmod-table__num">{formatNumber(node.commonEventCount, language)}</span>
-                <CheckButton on={selected} disabled={disabled} label={t("common.select")} onClick={() => scope.toggleFolder(node.path)} />
+                <CheckButton
+                  on={selected}
+                  disabled={disabled}
+                  label={t("common.select")}
+                  onClick={() => scope.toggleFolder(node.path)}
+                />
               </div>
             );
           })
         )}
       </div>
       <p className="qv-meta qv-mig-row">
-        <span>{t("fmodMigration.eventScope.selectedFolders", { count: formatNumber(scope.selectedFolders.length, language) })}</span>
+        <span>
+          {t("fmodMigration.eventScope.selectedFolders", {
+            count: formatNumber(scope.selectedFolders.length, language),
+          })}
+        </span>
         <span>{t("fmodMigration.eventScope.subfoldersIncluded")}</span>
       </p>
     </div>
@@ -104,7 +128,10 @@ function FolderPicker({ scope, disabled, language, t }: Texts & { scope: EventSe
 }
 
 function BankPicker({ scope, disabled, language, t }: Texts & { scope: EventSelectionState; disabled: boolean }) {
-  const listed = useMemo(() => scope.bankOptions.filter((option) => bankMatches(option, scope.bankQuery)), [scope.bankOptions, scope.bankQuery]);
+  const listed = useMemo(
+    () => scope.bankOptions.filter((option) => bankMatches(option, scope.bankQuery)),
+    [scope.bankOptions, scope.bankQuery],
+  );
   return (
     <div className="qv-mig-picker" data-testid="bank-picker">
       <input
@@ -131,7 +158,12 @@ function BankPicker({ scope, disabled, language, t }: Texts & { scope: EventSele
             const selected = scope.selectedBankKeys.includes(option.key);
             const name = option.bankName || option.bankId;
             return (
-              <div key={option.key} role="row" data-bank={name} className={`qv-fmod-table__row${selected ? " is-selected" : ""}`}>
+              <div
+                key={option.key}
+                role="row"
+                data-bank={name}
+                className={`qv-fmod-table__row${selected ? " is-selected" : ""}`}
+              >
                 <span className="qv-fmod-table__name">
                   <QvSound aria-hidden="true" />
                   <span>
@@ -143,14 +175,23 @@ function BankPicker({ scope, disabled, language, t }: Texts & { scope: EventSele
                 </span>
                 <span className="qv-fmod-table__num">{formatNumber(option.commonEventCount, language)}</span>
                 <span className="qv-fmod-table__num">{formatNumber(option.audioTableCount, language)}</span>
-                <CheckButton on={selected} disabled={disabled} label={t("common.select")} onClick={() => scope.toggleBank(option.key)} />
+                <CheckButton
+                  on={selected}
+                  disabled={disabled}
+                  label={t("common.select")}
+                  onClick={() => scope.toggleBank(option.key)}
+                />
               </div>
             );
           })
         )}
       </div>
       <p className="qv-meta qv-mig-row">
-        <span>{t("fmodMigration.eventScope.selectedBanks", { count: formatNumber(scope.selectedBankKeys.length, language) })}</span>
+        <span>
+          {t("fmodMigration.eventScope.selectedBanks", {
+            count: formatNumber(scope.selectedBankKeys.length, language),
+          })}
+        </span>
         <span>{t("fmodMigration.eventScope.bankHint")}</span>
       </p>
     </div>
@@ -172,7 +213,8 @@ export interface ScopeSectionProps extends Texts {
 }
 
 export function ScopeSection(props: ScopeSectionProps) {
-  const { effectiveScope, hasBaseline, leaveOut, scopeNote, scope, disabled, analyzeDisabled, analyzing, language, t } = props;
+  const { effectiveScope, hasBaseline, leaveOut, scopeNote, scope, disabled, analyzeDisabled, analyzing, language, t } =
+    props;
   const onlyChanges = effectiveScope === "changes";
   const total = scope.targetEventPaths?.size ?? 0;
   return (
@@ -251,7 +293,13 @@ export function ScopeSection(props: ScopeSectionProps) {
               common: formatNumber(scope.commonEventCount, language),
             })}
           </span>
-          <button type="button" className="qv-btn" data-action="analyze" disabled={analyzeDisabled} onClick={props.onAnalyze}>
+          <button
+            type="button"
+            className="qv-btn"
+            data-action="analyze"
+            disabled={analyzeDisabled}
+            onClick={props.onAnalyze}
+          >
             {analyzing ? <RefreshCw className="qv-spin" aria-hidden="true" /> : <ScanLine aria-hidden="true" />}
             {t(analyzing ? "fmodMigration.analyzingButton" : "fmodMigration.analyzeButton")}
           </button>

@@ -80,7 +80,15 @@ export function buildFolderTree(target?: ProjectInventory, donor?: ProjectInvent
       path = level === 0 ? segments[0] : `${path}/${segments[level]}`;
       let node = byPath.get(path);
       if (!node) {
-        node = { id: `folder:${path}`, name: segments[level], path, depth: level, eventCount: 0, commonEventCount: 0, children: [] };
+        node = {
+          id: `folder:${path}`,
+          name: segments[level],
+          path,
+          depth: level,
+          eventCount: 0,
+          commonEventCount: 0,
+          children: [],
+        };
         byPath.set(path, node);
         siblings.push(node);
       }
@@ -94,7 +102,9 @@ export function buildFolderTree(target?: ProjectInventory, donor?: ProjectInvent
 
 function filterNode(node: FolderNode, text: string): FolderNode | undefined {
   if (node.name.toLowerCase().includes(text) || node.path.toLowerCase().includes(text)) return node;
-  const children = node.children.map((child) => filterNode(child, text)).filter((child): child is FolderNode => !!child);
+  const children = node.children
+    .map((child) => filterNode(child, text))
+    .filter((child): child is FolderNode => !!child);
   return children.length > 0 ? { ...node, children } : undefined;
 }
 
@@ -104,7 +114,11 @@ export function filterFolderTree(nodes: FolderNode[], query: string): FolderNode
   return nodes.map((node) => filterNode(node, text)).filter((node): node is FolderNode => !!node);
 }
 
-export function flattenVisibleFolders(nodes: FolderNode[], open: ReadonlySet<string>, expandAll: boolean): FolderNode[] {
+export function flattenVisibleFolders(
+  nodes: FolderNode[],
+  open: ReadonlySet<string>,
+  expandAll: boolean,
+): FolderNode[] {
   const rows: FolderNode[] = [];
   const walk = (list: FolderNode[]) => {
     for (const node of list) {
@@ -147,7 +161,8 @@ export function buildBankOptions(target?: ProjectInventory, donor?: ProjectInven
   for (const record of Object.values(target.events ?? {})) {
     (record.banks ?? []).forEach((id, i) => option(id, record.bankNames?.[i] || id).paths.add(record.path));
     for (const key of record.programmerNames ?? []) {
-      for (const entry of Object.hasOwn(keyIndex, key) ? keyIndex[key] : []) option(entry.bankId, entry.bank).paths.add(record.path);
+      for (const entry of Object.hasOwn(keyIndex, key) ? keyIndex[key] : [])
+        option(entry.bankId, entry.bank).paths.add(record.path);
     }
   }
   const donorEvents = donor?.events ?? {};
@@ -170,7 +185,9 @@ export function buildBankOptions(target?: ProjectInventory, donor?: ProjectInven
 export function bankMatches(option: BankOption, query: string): boolean {
   const text = query.trim().toLowerCase();
   if (text === "") return true;
-  return [option.bankName, option.bankId, ...option.sourceDirectorySamples].some((value) => value.toLowerCase().includes(text));
+  return [option.bankName, option.bankId, ...option.sourceDirectorySamples].some((value) =>
+    value.toLowerCase().includes(text),
+  );
 }
 
 export interface EventPathSets {
@@ -190,22 +207,29 @@ export function eventPathSets(
   if (target) {
     const keys = Object.keys(target.events ?? {});
     if (mode === "all") targetEventPaths = new Set(keys);
-    else if (mode === "event_folders") targetEventPaths = new Set(keys.filter((k) => isInSelectedFolders(k, selectedFolders)));
+    else if (mode === "event_folders")
+      targetEventPaths = new Set(keys.filter((k) => isInSelectedFolders(k, selectedFolders)));
     else targetEventPaths = new Set(selectedBanks.flatMap((option) => option.eventPaths));
   }
   let donorEventPaths: Set<string> | undefined;
   if (donor) {
     const events = donor.events ?? {};
-    const counts = (path: string) => Object.hasOwn(events, path) && (!onlyChanges || events[path].changedSinceBaseline === true);
+    const counts = (path: string) =>
+      Object.hasOwn(events, path) && (!onlyChanges || events[path].changedSinceBaseline === true);
     const keys = Object.keys(events).filter(counts);
     if (mode === "all") donorEventPaths = new Set(keys);
-    else if (mode === "event_folders") donorEventPaths = new Set(keys.filter((k) => isInSelectedFolders(k, selectedFolders)));
+    else if (mode === "event_folders")
+      donorEventPaths = new Set(keys.filter((k) => isInSelectedFolders(k, selectedFolders)));
     else donorEventPaths = new Set([...(targetEventPaths ?? [])].filter(counts));
   }
   return { targetEventPaths, donorEventPaths };
 }
 
-export function selectionOf(mode: SelectionMode, selectedFolders: readonly string[], selectedBanks: readonly BankOption[]): EventSelection {
+export function selectionOf(
+  mode: SelectionMode,
+  selectedFolders: readonly string[],
+  selectedBanks: readonly BankOption[],
+): EventSelection {
   if (mode === "event_folders") return { eventPathPrefixes: [...selectedFolders], mode: "event_folders" };
   if (mode === "banks") {
     return {
@@ -295,7 +319,10 @@ export function useEventSelection(
     return count;
   }, [targetEventPaths, donorEventPaths]);
   const ready = mode === "all" || (mode === "event_folders" ? selectedFolders.length > 0 : selectedBankKeys.length > 0);
-  const selection = useMemo(() => selectionOf(mode, selectedFolders, selectedBanks), [mode, selectedFolders, selectedBanks]);
+  const selection = useMemo(
+    () => selectionOf(mode, selectedFolders, selectedBanks),
+    [mode, selectedFolders, selectedBanks],
+  );
 
   const setMode = useCallback(
     (next: SelectionMode) => {

@@ -69,7 +69,12 @@ export function sameFolder(a: string, b: string): boolean {
 export type GuardKey = "fmodMigration.engine.sameProject" | "fmodMigration.engine.outputInsideProject";
 
 /** The reason the simple flow refuses to start, or undefined when the folders are acceptable. */
-export function guardMessageKey(target: string, donor: string, output: string, applyMode: ApplyMode): GuardKey | undefined {
+export function guardMessageKey(
+  target: string,
+  donor: string,
+  output: string,
+  applyMode: ApplyMode,
+): GuardKey | undefined {
   if (sameFolder(target, donor)) return "fmodMigration.engine.sameProject";
   if (applyMode === "copy" && (isSameOrInside(output, target) || isSameOrInside(output, donor))) {
     return "fmodMigration.engine.outputInsideProject";
@@ -141,7 +146,8 @@ export function plannedEventPaths(plan: MigrationPlan | undefined): string[] {
   for (const operation of plan?.operations ?? []) {
     const writesEvent =
       operation.operationKind === "event_xml" ||
-      (operation.operationKind === "user_object" && (operation.destinationRelativePath ?? "").startsWith("Metadata/Event/"));
+      (operation.operationKind === "user_object" &&
+        (operation.destinationRelativePath ?? "").startsWith("Metadata/Event/"));
     if (!writesEvent) continue;
     for (const path of operation.eventPaths ?? []) paths.add(path);
   }

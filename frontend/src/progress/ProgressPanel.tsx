@@ -29,7 +29,8 @@ function useClock(running: boolean): number {
 }
 
 function partCounts(part: ProgressPart): [number, number] | null {
-  if (part.step && typeof part.step.total === "number" && part.step.total !== 0) return [part.step.current ?? 0, part.step.total];
+  if (part.step && typeof part.step.total === "number" && part.step.total !== 0)
+    return [part.step.current ?? 0, part.step.total];
   if (typeof part.total === "number" && part.total > 1) return [part.current ?? 0, part.total];
   return null;
 }
@@ -77,7 +78,13 @@ export function ProgressPanel({ progress, language, t, onCancel }: ProgressPanel
       </div>
       {progress.outcome !== "done" && progress.operation !== "check" && (
         <>
-          <div className="qv-mig-progress__bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent}>
+          <div
+            className="qv-mig-progress__bar"
+            role="progressbar"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={percent}
+          >
             <span style={{ width: `${percent}%` }} />
           </div>
           <ul className="qv-mig-progress__parts">
@@ -100,7 +107,9 @@ export function ProgressPanel({ progress, language, t, onCancel }: ProgressPanel
                       </span>
                     )}
                     {part.status === "done" && part.startedAt !== undefined && part.finishedAt !== undefined && (
-                      <span className="qv-mig-progress__elapsed">{formatElapsed(part.finishedAt - part.startedAt)}</span>
+                      <span className="qv-mig-progress__elapsed">
+                        {formatElapsed(part.finishedAt - part.startedAt)}
+                      </span>
                     )}
                   </span>
                   {shown === "running" && (

@@ -61,10 +61,21 @@ export interface OperationOptions {
 function partSpecs(operation: OperationKind, applyMode?: ApplyMode, options: OperationOptions = {}): PartSpec[] {
   switch (operation) {
     case "load":
-      return [["target", "target", 50], ["donor", "donor", 50]];
+      return [
+        ["target", "target", 50],
+        ["donor", "donor", 50],
+      ];
     case "analyze":
-      if (options.rereadTarget) return [["target-analysis", "targetAnalysis", 50], ["compare", "compare", 5], ["plan", "plan", 45]];
-      return [["compare", "compare", 5], ["plan", "plan", 95]];
+      if (options.rereadTarget)
+        return [
+          ["target-analysis", "targetAnalysis", 50],
+          ["compare", "compare", 5],
+          ["plan", "plan", 45],
+        ];
+      return [
+        ["compare", "compare", 5],
+        ["plan", "plan", 95],
+      ];
     case "check":
       return [["studio", "studio", 100]];
     case "apply": {
@@ -106,7 +117,12 @@ export function startOperation(
 ): OperationProgress {
   const progress: OperationProgress = {
     operation,
-    parts: partSpecs(operation, applyMode, options).map(([key, label, weight]) => ({ key, label: labels[label], weight, status: "pending" })),
+    parts: partSpecs(operation, applyMode, options).map(([key, label, weight]) => ({
+      key,
+      label: labels[label],
+      weight,
+      status: "pending",
+    })),
     startedAt: now(),
   };
   if (operation === "apply") progress.applyMode = applyMode === "direct" ? "direct" : "copy";
@@ -191,7 +207,8 @@ export function applyProgressEvent(
     case "analyze":
       if (record.workflow === "plan") return updatePart(progress, "plan", { status: "running", step }, now);
       // Only an analyze that reads the changed new project again has this part.
-      if (record.workflow === "analysis" && label === "target") return updatePart(progress, "target-analysis", { status: "running", step }, now);
+      if (record.workflow === "analysis" && label === "target")
+        return updatePart(progress, "target-analysis", { status: "running", step }, now);
       return progress;
     case "load": {
       if (record.workflow !== "analysis" || (label !== "target" && label !== "donor")) return progress;
@@ -205,7 +222,12 @@ export function applyProgressEvent(
         return updatePart(
           progress,
           record.stageKey,
-          { current: record.current, total: record.total, status: record.done === true ? "done" : "running", step: keepStep ? part?.step : undefined },
+          {
+            current: record.current,
+            total: record.total,
+            status: record.done === true ? "done" : "running",
+            step: keepStep ? part?.step : undefined,
+          },
           now,
         );
       }

@@ -92,7 +92,12 @@ export function AppShell({ bridge = DesktopBridge, showIntro }: { bridge?: Deskt
     <div className="qv-app" style={{ ["--qv-titlebar-tools-width" as string]: toolsWidth }}>
       <div className="qv-titlebar-drag-strip" data-tolvaric-drag-region="" aria-hidden="true" />
       <div className="qv-titlebar-window-controls qv-window-no-drag" role="group" aria-label={t("app.windowControls")}>
-        <button type="button" title={t("app.minimize")} aria-label={t("app.minimize")} onClick={() => void bridge.ui.minimizeWindow()}>
+        <button
+          type="button"
+          title={t("app.minimize")}
+          aria-label={t("app.minimize")}
+          onClick={() => void bridge.ui.minimizeWindow()}
+        >
           <Minus aria-hidden="true" />
         </button>
         <button
@@ -103,7 +108,13 @@ export function AppShell({ bridge = DesktopBridge, showIntro }: { bridge?: Deskt
         >
           <Square aria-hidden="true" />
         </button>
-        <button type="button" className="qv-titlebar-close-button" title={t("app.close")} aria-label={t("app.close")} onClick={close}>
+        <button
+          type="button"
+          className="qv-titlebar-close-button"
+          title={t("app.close")}
+          aria-label={t("app.close")}
+          onClick={close}
+        >
           <X aria-hidden="true" />
         </button>
       </div>

@@ -9,7 +9,8 @@ export function isUpdateVisible(status: UpdateStatus | undefined): boolean {
 }
 
 export function updatePercent(status: UpdateStatus): number {
-  const value = typeof status.progressPercent === "number" && Number.isFinite(status.progressPercent) ? status.progressPercent : 0;
+  const value =
+    typeof status.progressPercent === "number" && Number.isFinite(status.progressPercent) ? status.progressPercent : 0;
   return Math.min(100, Math.max(0, Math.floor(value + 0.5)));
 }
 

@@ -12,7 +12,10 @@ export async function confirmIfBusy(bridge: DesktopBridgeApi, t: Translate, kind
     busy = false;
   }
   if (!busy) return true;
-  return bridge.system.confirm(t(`app.busyConfirm.${kind}`), { ok: t("app.continueAnyway"), cancel: t("common.cancel") });
+  return bridge.system.confirm(t(`app.busyConfirm.${kind}`), {
+    ok: t("app.continueAnyway"),
+    cancel: t("common.cancel"),
+  });
 }
 
 export async function requestClose(bridge: DesktopBridgeApi, t: Translate): Promise<void> {

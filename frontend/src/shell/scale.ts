@@ -74,7 +74,10 @@ export function applyInterfaceScale(percent: number, bridge: DesktopBridgeApi = 
   }
 }
 
-export function useInterfaceScale(bridge: DesktopBridgeApi = DesktopBridge): { scale: number; showScaleIndicator: boolean } {
+export function useInterfaceScale(bridge: DesktopBridgeApi = DesktopBridge): {
+  scale: number;
+  showScaleIndicator: boolean;
+} {
   const [scale, setScale] = useState(readStoredScale);
   const [showScaleIndicator, setShowScaleIndicator] = useState(false);
   const hideTimer = useRef<number | undefined>(undefined);

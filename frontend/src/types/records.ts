@@ -134,12 +134,7 @@ export interface ProjectComparison {
 }
 
 export type OperationKind =
-  | "event_xml"
-  | "audiofile_metadata"
-  | "direct_asset"
-  | "cache_pdc"
-  | "user_object"
-  | "audio_table_file";
+  "event_xml" | "audiofile_metadata" | "direct_asset" | "cache_pdc" | "user_object" | "audio_table_file";
 
 export interface PlanOperation {
   id: string;
@@ -333,8 +328,7 @@ export interface UpdateStatus {
 
 // The result envelope of the engine commands.
 export type Envelope<Key extends string, Payload> =
-  | ({ success: true } & { [K in Key]: Payload })
-  | { success: false; error: string };
+  ({ success: true } & { [K in Key]: Payload }) | { success: false; error: string };
 
 export type AnalyzeReply = Envelope<"inventory", ProjectInventory>;
 export type CompareReply = Envelope<"comparison", ProjectComparison>;

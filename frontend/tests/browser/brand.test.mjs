@@ -103,13 +103,20 @@ describe("first-run splash", () => {
   }
 
   it("with reduced motion releases the sticker at the dismissal and still leaves at 660 ms", async () => {
-    const { page, assertClean } = await openPage(browser, { host: {}, firstStart: true, clock: true, reducedMotion: "reduce" });
+    const { page, assertClean } = await openPage(browser, {
+      host: {},
+      firstStart: true,
+      clock: true,
+      reducedMotion: "reduce",
+    });
     await page.waitForSelector(".qv-intro");
     // The art comes a frame after the splash's ground.
     assert.equal(await page.$(".qv-intro__stage"), null);
     await advance(page, 20);
     await page.waitForSelector(".qv-intro__stage");
-    const glitchOpacity = await page.evaluate(() => getComputedStyle(document.querySelector(".qv-intro__glitch--a")).opacity);
+    const glitchOpacity = await page.evaluate(
+      () => getComputedStyle(document.querySelector(".qv-intro__glitch--a")).opacity,
+    );
     assert.equal(glitchOpacity, "0");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".qv-intro.is-leaving");
@@ -123,7 +130,12 @@ describe("first-run splash", () => {
   });
 
   it("leaves the title bar usable: a press there does not dismiss, and the thanks line follows the language", async () => {
-    const { page, assertClean } = await openPage(browser, { host: {}, firstStart: true, clock: true, storage: { "roduze-app-language": "en" } });
+    const { page, assertClean } = await openPage(browser, {
+      host: {},
+      firstStart: true,
+      clock: true,
+      storage: { "roduze-app-language": "en" },
+    });
     await page.waitForSelector(".qv-intro");
     await advance(page, 20);
     await page.waitForSelector(".qv-intro__thanks");
@@ -134,7 +146,10 @@ describe("first-run splash", () => {
     // Playwright's own clicks wait for animation frames, which the paused clock holds back.
     await page.locator(".qv-language__trigger").dispatchEvent("click");
     await page.locator('.qv-language__item[data-language="pt-BR"]').dispatchEvent("click");
-    await until(page, () => document.querySelector(".qv-intro__thanks")?.textContent === "Obrigado por escolher Tolvaric Engine");
+    await until(
+      page,
+      () => document.querySelector(".qv-intro__thanks")?.textContent === "Obrigado por escolher Tolvaric Engine",
+    );
     assert.equal(await page.evaluate(() => document.querySelector(".qv-intro__app").textContent), "Tolvaric Engine");
     assert.equal(await introClass(page), "qv-intro");
     await assertClean();
@@ -143,14 +158,22 @@ describe("first-run splash", () => {
 
   it("stays away on a later start, and an empty stored value counts as not seen", async () => {
     const later = await openPage(browser, { host: {} });
-    await later.page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    await later.page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"),
+    );
     assert.deepEqual(await calls(later.page, "app_initial_view_ready"), [{ holdBrandOverlay: false }]);
     assert.equal(await later.page.$(".qv-intro"), null);
     await later.page.close();
 
-    const empty = await openPage(browser, { host: {}, firstStart: true, storage: { "roduze-first-run-intro-seen": "" } });
+    const empty = await openPage(browser, {
+      host: {},
+      firstStart: true,
+      storage: { "roduze-first-run-intro-seen": "" },
+    });
     await empty.page.waitForSelector(".qv-intro");
-    await empty.page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    await empty.page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"),
+    );
     assert.deepEqual(await calls(empty.page, "app_initial_view_ready"), [{ holdBrandOverlay: true }]);
     await empty.assertClean();
     await empty.page.close();
@@ -181,7 +204,9 @@ describe("header", () => {
     const loaded = await page.evaluate(async () => {
       await document.fonts.load('900 46px "Amarillo USAF"', "TOLVARIC");
       await document.fonts.load('400 15px "KWELB Ops"', "ENGINE");
-      return [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replaceAll('"', ""));
+      return [...document.fonts]
+        .filter((face) => face.status === "loaded")
+        .map((face) => face.family.replaceAll('"', ""));
     });
     assert.ok(loaded.includes("Amarillo USAF"), loaded.join());
     assert.ok(loaded.includes("KWELB Ops"), loaded.join());
@@ -201,7 +226,9 @@ describe("corner sticker page", () => {
     if (reducedMotion) await page.emulateMedia({ reducedMotion });
     await page.addInitScript(() => {
       window.__policyViolations = [];
-      document.addEventListener("securitypolicyviolation", (event) => window.__policyViolations.push(`${event.violatedDirective} ${event.blockedURI}`));
+      document.addEventListener("securitypolicyviolation", (event) =>
+        window.__policyViolations.push(`${event.violatedDirective} ${event.blockedURI}`),
+      );
     });
     await page.goto(`${browser.server.origin}/brand-overlay.html`);
     await page.evaluate(() => document.fonts.ready);
@@ -216,9 +243,17 @@ describe("corner sticker page", () => {
       await document.fonts.load('400 26px "KWELB Ops"', "ENGINE");
       return {
         scripts: document.scripts.length,
-        faces: [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replaceAll('"', "")).sort(),
+        faces: [...document.fonts]
+          .filter((face) => face.status === "loaded")
+          .map((face) => face.family.replaceAll('"', ""))
+          .sort(),
         gears: [...document.images].map((image) => image.complete && image.naturalWidth > 0),
-        words: [document.querySelector(".word").firstChild.textContent, document.querySelector(".glitch").textContent, getComputedStyle(document.querySelector(".word"), "::before").content, getComputedStyle(document.querySelector(".word"), "::after").content],
+        words: [
+          document.querySelector(".word").firstChild.textContent,
+          document.querySelector(".glitch").textContent,
+          getComputedStyle(document.querySelector(".word"), "::before").content,
+          getComputedStyle(document.querySelector(".word"), "::after").content,
+        ],
         violations: window.__policyViolations,
       };
     });
@@ -235,9 +270,21 @@ describe("corner sticker page", () => {
   it("slaps in on enter, fades in on shown, and vanishes at once when both are removed", async () => {
     const { page } = await openSticker();
     await page.evaluate(() => document.documentElement.classList.add("enter"));
-    const animations = await page.evaluate(() => document.getAnimations().map((a) => a.animationName).sort());
+    const animations = await page.evaluate(() =>
+      document
+        .getAnimations()
+        .map((a) => a.animationName)
+        .sort(),
+    );
     assert.ok(animations.includes("stick") && animations.includes("lay"), animations.join());
-    await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.animationName === "stick").map((a) => a.finished)));
+    await page.evaluate(() =>
+      Promise.all(
+        document
+          .getAnimations()
+          .filter((a) => a.animationName === "stick")
+          .map((a) => a.finished),
+      ),
+    );
     assert.equal(await logoOpacity(page), "1");
     await page.evaluate(() => document.documentElement.classList.remove("enter", "shown"));
     assert.equal(await logoOpacity(page), "0");

@@ -20,7 +20,12 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const browser = await openBrowser();
 try {
   for (const language of LANGUAGES) {
-    const splash = await openPage(browser, { host: {}, firstStart: true, clock: true, storage: { "roduze-app-language": language } });
+    const splash = await openPage(browser, {
+      host: {},
+      firstStart: true,
+      clock: true,
+      storage: { "roduze-app-language": language },
+    });
     await splash.page.waitForSelector(".qv-intro");
     // The art comes a frame after the splash's ground; the paused clock gives that frame here.
     await splash.page.clock.runFor(20);
@@ -42,7 +47,10 @@ try {
     console.log(`wrote the splash and the header in ${language}`);
   }
 
-  for (const [state, settle] of [["enter", 1200], ["shown", 400]]) {
+  for (const [state, settle] of [
+    ["enter", 1200],
+    ["shown", 400],
+  ]) {
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 500, height: 200 });
     await page.goto(`${browser.server.origin}/brand-overlay.html`);

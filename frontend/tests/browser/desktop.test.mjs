@@ -44,13 +44,23 @@ describe("languages", () => {
     const { page, assertClean } = await openPage(browser, { host: {}, storage: { "roduze-app-language": "pt-BR" } });
     assert.equal(await page.locator(".qv-titlebar-close-button").getAttribute("aria-label"), "Fechar");
     await setLanguageViaMenu(page, "ru");
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть");
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть",
+    );
     assert.equal(await page.locator(".qv-language__panel").count(), 0);
     await page.reload();
     await page.waitForSelector(".qv-titlebar-window-controls");
     assert.equal(await page.evaluate(() => localStorage.getItem("roduze-app-language")), "ru");
-    assert.equal(await page.locator(".qv-language__trigger img").getAttribute("src").then((s) => s.startsWith("data:image/svg")), true);
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть");
+    assert.equal(
+      await page
+        .locator(".qv-language__trigger img")
+        .getAttribute("src")
+        .then((s) => s.startsWith("data:image/svg")),
+      true,
+    );
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Закрыть",
+    );
     await assertClean();
     await page.close();
   });
@@ -75,7 +85,12 @@ describe("interface scale", () => {
     const { page, assertClean } = await openPage(browser, { host: {}, storage: { "qv-hud-scale": "87" } });
     assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [85]);
     assert.equal(await page.evaluate(() => localStorage.getItem("qv-hud-scale")), "85");
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-height").trim()), "38px");
+    assert.equal(
+      await page.evaluate(() =>
+        getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-height").trim(),
+      ),
+      "38px",
+    );
 
     await watchScaleIndicator(page);
     await page.mouse.move(500, 400);
@@ -87,7 +102,12 @@ describe("interface scale", () => {
     await page.waitForFunction(() => window.__indicatorTexts.some((text) => text.endsWith("95%")));
     assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [85, 90, 95]);
     assert.equal(await page.evaluate(() => localStorage.getItem("qv-hud-scale")), "95");
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-controls-width").trim()), "146px");
+    assert.equal(
+      await page.evaluate(() =>
+        getComputedStyle(document.documentElement).getPropertyValue("--qv-titlebar-controls-width").trim(),
+      ),
+      "146px",
+    );
     await indicator.waitFor({ state: "detached", timeout: 3000 });
 
     await page.mouse.wheel(0, -100);
@@ -98,7 +118,10 @@ describe("interface scale", () => {
   });
 
   it("keeps the limit and still shows the indicator at 125", async () => {
-    const { page, assertClean } = await openPage(browser, { host: {}, storage: { "qv-hud-scale": "125", "roduze-app-language": "en" } });
+    const { page, assertClean } = await openPage(browser, {
+      host: {},
+      storage: { "qv-hud-scale": "125", "roduze-app-language": "en" },
+    });
     await watchScaleIndicator(page);
     await page.mouse.move(500, 400);
     await page.keyboard.down("Control");
@@ -118,7 +141,18 @@ describe("update indicator", () => {
     await waitForListener(page, "updates:status");
     assert.equal(await page.locator(".qv-update").count(), 0);
     const notes = '## en\n- Faster <img src="/x" onerror="window.hit=1"> plans\n## pt-br\n- Planos';
-    await control(page, (notes) => window.__fakeHostControl.emit("updates:status", { availableVersion: "1.3.0", progressPercent: 37.6, releaseNotes: notes, state: "downloading", supported: true }), notes);
+    await control(
+      page,
+      (notes) =>
+        window.__fakeHostControl.emit("updates:status", {
+          availableVersion: "1.3.0",
+          progressPercent: 37.6,
+          releaseNotes: notes,
+          state: "downloading",
+          supported: true,
+        }),
+      notes,
+    );
     const button = page.locator(".qv-titlebar-update-button");
     await button.waitFor();
     assert.equal(await button.getAttribute("aria-label"), "Update 1.3.0. Downloading in the background: 38%");
@@ -127,16 +161,31 @@ describe("update indicator", () => {
     await button.hover();
     const panel = page.locator(".qv-update__panel");
     await panel.waitFor();
-    assert.deepEqual(await panel.locator("li").allTextContents(), ['Faster <img src="/x" onerror="window.hit=1"> plans']);
+    assert.deepEqual(await panel.locator("li").allTextContents(), [
+      'Faster <img src="/x" onerror="window.hit=1"> plans',
+    ]);
     assert.equal(await panel.locator("img").count(), 0);
 
-    await control(page, () => window.__fakeHostControl.emit("updates:status", { availableVersion: "1.3.0", progressPercent: 100, state: "ready", supported: true }));
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false");
+    await control(page, () =>
+      window.__fakeHostControl.emit("updates:status", {
+        availableVersion: "1.3.0",
+        progressPercent: 100,
+        state: "ready",
+        supported: true,
+      }),
+    );
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false",
+    );
     assert.equal(await page.locator(".qv-update__track").count(), 0);
     await button.click();
-    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "install_and_restart_update"));
+    await page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "install_and_restart_update"),
+    );
 
-    await control(page, () => window.__fakeHostControl.emit("updates:status", { state: "error", error: "bad signature", supported: true }));
+    await control(page, () =>
+      window.__fakeHostControl.emit("updates:status", { state: "error", error: "bad signature", supported: true }),
+    );
     await page.locator(".qv-update").waitFor({ state: "detached" });
     assert.equal(await page.evaluate(() => window.hit), undefined);
     await assertClean();
@@ -152,7 +201,9 @@ describe("update installation", () => {
       storage: { "roduze-app-language": "en" },
     });
     const button = page.locator(".qv-titlebar-update-button");
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false");
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false",
+    );
     await button.click();
     await page.waitForFunction(() => window.__fakeHostControl.dialogs.length === 1);
     const [dialog] = await control(page, () => window.__fakeHostControl.dialogs);
@@ -160,9 +211,13 @@ describe("update installation", () => {
     await page.waitForTimeout(50);
     assert.equal((await calls(page, "install_and_restart_update")).length, 0);
     await button.click();
-    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "install_and_restart_update"));
+    await page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "install_and_restart_update"),
+    );
     // The host answered that nothing was installed: the button is usable again.
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false");
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-update-button")?.getAttribute("aria-disabled") === "false",
+    );
     await assertClean();
     await page.close();
   });
@@ -176,12 +231,15 @@ describe("close guard", () => {
     });
     await waitForListener(page, "app:close-requested");
     await setLanguageViaMenu(page, "en");
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close");
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close",
+    );
     await control(page, () => window.__fakeHostControl.emit("app:close-requested"));
     await page.waitForFunction(() => window.__fakeHostControl.dialogs.length === 1);
     const [dialog] = await control(page, () => window.__fakeHostControl.dialogs);
     assert.deepEqual(dialog, {
-      message: "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
+      message:
+        "Tolvaric Engine is still working.\n\nClosing now stops that step and can leave files incomplete. Continue anyway?",
       title: "Tolvaric Engine",
       kind: "warning",
       buttons: { okCancelCustom: ["Continue anyway", "Cancel"] },
@@ -212,10 +270,15 @@ describe("close guard", () => {
 describe("first view", () => {
   it("signals the first view once and holds nothing back", async () => {
     const { page, assertClean } = await openPage(browser, { host: {} });
-    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    await page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"),
+    );
     assert.deepEqual(await calls(page, "app_initial_view_ready"), [{ holdBrandOverlay: false }]);
     const marks = await page.evaluate(() => performance.getEntriesByType("mark").map((m) => m.name));
-    assert.deepEqual(marks.filter((m) => m.startsWith("roduze:")), ["roduze:app-content-mounted", "roduze:app-first-frame"]);
+    assert.deepEqual(
+      marks.filter((m) => m.startsWith("roduze:")),
+      ["roduze:app-content-mounted", "roduze:app-first-frame"],
+    );
     await assertClean();
     await page.close();
   });
@@ -259,10 +322,14 @@ describe("first view", () => {
         }
       },
     });
-    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    await page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"),
+    );
     assert.deepEqual(await control(page, () => window.__fakeHostControl.zoom), [85]);
     await setLanguageViaMenu(page, "en");
-    await page.waitForFunction(() => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close");
+    await page.waitForFunction(
+      () => document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") === "Close",
+    );
     await assertClean();
     await page.close();
   });
@@ -288,7 +355,9 @@ describe("first view", () => {
     assert.equal(await page.getByRole("button", { name: "Reload" }).count(), 1);
     // The error screen stands alone: no title bar, no window buttons.
     assert.equal(await page.locator(".qv-titlebar-close-button").count(), 0);
-    await page.waitForFunction(() => window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"));
+    await page.waitForFunction(() =>
+      window.__fakeHostControl.calls.some((c) => c.command === "app_initial_view_ready"),
+    );
     assert.equal((await calls(page, "app_initial_view_ready")).length, 1);
     assert.ok(problems.some((p) => p.includes("text trimming is unavailable")));
     await assertClean({ allowConsoleErrors: true });

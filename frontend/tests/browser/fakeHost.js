@@ -103,9 +103,13 @@ export function installFakeHost(scenario) {
         return recording ? play(recording) : { success: false, error: "Pasta do projeto FMOD nao encontrada." };
       }
       case "fmod_compare_projects":
-        return recordings.compare ? play(recordings.compare) : { success: false, error: "Falha ao comparar projetos FMOD." };
+        return recordings.compare
+          ? play(recordings.compare)
+          : { success: false, error: "Falha ao comparar projetos FMOD." };
       case "fmod_create_plan":
-        return recordings.plan ? play(recordings.plan) : { success: false, error: "Falha ao criar plano de migracao FMOD." };
+        return recordings.plan
+          ? play(recordings.plan)
+          : { success: false, error: "Falha ao criar plano de migracao FMOD." };
       case "fmod_apply_migration":
         return recordings.apply ? play(recordings.apply) : { success: false, error: "Falha ao aplicar migracao FMOD." };
       case "fmod_studio_check":
@@ -141,7 +145,12 @@ export function installFakeHost(scenario) {
       for (const h of handlers.filter((x) => x.event === event)) h.handler(payload);
     },
   });
-  Object.defineProperty(window, "__TOLVARIC_HOST__", { value: host, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "__TOLVARIC_HOST__", {
+    value: host,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
   Object.defineProperty(window, "__fakeHostControl", { value: control });
 
   document.addEventListener(
@@ -150,7 +159,10 @@ export function installFakeHost(scenario) {
       if (event.button !== 0 || !(event.target instanceof Element)) return;
       const region = event.target.closest("[data-tolvaric-drag-region]");
       if (!region || event.target.closest("button, a, input")) return;
-      void host.invoke(event.detail === 2 ? "plugin:window|internal_toggle_maximize" : "plugin:window|start_dragging", {});
+      void host.invoke(
+        event.detail === 2 ? "plugin:window|internal_toggle_maximize" : "plugin:window|start_dragging",
+        {},
+      );
     },
     true,
   );

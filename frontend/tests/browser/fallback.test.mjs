@@ -115,7 +115,9 @@ describe("browser fallback", () => {
     assert.equal(await page.locator(".qv-update").count(), 0);
     assert.equal(await page.evaluate(() => document.body.style.zoom), "85%");
     // The title bar's sizes are divided by the page zoom, so it keeps its height on screen.
-    const height = await page.locator(".qv-titlebar-window-controls").evaluate((el) => el.getBoundingClientRect().height);
+    const height = await page
+      .locator(".qv-titlebar-window-controls")
+      .evaluate((el) => el.getBoundingClientRect().height);
     assert.ok(height >= 32 && height < 33, `title bar ${height} px high`);
     await assertClean();
     await page.close();

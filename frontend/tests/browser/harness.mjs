@@ -56,19 +56,35 @@ const INTRO_SEEN = { "roduze-first-run-intro-seen": "2026-01-01T00:00:00.000Z" }
  * `firstStart` leaves the intro's storage key out, so the first-run splash shows.
  * `readySelector` names what shows once the page has drawn (the title bar unless the test says).
  */
-export async function openPage(browser, { host, storage = {}, languages, beforeLoad, firstStart = false, reducedMotion, clock = false, readySelector = ".qv-titlebar-window-controls" } = {}) {
+export async function openPage(
+  browser,
+  {
+    host,
+    storage = {},
+    languages,
+    beforeLoad,
+    firstStart = false,
+    reducedMotion,
+    clock = false,
+    readySelector = ".qv-titlebar-window-controls",
+  } = {},
+) {
   const page = await browser.context.newPage();
   const problems = [];
   page.on("console", (message) => {
     // The browser's own favicon probe of the storage-preparing step is no page fault.
-    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) problems.push(`console: ${message.text()}`);
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico"))
+      problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   await page.goto(`${browser.server.origin}/icon.png`);
-  await page.evaluate((entries) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  }, firstStart ? storage : { ...INTRO_SEEN, ...storage });
+  await page.evaluate(
+    (entries) => {
+      localStorage.clear();
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    },
+    firstStart ? storage : { ...INTRO_SEEN, ...storage },
+  );
   if (reducedMotion) await page.emulateMedia({ reducedMotion });
   await page.addInitScript(watchViolations);
   if (languages) {
@@ -98,7 +114,9 @@ export async function openPage(browser, { host, storage = {}, languages, beforeL
     async assertClean({ allowConsoleErrors = false } = {}) {
       const violations = await page.evaluate(() => window.__policyViolations ?? []);
       if (violations.length > 0) throw new Error(`policy violations: ${violations.join("; ")}`);
-      const relevant = allowConsoleErrors ? problems.filter((p) => /Content.Security.Policy|Refused to/i.test(p)) : problems;
+      const relevant = allowConsoleErrors
+        ? problems.filter((p) => /Content.Security.Policy|Refused to/i.test(p))
+        : problems;
       if (relevant.length > 0) throw new Error(`page problems: ${relevant.join("; ")}`);
     },
   };

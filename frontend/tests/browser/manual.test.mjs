@@ -31,7 +31,8 @@ async function openInLanguage(language) {
   return opened;
 }
 
-const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+const frames = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const zoomLabel = (page) => page.locator(".qv-viewer__zoom-reset").textContent();
 const activeClass = (page) => page.evaluate(() => document.activeElement?.className ?? "");
 
@@ -44,14 +45,19 @@ describe("manual panel", () => {
       assert.equal(await page.locator("#manual-before h3").textContent(), SECTION_TITLES[language]);
       const panelText = await page.locator(".qv-manual").textContent();
       assert.doesNotMatch(panelText, /\{\{|\}\}/);
-      const tokens = await page.locator(".qv-manual__token").evaluateAll((elements) => elements.map((element) => [element.dataset.token, element.textContent]));
+      const tokens = await page
+        .locator(".qv-manual__token")
+        .evaluateAll((elements) => elements.map((element) => [element.dataset.token, element.textContent]));
       assert.ok(tokens.length > 40);
       for (const [name, label] of tokens) {
         assert.ok(label.trim() !== "", `{{${name}}} is empty`);
         assert.doesNotMatch(label, /^(fmodMigration|common)\.[\w.]+$/, `{{${name}}} shows its key`);
       }
       const loadLabel = (await page.locator('[data-action="load"]').textContent()).trim();
-      assert.ok(tokens.some(([name, label]) => name === "load" && label === loadLabel), `{{load}} is not "${loadLabel}"`);
+      assert.ok(
+        tokens.some(([name, label]) => name === "load" && label === loadLabel),
+        `{{load}} is not "${loadLabel}"`,
+      );
       // Every picture of the language is served as WebP (they load lazily, so ask for them directly).
       const pictures = await page.locator(".qv-manual__shot img").evaluateAll((images) =>
         Promise.all(
@@ -74,7 +80,10 @@ describe("manual panel", () => {
     const { page, assertClean } = await openInLanguage("en");
     const button = await openManual(page, "en");
     await setLanguageViaMenu(page, "pt-BR");
-    await page.waitForFunction((title) => document.querySelector("#manual-before h3")?.textContent === title, SECTION_TITLES["pt-BR"]);
+    await page.waitForFunction(
+      (title) => document.querySelector("#manual-before h3")?.textContent === title,
+      SECTION_TITLES["pt-BR"],
+    );
     await page.click('.qv-manual__head button[aria-label="Fechar o manual"]');
     assert.equal(await page.locator(".qv-manual").count(), 0);
     assert.equal(await button.getAttribute("aria-pressed"), "false");
@@ -87,7 +96,11 @@ describe("manual panel", () => {
     const { page, assertClean } = await openInLanguage("en");
     await openManual(page, "en");
     await page.click('.qv-manual__legal button:has-text("Terms and privacy")');
-    const opened = await page.evaluate(() => window.__fakeHostControl.calls.filter((call) => call.command === "plugin:opener|open_url").map((call) => call.args.url));
+    const opened = await page.evaluate(() =>
+      window.__fakeHostControl.calls
+        .filter((call) => call.command === "plugin:opener|open_url")
+        .map((call) => call.args.url),
+    );
     assert.equal(opened.length, 1);
     assert.match(opened[0], /^https:\/\/[^/]+\/legal\/$/);
     const contact = page.locator(".qv-manual__discord");
@@ -112,7 +125,10 @@ describe("image viewer", () => {
     await shot.click();
     const dialog = page.locator('[role="dialog"][aria-modal="true"]');
     await page.waitForSelector(".qv-viewer.is-visible");
-    assert.equal(await dialog.getAttribute("aria-label"), "The plan, with what was left behind and the choice by event.");
+    assert.equal(
+      await dialog.getAttribute("aria-label"),
+      "The plan, with what was left behind and the choice by event.",
+    );
     await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Close image");
     assert.equal(await page.evaluate(() => document.body.style.overflow), "hidden");
 
@@ -130,12 +146,17 @@ describe("image viewer", () => {
     const labels = [];
     for (let step = 0; step < 3; step++) {
       await page.mouse.wheel(0, -100);
-      await page.waitForFunction((count) => document.querySelector(".qv-viewer__zoom-reset")?.textContent === `${100 + 18 * count}%`, step + 1);
+      await page.waitForFunction(
+        (count) => document.querySelector(".qv-viewer__zoom-reset")?.textContent === `${100 + 18 * count}%`,
+        step + 1,
+      );
       labels.push(await zoomLabel(page));
     }
     assert.deepEqual(labels, ["118%", "136%", "154%"]);
     await page.waitForSelector(".qv-viewer__zoom.is-visible");
-    const origin = await page.locator(".qv-viewer__image").evaluate((image) => image.style.getPropertyValue("--qv-expanded-image-origin-x"));
+    const origin = await page
+      .locator(".qv-viewer__image")
+      .evaluate((image) => image.style.getPropertyValue("--qv-expanded-image-origin-x"));
     assert.ok(Number.parseFloat(origin) < 5, `origin ${origin}`);
 
     // Buttons: up to 400%, where zoom in stops; the percentage resets.

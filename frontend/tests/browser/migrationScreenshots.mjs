@@ -19,16 +19,38 @@ const WIDTHS = [
 const rec = RECORDINGS;
 const P = rec.paths;
 const CHECKS = [
-  { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 2, noAudio: 1, missingAsset: 0 }, errors: [] },
-  { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: ["getEvent failed"] },
-  { version: "2.02.22", checked: 9, sounds: 14, seconds: 75, counts: { notFound: 0, noAudio: 0, missingAsset: 0 }, errors: [] },
+  {
+    version: "2.02.22",
+    checked: 9,
+    sounds: 14,
+    seconds: 75,
+    counts: { notFound: 2, noAudio: 1, missingAsset: 0 },
+    errors: [],
+  },
+  {
+    version: "2.02.22",
+    checked: 9,
+    sounds: 14,
+    seconds: 75,
+    counts: { notFound: 0, noAudio: 0, missingAsset: 0 },
+    errors: ["getEvent failed"],
+  },
+  {
+    version: "2.02.22",
+    checked: 9,
+    sounds: 14,
+    seconds: 75,
+    counts: { notFound: 0, noAudio: 0, missingAsset: 0 },
+    errors: [],
+  },
 ];
 
 const browser = await openBrowser();
 let written = 0;
 try {
   for (const language of LANGUAGES) {
-    const open = (queues, studioInfo = STUDIO_FOUND, storage = {}) => openMigrationPage(browser, language, queues, { studioInfo, storage });
+    const open = (queues, studioInfo = STUDIO_FOUND, storage = {}) =>
+      openMigrationPage(browser, language, queues, { studioInfo, storage });
     const shoot = async (page, view, scrollTo) => {
       for (const [width, height] of WIDTHS) {
         await page.setViewportSize({ width, height });
@@ -71,10 +93,15 @@ try {
       }
       await page.click('[data-action="details"]');
       await page.click('[data-testid="event-choices"] button[aria-expanded]');
-      await page.locator(`[data-testid="event-choices"] [role="checkbox"][aria-label="${rec.choices.excludedEvent}"]`).click();
+      await page
+        .locator(`[data-testid="event-choices"] [role="checkbox"][aria-label="${rec.choices.excludedEvent}"]`)
+        .click();
       await shoot(page, "plan-stale", '[data-testid="stale"]');
       await page.click('[data-action="update-plan"]');
-      await page.waitForFunction(() => document.querySelector('[data-testid="plan-section"]') && !document.querySelector('[data-testid="stale"]'));
+      await page.waitForFunction(
+        () =>
+          document.querySelector('[data-testid="plan-section"]') && !document.querySelector('[data-testid="stale"]'),
+      );
       await page.click('[data-action="apply"]');
       await page.waitForFunction(() => window.__fakeHostControl.holding > 0);
       await shoot(page, "progress-apply", '[data-operation="apply"]');

@@ -50,12 +50,19 @@ describe("section and detail texts", () => {
       const { page, assertClean } = await openMigration({
         language,
         storage: { "kwelb.tolvaric.mode": "advanced" },
-        queues: { fmod_analyze_project: loadSteps(), fmod_compare_projects: [step(rec.compare)], fmod_create_plan: [step(rec.plans.changes)] },
+        queues: {
+          fmod_analyze_project: loadSteps(),
+          fmod_compare_projects: [step(rec.compare)],
+          fmod_create_plan: [step(rec.plans.changes)],
+        },
       });
       await fillAndLoad(page);
       await page.waitForSelector('[data-testid="event-scope-section"]');
       assert.equal(await page.locator('[data-testid="event-scope-section"] h2').textContent(), eventTitle);
-      assert.equal(await page.locator('[data-testid="event-scope-section"] [role="radiogroup"]').getAttribute("aria-label"), eventTitle);
+      assert.equal(
+        await page.locator('[data-testid="event-scope-section"] [role="radiogroup"]').getAttribute("aria-label"),
+        eventTitle,
+      );
       await page.click('[data-action="analyze"]');
       await page.waitForSelector('[data-testid="plan-section"]');
       await page.click('[data-action="details"]');
@@ -125,7 +132,12 @@ describe("progress rows", () => {
         stepWrap: style(".qv-mig-progress__step").whiteSpace,
       };
     });
-    assert.deepEqual(row.children, ["qv-mig-progress__mark", "qv-mig-progress__name", "qv-mig-progress__step", "qv-mig-progress__mini"]);
+    assert.deepEqual(row.children, [
+      "qv-mig-progress__mark",
+      "qv-mig-progress__name",
+      "qv-mig-progress__step",
+      "qv-mig-progress__mini",
+    ]);
     assert.equal(row.columns, 4);
     assert.equal(row.nameWeight, "700");
     assert.equal(row.phase, "Reading event index");
@@ -146,7 +158,9 @@ describe("progress rows", () => {
 // A computed colour as four channels from 0 to 1, from "rgb(a)(…)" or "color(srgb …)".
 function rgba(text) {
   const numbers = text.match(/-?[\d.]+/g).map(Number);
-  const [r, g, b, a = 1] = text.startsWith("color(") ? numbers : [...numbers.slice(0, 3).map((n) => n / 255), numbers[3]];
+  const [r, g, b, a = 1] = text.startsWith("color(")
+    ? numbers
+    : [...numbers.slice(0, 3).map((n) => n / 255), numbers[3]];
   return [r, g, b, a].map((n) => Math.min(1, Math.max(0, n)));
 }
 
@@ -154,7 +168,11 @@ describe("risk chips", () => {
   it("draw medium in the theme's orange and high with the theme's red border", async () => {
     const { page, assertClean } = await openMigration({
       storage: { "kwelb.tolvaric.mode": "advanced" },
-      queues: { fmod_analyze_project: loadSteps(), fmod_compare_projects: [step(rec.compare)], fmod_create_plan: [step(rec.plans.changes)] },
+      queues: {
+        fmod_analyze_project: loadSteps(),
+        fmod_compare_projects: [step(rec.compare)],
+        fmod_create_plan: [step(rec.plans.changes)],
+      },
     });
     await fillAndLoad(page);
     await page.waitForSelector('[data-action="analyze"]:not([disabled])');
@@ -174,7 +192,10 @@ describe("risk chips", () => {
         return out;
       }, declarations);
     const chip = (risk) =>
-      page.locator(`.qv-risk--${risk}`).first().evaluate((e) => [getComputedStyle(e).borderTopColor, getComputedStyle(e).color]);
+      page
+        .locator(`.qv-risk--${risk}`)
+        .first()
+        .evaluate((e) => [getComputedStyle(e).borderTopColor, getComputedStyle(e).color]);
 
     await page.click('[data-tab="safe"]');
     assert.deepEqual(
@@ -186,7 +207,9 @@ describe("risk chips", () => {
     );
     await page.click('[data-tab="risk"]');
     const [highBorder] = await chip("high");
-    const [red] = await resolved([["border-top-color", "color-mix(in srgb, oklch(70.4% 0.191 22.216) 40%, transparent)"]]);
+    const [red] = await resolved([
+      ["border-top-color", "color-mix(in srgb, oklch(70.4% 0.191 22.216) 40%, transparent)"],
+    ]);
     // The build may write the mix out as plain sRGB, so the two are compared channel by channel.
     const channels = rgba(highBorder);
     rgba(red).forEach((value, i) => assert.ok(Math.abs(channels[i] - value) < 2 / 255, `${highBorder} is not ${red}`));
@@ -202,14 +225,22 @@ describe("arrivals below the fold", () => {
       document.querySelector(".qv-mig-scroll").scrollTop = 0;
     });
   const inView = (page, selector) =>
-    page.waitForFunction((s) => {
-      const box = document.querySelector(s)?.getBoundingClientRect();
-      return box !== undefined && box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
-    }, selector, { timeout: 5000 });
+    page.waitForFunction(
+      (s) => {
+        const box = document.querySelector(s)?.getBoundingClientRect();
+        return box !== undefined && box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
+      },
+      selector,
+      { timeout: 5000 },
+    );
 
   for (const [name, reply, selector] of [
     ["the result", undefined, '[data-testid="all-good"]'],
-    ["an error", { success: false, error: "Projeto novo e projeto antigo precisam ser pastas diferentes." }, '[data-operation="apply"] .qv-notice--error'],
+    [
+      "an error",
+      { success: false, error: "Projeto novo e projeto antigo precisam ser pastas diferentes." },
+      '[data-operation="apply"] .qv-notice--error',
+    ],
   ]) {
     it(`brings ${name} into view when it arrives`, async () => {
       const { page, assertClean } = await openMigration({

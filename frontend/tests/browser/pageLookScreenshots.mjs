@@ -27,7 +27,8 @@ try {
         readySelector,
         beforeLoad: { content: `(${installMigrationHost})(${JSON.stringify({ queues })})` },
       });
-      if (!readySelector) await opened.page.waitForFunction(() => window.__fakeHostControl.listenerCount("fmod-migration:progress") > 0);
+      if (!readySelector)
+        await opened.page.waitForFunction(() => window.__fakeHostControl.listenerCount("fmod-migration:progress") > 0);
       return opened.page;
     };
     const load = async (page) => {
@@ -36,8 +37,14 @@ try {
       await page.click('[data-action="load"]');
     };
     const shoot = async (page, view, scrollTo) => {
-      if (scrollTo) await page.locator(scrollTo).first().evaluate((e) => e.scrollIntoView({ block: "start" }));
-      await page.evaluate(() => new Promise((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(done)), 700)));
+      if (scrollTo)
+        await page
+          .locator(scrollTo)
+          .first()
+          .evaluate((e) => e.scrollIntoView({ block: "start" }));
+      await page.evaluate(
+        () => new Promise((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(done)), 700)),
+      );
       await page.screenshot({ path: join(folder, `${view}-${language}.png`) });
       await page.close();
     };
@@ -47,7 +54,12 @@ try {
     await page.waitForSelector('[data-operation="load"] .qv-mig-progress__phase');
     await shoot(page, "progress-rows");
 
-    page = await open({ fmod_analyze_project: loadSteps(), fmod_compare_projects: [step(rec.compare)], fmod_create_plan: [step(rec.plans.changes)], fmod_apply_migration: [step(rec.apply.direct)] });
+    page = await open({
+      fmod_analyze_project: loadSteps(),
+      fmod_compare_projects: [step(rec.compare)],
+      fmod_create_plan: [step(rec.plans.changes)],
+      fmod_apply_migration: [step(rec.apply.direct)],
+    });
     await load(page);
     await page.waitForSelector('[data-testid="event-scope-section"]');
     await page.locator('[data-testid="event-scope-section"]').scrollIntoViewIfNeeded();

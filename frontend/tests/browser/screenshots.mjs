@@ -21,11 +21,16 @@ const status = {
 const browser = await openBrowser();
 try {
   for (const language of LANGUAGES) {
-    const { page, assertClean } = await openPage(browser, { host: { updateStatus: status }, storage: { "roduze-app-language": language } });
+    const { page, assertClean } = await openPage(browser, {
+      host: { updateStatus: status },
+      storage: { "roduze-app-language": language },
+    });
     await page.waitForSelector(".qv-titlebar-update-button");
     // The language's own texts arrive with its module; the document language is set by nothing else.
     await page.waitForFunction(
-      (code) => code === "pt-BR" || document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") !== "Fechar",
+      (code) =>
+        code === "pt-BR" ||
+        document.querySelector(".qv-titlebar-close-button")?.getAttribute("aria-label") !== "Fechar",
       language,
     );
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

@@ -41,7 +41,10 @@ export async function startServer(root) {
     if (path === "/") path = "/index.html";
     const file = normalize(join(root, path));
     if (!file.startsWith(root + sep) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
-      response.writeHead(404, { "Content-Type": "text/plain", "Content-Security-Policy": policyFor({ scriptHashes: hashes }) });
+      response.writeHead(404, {
+        "Content-Type": "text/plain",
+        "Content-Security-Policy": policyFor({ scriptHashes: hashes }),
+      });
       response.end("not found");
       return;
     }

@@ -33,14 +33,24 @@ describe("first-run storage", () => {
   it("stores the dismissal time as 24 characters of UTC text, and a failed write is ignored", () => {
     markIntroSeen(localStorage, new Date(Date.UTC(2026, 2, 4, 5, 6, 7, 8)));
     expect(localStorage.getItem(INTRO_SEEN_STORAGE_KEY)).toBe("2026-03-04T05:06:07.008Z");
-    expect(() => markIntroSeen({ setItem: () => { throw new Error("full"); } })).not.toThrow();
+    expect(() =>
+      markIntroSeen({
+        setItem: () => {
+          throw new Error("full");
+        },
+      }),
+    ).not.toThrow();
   });
 });
 
 describe("thanks line", () => {
   it.each([
     ["name in the middle", "Thanks for choosing {{app}}!", { before: "Thanks for choosing ", app: "T", after: "!" }],
-    ["name first", "{{app}} をお選びいただきありがとうございます", { before: "", app: "T", after: " をお選びいただきありがとうございます" }],
+    [
+      "name first",
+      "{{app}} をお選びいただきありがとうございます",
+      { before: "", app: "T", after: " をお選びいただきありがとうございます" },
+    ],
     ["only the first of two is highlighted", "{{app}} and {{app}}", { before: "", app: "T", after: " and T" }],
     ["no name", "Thanks", { before: "Thanks", app: null, after: "" }],
   ])("%s", (_name, template, expected) => {

@@ -18,7 +18,7 @@ function fakeHost(replies: Record<string, unknown | ((args: Record<string, unkno
       calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
       const reply = replies[command];
       if (reply instanceof Error) throw reply;
-      return typeof reply === "function" ? (reply as (a: Record<string, unknown>) => unknown)(args) : reply ?? null;
+      return typeof reply === "function" ? (reply as (a: Record<string, unknown>) => unknown)(args) : (reply ?? null);
     },
     listen(event, handler) {
       return new Promise((resolve) => {
@@ -39,7 +39,8 @@ function fakeHost(replies: Record<string, unknown | ((args: Record<string, unkno
     host,
     calls,
     completeListens: () => pendingListens.splice(0).forEach((complete) => complete()),
-    emit: (event: string, payload?: unknown) => [...handlers.values()].filter((h) => h.event === event).forEach((h) => h.handler(payload)),
+    emit: (event: string, payload?: unknown) =>
+      [...handlers.values()].filter((h) => h.event === event).forEach((h) => h.handler(payload)),
     listeners: () => handlers.size,
   };
 }
@@ -47,26 +48,70 @@ function fakeHost(replies: Record<string, unknown | ((args: Record<string, unkno
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function inventory(label: string, events: string[]): ProjectInventory {
-  return { label, projectPath: `/p/${label}`, events: Object.fromEntries(events.map((e) => [e, {}])) } as unknown as ProjectInventory;
+  return {
+    label,
+    projectPath: `/p/${label}`,
+    events: Object.fromEntries(events.map((e) => [e, {}])),
+  } as unknown as ProjectInventory;
 }
 
 describe("desktop bridge commands", () => {
   it.each([
-    ["notifyInitialViewReady without options", (b) => b.ui.notifyInitialViewReady(), "app_initial_view_ready", { holdBrandOverlay: false }],
-    ["notifyInitialViewReady held", (b) => b.ui.notifyInitialViewReady({ holdBrandOverlay: 1 }), "app_initial_view_ready", { holdBrandOverlay: true }],
-    ["selectOutputFolder without title", (b) => b.fmodMigration.selectOutputFolder(), "fmod_select_output_folder", { title: null }],
-    ["selectOutputFolder with empty title", (b) => b.fmodMigration.selectOutputFolder(""), "fmod_select_output_folder", { title: null }],
-    ["selectProjectFolder with title", (b) => b.fmodMigration.selectProjectFolder("Pick"), "fmod_select_project_folder", { title: "Pick" }],
-    ["analyzeProject without label leaves it out", (b) => b.fmodMigration.analyzeProject({ projectPath: "/x" }), "fmod_analyze_project", { projectPath: "/x" }],
+    [
+      "notifyInitialViewReady without options",
+      (b) => b.ui.notifyInitialViewReady(),
+      "app_initial_view_ready",
+      { holdBrandOverlay: false },
+    ],
+    [
+      "notifyInitialViewReady held",
+      (b) => b.ui.notifyInitialViewReady({ holdBrandOverlay: 1 }),
+      "app_initial_view_ready",
+      { holdBrandOverlay: true },
+    ],
+    [
+      "selectOutputFolder without title",
+      (b) => b.fmodMigration.selectOutputFolder(),
+      "fmod_select_output_folder",
+      { title: null },
+    ],
+    [
+      "selectOutputFolder with empty title",
+      (b) => b.fmodMigration.selectOutputFolder(""),
+      "fmod_select_output_folder",
+      { title: null },
+    ],
+    [
+      "selectProjectFolder with title",
+      (b) => b.fmodMigration.selectProjectFolder("Pick"),
+      "fmod_select_project_folder",
+      { title: "Pick" },
+    ],
+    [
+      "analyzeProject without label leaves it out",
+      (b) => b.fmodMigration.analyzeProject({ projectPath: "/x" }),
+      "fmod_analyze_project",
+      { projectPath: "/x" },
+    ],
     ["showItemInFolder", (b) => b.system.showItemInFolder("/a b"), "show_item_in_folder", { fullPath: "/a b" }],
     ["setZoomFactor", (b) => b.ui.setZoomFactor(85), "app_set_zoom_factor", { factor: 85 }],
     [
       "createPlan with no selection and empty scope",
-      (b) => b.fmodMigration.createPlan({ donorInventory: inventory("donor", []), targetInventory: inventory("target", []), scope: "" }),
+      (b) =>
+        b.fmodMigration.createPlan({
+          donorInventory: inventory("donor", []),
+          targetInventory: inventory("target", []),
+          scope: "",
+        }),
       "fmod_create_plan",
       { donorProjectPath: "/p/donor", eventSelection: null, scope: null, targetProjectPath: "/p/target" },
     ],
-    ["applyMigration", (b) => b.fmodMigration.applyMigration({ applyMode: "copy", planId: "p1" }), "fmod_apply_migration", { payload: { applyMode: "copy", planId: "p1" } }],
+    [
+      "applyMigration",
+      (b) => b.fmodMigration.applyMigration({ applyMode: "copy", planId: "p1" }),
+      "fmod_apply_migration",
+      { payload: { applyMode: "copy", planId: "p1" } },
+    ],
   ] as [string, (b: ReturnType<typeof createDesktopBridge>) => unknown, string, Record<string, unknown>][])(
     "%s",
     async (_name, call, command, args) => {
@@ -90,7 +135,9 @@ describe("desktop bridge commands", () => {
   });
 
   it("lets a refusal through with the host's text, and only logs a failed zoom", async () => {
-    const bridge = createDesktopBridge(fakeHost({ window_minimize: new Error("not allowed"), app_set_zoom_factor: new Error("zoom") }).host);
+    const bridge = createDesktopBridge(
+      fakeHost({ window_minimize: new Error("not allowed"), app_set_zoom_factor: new Error("zoom") }).host,
+    );
     await expect(bridge.ui.minimizeWindow()).rejects.toThrow("not allowed");
     const log = vi.spyOn(console, "error").mockImplementation(() => undefined);
     bridge.ui.setZoomFactor(90);
@@ -103,7 +150,9 @@ describe("analysed-inventory cache", () => {
   it("sends no event lists for inventories exactly as analysed, and the paths of a filtered copy", async () => {
     const target = inventory("target", ["a/x", "a/y"]);
     const donor = inventory("donor", ["d/z"]);
-    const fake = fakeHost({ fmod_analyze_project: (args) => ({ success: true, inventory: args.label === "target" ? target : donor }) });
+    const fake = fakeHost({
+      fmod_analyze_project: (args) => ({ success: true, inventory: args.label === "target" ? target : donor }),
+    });
     const bridge = createDesktopBridge(fake.host);
     await bridge.fmodMigration.analyzeProject({ label: "target", projectPath: "/p/target" });
     await bridge.fmodMigration.analyzeProject({ label: "donor", projectPath: "/p/donor" });
@@ -111,7 +160,12 @@ describe("analysed-inventory cache", () => {
     const filtered = { ...target, events: { "a/y": target.events["a/y"] } };
     await bridge.fmodMigration.compareProjects({ donorInventory: donor, targetInventory: filtered });
     const compares = fake.calls.filter((c) => c.command === "fmod_compare_projects").map((c) => c.args);
-    expect(compares[0]).toEqual({ donorEventPaths: null, donorProjectPath: "/p/donor", targetEventPaths: null, targetProjectPath: "/p/target" });
+    expect(compares[0]).toEqual({
+      donorEventPaths: null,
+      donorProjectPath: "/p/donor",
+      targetEventPaths: null,
+      targetProjectPath: "/p/target",
+    });
     expect(compares[1]).toMatchObject({ donorEventPaths: null, targetEventPaths: ["a/y"] });
   });
 
@@ -200,8 +254,20 @@ describe("subscriptions", () => {
 
 describe("confirm, links and notifications", () => {
   it.each([
-    ["custom labels, OK pressed", { ok: "Continue anyway", cancel: "Cancel" }, "Continue anyway", { okCancelCustom: ["Continue anyway", "Cancel"] }, true],
-    ["custom labels, Cancel pressed", { ok: "Continue anyway", cancel: "Cancel" }, "Cancel", { okCancelCustom: ["Continue anyway", "Cancel"] }, false],
+    [
+      "custom labels, OK pressed",
+      { ok: "Continue anyway", cancel: "Cancel" },
+      "Continue anyway",
+      { okCancelCustom: ["Continue anyway", "Cancel"] },
+      true,
+    ],
+    [
+      "custom labels, Cancel pressed",
+      { ok: "Continue anyway", cancel: "Cancel" },
+      "Cancel",
+      { okCancelCustom: ["Continue anyway", "Cancel"] },
+      false,
+    ],
     ["custom labels, dialog closed", { ok: "Go" }, "Cancel", { okCancelCustom: ["Go", "Cancel"] }, false],
     ["standard pair", undefined, "Ok", "OkCancel", true],
     ["standard pair, cancelled", {}, "Cancel", "OkCancel", false],
@@ -231,20 +297,38 @@ describe("confirm, links and notifications", () => {
 
   it("shows nothing and asks nothing for a blank title", async () => {
     const fake = fakeHost();
-    expect(await createDesktopBridge(fake.host, () => ({ permission: "default" })).notifications.show({ title: "   " })).toBe(false);
+    expect(
+      await createDesktopBridge(fake.host, () => ({ permission: "default" })).notifications.show({ title: "   " }),
+    ).toBe(false);
     expect(fake.calls).toEqual([]);
   });
 
   it.each([
-    ["default state, host grants", "default", { "plugin:notification|is_permission_granted": true }, ["plugin:notification|is_permission_granted", "plugin:notification|notify"], true],
+    [
+      "default state, host grants",
+      "default",
+      { "plugin:notification|is_permission_granted": true },
+      ["plugin:notification|is_permission_granted", "plugin:notification|notify"],
+      true,
+    ],
     [
       "default state, host asks the user who agrees",
       "default",
       { "plugin:notification|is_permission_granted": false, "plugin:notification|request_permission": "granted" },
-      ["plugin:notification|is_permission_granted", "plugin:notification|request_permission", "plugin:notification|notify"],
+      [
+        "plugin:notification|is_permission_granted",
+        "plugin:notification|request_permission",
+        "plugin:notification|notify",
+      ],
       true,
     ],
-    ["denied state, user refuses", "denied", { "plugin:notification|request_permission": "denied" }, ["plugin:notification|request_permission"], false],
+    [
+      "denied state, user refuses",
+      "denied",
+      { "plugin:notification|request_permission": "denied" },
+      ["plugin:notification|request_permission"],
+      false,
+    ],
     ["granted state", "granted", {}, ["plugin:notification|notify"], true],
   ])("%s", async (_name, state, replies, commands, shown) => {
     const fake = fakeHost(replies);
@@ -275,12 +359,14 @@ describe("browser fallback", () => {
 
   it("answers window and update operations without effect", async () => {
     const b = createBrowserFallback(window);
-    expect(await Promise.all([b.ui.minimizeWindow(), b.ui.toggleMaximizeWindow(), b.ui.closeWindow(), b.ui.notifyInitialViewReady()])).toEqual([
-      false,
-      false,
-      false,
-      true,
-    ]);
+    expect(
+      await Promise.all([
+        b.ui.minimizeWindow(),
+        b.ui.toggleMaximizeWindow(),
+        b.ui.closeWindow(),
+        b.ui.notifyInitialViewReady(),
+      ]),
+    ).toEqual([false, false, false, true]);
     expect(await b.updates.getStatus()).toEqual({ state: "idle", supported: false });
     const handler = vi.fn();
     b.ui.onCloseRequested(handler)();

@@ -39,7 +39,9 @@ describe.each([
   it("turns engine messages into sentences of the language that keep the engine's part", () => {
     const closed = translateEngineMessage(t, "O FMOD Studio fechou sem terminar a verificacao.");
     expect(closed).toMatch(/。$/);
-    expect(translateEngineMessage(t, "O FMOD Studio fechou sem terminar a verificacao. exit 3")).toBe(`${closed}exit 3`);
+    expect(translateEngineMessage(t, "O FMOD Studio fechou sem terminar a verificacao. exit 3")).toBe(
+      `${closed}exit 3`,
+    );
 
     const blocked = translateEngineMessage(t, "Caminho fora do projeto bloqueado: C:/mods/x y");
     expect(blocked).toContain("C:/mods/x y");
@@ -49,7 +51,9 @@ describe.each([
       t,
       'O evento antigo aponta para objetos que nao existem no projeto novo (output "Master Bus", folder).',
     );
-    expect(missing).toContain(`${t("fmodMigration.reference.output")} "Master Bus", ${t("fmodMigration.reference.folder")}`);
+    expect(missing).toContain(
+      `${t("fmodMigration.reference.output")} "Master Bus", ${t("fmodMigration.reference.folder")}`,
+    );
     expect(missing).not.toMatch(/nao existem|output "/);
   });
 });

@@ -24,7 +24,11 @@ describe("translateEngineMessage", () => {
     ["studio not found", "FMOD Studio 2.02.07 nao encontrado.", "FMOD Studio 2.02.07 not found."],
     ["studio not found without version", "FMOD Studio  nao encontrado.", "FMOD Studio  nao encontrado."],
     ["studio not found across lines", "FMOD Studio 2\n3 nao encontrado.", "FMOD Studio 2\n3 nao encontrado."],
-    ["studio closed, no detail", "O FMOD Studio fechou sem terminar a verificacao.", "FMOD Studio closed before the check finished."],
+    [
+      "studio closed, no detail",
+      "O FMOD Studio fechou sem terminar a verificacao.",
+      "FMOD Studio closed before the check finished.",
+    ],
     [
       "studio closed with its last line",
       "O FMOD Studio fechou sem terminar a verificacao. exit 3",

@@ -9,7 +9,16 @@ const t = (key: string, params?: Record<string, unknown>) => lookup(en, key, par
 const paths = (n: number) => Array.from({ length: n }, (_, i) => `Folder/event ${String(i).padStart(4, "0")}`);
 
 function open(events: string[], excluded: string[] = [], onToggle = vi.fn()) {
-  const view = render(<EventChoices events={events} excluded={new Set(excluded)} onToggle={onToggle} disabled={false} language="en" t={t} />);
+  const view = render(
+    <EventChoices
+      events={events}
+      excluded={new Set(excluded)}
+      onToggle={onToggle}
+      disabled={false}
+      language="en"
+      t={t}
+    />,
+  );
   fireEvent.click(view.container.querySelector("button[aria-expanded]")!);
   const table = view.container.querySelector('[role="table"]')!;
   return { ...view, table, boxes: () => [...table.querySelectorAll('[role="checkbox"]')] };

@@ -14,15 +14,26 @@ import {
 import { filterInventoryEvents } from "../../src/migration/rules";
 import type { EventRecord, ProjectInventory } from "../../src/types/records";
 
-function inventory(events: Record<string, Partial<EventRecord>>, extra: Partial<ProjectInventory> = {}): ProjectInventory {
+function inventory(
+  events: Record<string, Partial<EventRecord>>,
+  extra: Partial<ProjectInventory> = {},
+): ProjectInventory {
   const records: Record<string, EventRecord> = {};
   for (const [path, record] of Object.entries(events)) {
     records[path] = { path, banks: [], bankNames: [], programmerNames: [], ...record } as EventRecord;
   }
-  return { label: "x", projectPath: "/p", audioTables: [], audioTableKeyIndex: {}, events: records, ...extra } as unknown as ProjectInventory;
+  return {
+    label: "x",
+    projectPath: "/p",
+    audioTables: [],
+    audioTableKeyIndex: {},
+    events: records,
+    ...extra,
+  } as unknown as ProjectInventory;
 }
 
-const names = (nodes: FolderNode[]): unknown => nodes.map((n) => (n.children.length ? [n.name, names(n.children)] : n.name));
+const names = (nodes: FolderNode[]): unknown =>
+  nodes.map((n) => (n.children.length ? [n.name, names(n.children)] : n.name));
 
 describe("event paths", () => {
   it.each([
@@ -58,9 +69,14 @@ describe("folder tree", () => {
   const tree = buildFolderTree(target, donor);
 
   it("counts events through every level, skips top-level events and sorts naturally", () => {
-    expect(names(tree)).toEqual([["a", [["b", ["c"]]]], ["Sfx", ["Medic", "Voice2", "voice10"]]]);
+    expect(names(tree)).toEqual([
+      ["a", [["b", ["c"]]]],
+      ["Sfx", ["Medic", "Voice2", "voice10"]],
+    ]);
     const [a, sfx] = tree;
-    expect([a.eventCount, a.commonEventCount, a.children[0].eventCount, a.children[0].children[0].eventCount]).toEqual([2, 1, 2, 1]);
+    expect([a.eventCount, a.commonEventCount, a.children[0].eventCount, a.children[0].children[0].eventCount]).toEqual([
+      2, 1, 2, 1,
+    ]);
     expect([sfx.eventCount, sfx.commonEventCount]).toEqual([3, 1]);
     expect(sfx.children[1]).toMatchObject({ id: "folder:Sfx/Voice2", path: "Sfx/Voice2", depth: 1 });
   });
@@ -110,13 +126,24 @@ describe("bank options", () => {
   it("leaves empty ids and names out of the selection", () => {
     const unnamed = options.find((o) => o.key === "bank\u001funnamed")!;
     const weapons = options.find((o) => o.bankName === "Weapons")!;
-    expect(selectionOf("banks", [], [unnamed, weapons])).toEqual({ bankIds: ["b1"], bankNames: ["Weapons"], mode: "banks" });
-    expect(selectionOf("event_folders", ["a", "b"], [])).toEqual({ eventPathPrefixes: ["a", "b"], mode: "event_folders" });
+    expect(selectionOf("banks", [], [unnamed, weapons])).toEqual({
+      bankIds: ["b1"],
+      bankNames: ["Weapons"],
+      mode: "banks",
+    });
+    expect(selectionOf("event_folders", ["a", "b"], [])).toEqual({
+      eventPathPrefixes: ["a", "b"],
+      mode: "event_folders",
+    });
     expect(selectionOf("all", ["a"], [weapons])).toEqual({ mode: "all" });
   });
 
   it("narrows the old project to changed events in the changes scope", () => {
-    const changedDonor = inventory({ "ev/both": { changedSinceBaseline: true }, "ev/keyed": {}, "ev/only-old": { changedSinceBaseline: true } });
+    const changedDonor = inventory({
+      "ev/both": { changedSinceBaseline: true },
+      "ev/keyed": {},
+      "ev/only-old": { changedSinceBaseline: true },
+    });
     const weapons = options.find((o) => o.bankName === "Weapons")!;
     const all = eventPathSets(target, changedDonor, true, "all", [], []);
     expect([...all.donorEventPaths!]).toEqual(["ev/both", "ev/only-old"]);

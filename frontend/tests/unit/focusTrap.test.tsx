@@ -33,7 +33,8 @@ function Dialog({ active, onClose, initial = true }: { active: boolean; onClose?
   );
 }
 
-const byText = (text: string) => Array.from(document.querySelectorAll("button")).find((button) => button.textContent === text)!;
+const byText = (text: string) =>
+  Array.from(document.querySelectorAll("button")).find((button) => button.textContent === text)!;
 const press = (key: string, shiftKey = false) => {
   const event = new KeyboardEvent("keydown", { key, shiftKey, bubbles: true, cancelable: true });
   act(() => {
@@ -45,8 +46,14 @@ const press = (key: string, shiftKey = false) => {
 describe("useModalFocusTrap", () => {
   it("keeps opacity-hidden elements and drops disabled and aria-hidden ones", () => {
     const box = document.createElement("div");
-    box.innerHTML = '<a href="#">a</a><a>no href</a><button disabled>d</button><button aria-hidden="true">h</button><input><span tabindex="-1"></span><span tabindex="0">s</span><button style="opacity:0">o</button>';
-    expect(getFocusableElements(box).map((element) => element.textContent || element.tagName)).toEqual(["a", "INPUT", "s", "o"]);
+    box.innerHTML =
+      '<a href="#">a</a><a>no href</a><button disabled>d</button><button aria-hidden="true">h</button><input><span tabindex="-1"></span><span tabindex="0">s</span><button style="opacity:0">o</button>';
+    expect(getFocusableElements(box).map((element) => element.textContent || element.tagName)).toEqual([
+      "a",
+      "INPUT",
+      "s",
+      "o",
+    ]);
     expect(getFocusableElements(null)).toEqual([]);
   });
 
@@ -101,7 +108,9 @@ describe("focusElementReliably", () => {
     vi.spyOn(window, "focus").mockImplementation(() => undefined);
     const bridge = createBrowserFallback(window);
     let answer: (value: boolean) => void = () => undefined;
-    const focusWindow = vi.spyOn(bridge.ui, "focusWindow").mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const focusWindow = vi
+      .spyOn(bridge.ui, "focusWindow")
+      .mockReturnValue(new Promise((resolve) => (answer = resolve)));
     const target = document.createElement("button");
     document.body.appendChild(target);
     const focus = vi.spyOn(target, "focus");

@@ -43,13 +43,15 @@ describe("lookup and placeholders", () => {
 
   it("serves Portuguese while a language has no dictionary, and its own text once it has", () => {
     expect(lookup(undefined, "fmodMigration.count.events")).toBe("{{count}} eventos");
-    expect(lookup({ "fmodMigration.count.events": "{{count}} events" }, "fmodMigration.count.events", { count: "1,204" })).toBe(
-      "1,204 events",
-    );
+    expect(
+      lookup({ "fmodMigration.count.events": "{{count}} events" }, "fmodMigration.count.events", { count: "1,204" }),
+    ).toBe("1,204 events");
   });
 
   it("fills the Portuguese choice count with only the selected count", () => {
-    expect(lookup(PT_BR_TRANSLATIONS, "fmodMigration.choices.count", { selected: "3" })).toBe("3 de {{total}} eventos vão");
+    expect(lookup(PT_BR_TRANSLATIONS, "fmodMigration.choices.count", { selected: "3" })).toBe(
+      "3 de {{total}} eventos vão",
+    );
   });
 });
 
@@ -140,7 +142,10 @@ describe("dictionaries", () => {
     const dictionaries = await allDictionaries();
     for (const key of extra) {
       const texts = Object.values(dictionaries).map((dictionary) => dictionary[key]);
-      expect(texts.every((text) => typeof text === "string" && text.trim() !== ""), key).toBe(true);
+      expect(
+        texts.every((text) => typeof text === "string" && text.trim() !== ""),
+        key,
+      ).toBe(true);
       expect(new Set(texts).size, key).toBe(texts.length);
     }
   });
@@ -149,7 +154,9 @@ describe("dictionaries", () => {
     const en = await LOCALE_LOADERS.en();
     expect(en["app.interfaceScale"]).toBe("Interface scale");
     expect(en["appUpdate.ready"]).toBe("Ready. Click to restart and update.");
-    expect(en["fmodMigration.engine.studioNotFound"]).toBe(EN_ENGINE_TRANSLATIONS["fmodMigration.engine.studioNotFound"]);
+    expect(en["fmodMigration.engine.studioNotFound"]).toBe(
+      EN_ENGINE_TRANSLATIONS["fmodMigration.engine.studioNotFound"],
+    );
     expect(PT_BR_TRANSLATIONS["app.interfaceScale"]).toBe("Escala da interface");
   });
 });
@@ -189,9 +196,9 @@ const PORTUGUESE_SAME_AS_ENGLISH: Readonly<Record<string, string>> = {
   "fmodMigration.leftBehind.kind.Snapshot": "FMOD's word for a snapshot, kept in Portuguese",
   "fmodMigration.reference.snapshot": "FMOD's word for a snapshot, kept in Portuguese",
   "fmodMigration.reference.preset": "FMOD's word for a preset, kept in Portuguese",
-  "fmodMigration.baseline": "\"base\" is the Portuguese word as well",
-  "fmodMigration.strategy.manual": "\"manual\" is the Portuguese word as well",
-  "fmodMigration.plan.metadata": "Portuguese keeps the English word \"metadata\"",
+  "fmodMigration.baseline": '"base" is the Portuguese word as well',
+  "fmodMigration.strategy.manual": '"manual" is the Portuguese word as well',
+  "fmodMigration.plan.metadata": 'Portuguese keeps the English word "metadata"',
 };
 
 const ENGINE_TABLES: Readonly<Record<string, Dictionary>> = {
@@ -222,7 +229,9 @@ describe("translated languages", () => {
     const same = Object.keys(english).filter((key) => dictionary[key] === english[key]);
     const copied = Object.entries(englishCopies(code)).filter(([, isCopy]) => isCopy);
     if (LATE_LANGUAGES.has(code) && copied.length > 0) {
-      context.skip(`${code} still has English copies of its ${copied.map(([name]) => name).join(" and ")} texts; not checked until they are written`);
+      context.skip(
+        `${code} still has English copies of its ${copied.map(([name]) => name).join(" and ")} texts; not checked until they are written`,
+      );
     }
     expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key))).toEqual([]);
   });
@@ -230,7 +239,9 @@ describe("translated languages", () => {
   it("has no Portuguese text left in English beyond the names Portuguese modders use as they are", async () => {
     const english = await LOCALE_LOADERS.en();
     const same = Object.keys(english).filter((key) => PT_BR_TRANSLATIONS[key] === english[key]);
-    expect(same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key) && !Object.hasOwn(PORTUGUESE_SAME_AS_ENGLISH, key))).toEqual([]);
+    expect(
+      same.filter((key) => !Object.hasOwn(SAME_AS_ENGLISH, key) && !Object.hasOwn(PORTUGUESE_SAME_AS_ENGLISH, key)),
+    ).toEqual([]);
   });
 
   it("allows only language-neutral texts: each allowed key reads the same in English and Portuguese", async () => {
@@ -241,4 +252,3 @@ describe("translated languages", () => {
     }
   });
 });
-

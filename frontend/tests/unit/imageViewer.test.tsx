@@ -14,7 +14,9 @@ const PICTURE = { title: "Plan", url: "/plan.webp" };
 const OTHER = { title: "Apply", url: "/apply.webp" };
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
+  });
 });
 afterEach(() => {
   cleanup();
@@ -24,12 +26,29 @@ afterEach(() => {
 /** A stage 400 x 200 px at (100, 50), or without area. */
 function stage(width = 400, height = 200) {
   const element = document.createElement("div");
-  element.getBoundingClientRect = () => ({ left: 100, top: 50, width, height, right: 100 + width, bottom: 50 + height, x: 100, y: 50, toJSON: () => ({}) });
+  element.getBoundingClientRect = () => ({
+    left: 100,
+    top: 50,
+    width,
+    height,
+    right: 100 + width,
+    bottom: 50 + height,
+    x: 100,
+    y: 50,
+    toJSON: () => ({}),
+  });
   return element;
 }
 
 function wheel(deltaY: number, at = { x: 100, y: 50 }, target = stage()) {
-  return { deltaY, clientX: at.x, clientY: at.y, currentTarget: target, preventDefault: vi.fn(), stopPropagation: vi.fn() };
+  return {
+    deltaY,
+    clientX: at.x,
+    clientY: at.y,
+    currentTarget: target,
+    preventDefault: vi.fn(),
+    stopPropagation: vi.fn(),
+  };
 }
 
 function openViewer() {
@@ -38,7 +57,10 @@ function openViewer() {
   hook.result.current.expandedImageElementRef.current = picture;
   act(() => hook.result.current.openExpandedImage(PICTURE));
   act(() => vi.advanceTimersByTime(20));
-  const origin = () => [picture.style.getPropertyValue(ORIGIN_X_PROPERTY), picture.style.getPropertyValue(ORIGIN_Y_PROPERTY)];
+  const origin = () => [
+    picture.style.getPropertyValue(ORIGIN_X_PROPERTY),
+    picture.style.getPropertyValue(ORIGIN_Y_PROPERTY),
+  ];
   return { hook, picture, origin };
 }
 

@@ -27,7 +27,10 @@ describe("preloading the start language", () => {
   });
 
   it("settles, without rejecting, when the module fails, and the next load asks again", async () => {
-    const load = vi.fn<() => Promise<Dictionary>>().mockRejectedValueOnce(new Error("offline")).mockResolvedValue(ENGLISH);
+    const load = vi
+      .fn<() => Promise<Dictionary>>()
+      .mockRejectedValueOnce(new Error("offline"))
+      .mockResolvedValue(ENGLISH);
     const cache = new DictionaryCache({ en: load });
     await expect(preloadLanguage("en", cache)).resolves.toBeUndefined();
     expect(cache.get("en")).toBeUndefined();
@@ -80,7 +83,10 @@ describe("the start language's early fetch", () => {
   });
 
   it("forgets a failed request, so the next load asks again, and leaves no unhandled rejection", async () => {
-    const load = vi.fn<() => Promise<Dictionary>>().mockRejectedValueOnce(new Error("offline")).mockResolvedValue(ENGLISH);
+    const load = vi
+      .fn<() => Promise<Dictionary>>()
+      .mockRejectedValueOnce(new Error("offline"))
+      .mockResolvedValue(ENGLISH);
     const shared = sharedLoader(load);
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);

@@ -47,14 +47,16 @@ describe("manual content", () => {
   it.each(LANGUAGES)("%s has the ten sections with the same blocks and pictures", (code) => {
     const record = MANUAL_CONTENT[code];
     expect(record.sections.map((section) => section.id)).toEqual([...MANUAL_SECTION_IDS]);
-    for (const section of record.sections) expect([section.id, section.blocks.map(shape)]).toEqual([section.id, STRUCTURE[section.id]]);
+    for (const section of record.sections)
+      expect([section.id, section.blocks.map(shape)]).toEqual([section.id, STRUCTURE[section.id]]);
     expect(record.title).toBe(manualTitle(code));
   });
 
   it.each(LANGUAGES)("%s has no empty text and names only known tokens", (code) => {
     for (const value of textsOf(code)) {
       expect(value.trim()).not.toBe("");
-      for (const [, name] of value.matchAll(/\{\{(\w+)\}\}/g)) expect(Object.keys(MANUAL_TOKEN_KEYS), `{{${name}}} in ${code}`).toContain(name);
+      for (const [, name] of value.matchAll(/\{\{(\w+)\}\}/g))
+        expect(Object.keys(MANUAL_TOKEN_KEYS), `{{${name}}} in ${code}`).toContain(name);
     }
   });
 
@@ -65,12 +67,15 @@ describe("manual content", () => {
   });
 
   // Tokens become labels in the same script, so they count as wide characters here.
-  it.each(["ja", "zh-CN"])("%s keeps no blank between wide characters and uses full-width punctuation after them", (code) => {
-    const WIDE = "\\u3000-\\u30ff\\u3400-\\u9fff\\uff00-\\uffef";
-    const texts = textsOf(code).map((value) => value.replace(/\{\{\w+\}\}/g, "字"));
-    expect(texts.filter((value) => new RegExp(`[${WIDE}] +[${WIDE}]`, "u").test(value))).toEqual([]);
-    expect(texts.filter((value) => new RegExp(`[${WIDE}][,.:;?!](?!\\w)`, "u").test(value))).toEqual([]);
-  });
+  it.each(["ja", "zh-CN"])(
+    "%s keeps no blank between wide characters and uses full-width punctuation after them",
+    (code) => {
+      const WIDE = "\\u3000-\\u30ff\\u3400-\\u9fff\\uff00-\\uffef";
+      const texts = textsOf(code).map((value) => value.replace(/\{\{\w+\}\}/g, "字"));
+      expect(texts.filter((value) => new RegExp(`[${WIDE}] +[${WIDE}]`, "u").test(value))).toEqual([]);
+      expect(texts.filter((value) => new RegExp(`[${WIDE}][,.:;?!](?!\\w)`, "u").test(value))).toEqual([]);
+    },
+  );
 
   it("uses the same tokens in every language for each block", () => {
     const tokens = (code: string) =>
@@ -97,14 +102,29 @@ describe("manual content", () => {
 
 describe("manual tokens", () => {
   it.each([
-    ["Press {{load}} now.", [["text", "Press "], ["token", "load"], ["text", " now."]]],
-    ["{{load}}{{cancel}}", [["token", "load"], ["token", "cancel"]]],
+    [
+      "Press {{load}} now.",
+      [
+        ["text", "Press "],
+        ["token", "load"],
+        ["text", " now."],
+      ],
+    ],
+    [
+      "{{load}}{{cancel}}",
+      [
+        ["token", "load"],
+        ["token", "cancel"],
+      ],
+    ],
     ["An {{unknown}} token stays.", [["text", "An {{unknown}} token stays."]]],
     ["{{constructor}} is no token", [["text", "{{constructor}} is no token"]]],
     ["{{ load }} and {load} stay", [["text", "{{ load }} and {load} stay"]]],
     ["{{errorNotAProject}}", [["token", "errorNotAProject"]]],
   ])("%s", (input, expected) => {
-    const pieces = splitManualText(input).map((piece) => (piece.kind === "token" ? ["token", piece.name] : ["text", piece.text]));
+    const pieces = splitManualText(input).map((piece) =>
+      piece.kind === "token" ? ["token", piece.name] : ["text", piece.text],
+    );
     expect(pieces).toEqual(expected);
   });
 });

@@ -31,7 +31,10 @@ describe("useCopyContactHandle", () => {
 
   it.each([
     ["a refused write", () => writeText.mockRejectedValue(new Error("denied"))],
-    ["a page without a clipboard", () => Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true })],
+    [
+      "a page without a clipboard",
+      () => Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true }),
+    ],
   ])("shows no mark after %s", async (_name, arrange) => {
     arrange();
     const { result } = renderHook(() => useCopyContactHandle("someone"));

@@ -19,15 +19,33 @@ import {
 import type { MigrationPlan, PlanOperation } from "../../src/types/records";
 
 const op = (operationKind: string, destinationRelativePath: string, eventPaths: string[]): PlanOperation =>
-  ({ id: destinationRelativePath, operationKind, destinationRelativePath, eventPaths, sourceKind: "donor_event_xml" }) as PlanOperation;
-const planWith = (operations: PlanOperation[], id = "fmod-plan-1"): MigrationPlan => ({ id, operations }) as unknown as MigrationPlan;
+  ({
+    id: destinationRelativePath,
+    operationKind,
+    destinationRelativePath,
+    eventPaths,
+    sourceKind: "donor_event_xml",
+  }) as PlanOperation;
+const planWith = (operations: PlanOperation[], id = "fmod-plan-1"): MigrationPlan =>
+  ({ id, operations }) as unknown as MigrationPlan;
 
 describe("selectionSignature", () => {
   it("depends only on the excluded and replace lists, in any order", () => {
     const a = selectionSignature({ mode: "all", excludedEventPaths: ["b", "a"], replacePaths: ["y", "x"] });
-    const b = selectionSignature({ mode: "banks", bankIds: ["1"], excludedEventPaths: ["a", "b"], replacePaths: ["x", "y"], leaveOut: ["audio"] });
+    const b = selectionSignature({
+      mode: "banks",
+      bankIds: ["1"],
+      excludedEventPaths: ["a", "b"],
+      replacePaths: ["x", "y"],
+      leaveOut: ["audio"],
+    });
     expect(a).toBe(b);
-    expect(a).toBe(JSON.stringify([["a", "b"], ["x", "y"]]));
+    expect(a).toBe(
+      JSON.stringify([
+        ["a", "b"],
+        ["x", "y"],
+      ]),
+    );
   });
 
   it("treats missing lists as empty and keeps the two lists apart", () => {
@@ -92,22 +110,51 @@ describe("stale rule", () => {
     expect(isStale(plan, planned, { excludedEventPaths: excluded })).toBe(false);
   });
   it("a simple-mode plan is not stale in the advanced flow with nothing chosen", () => {
-    expect(isStale(plan, selectionSignature({ mode: "all" }), { mode: "all", excludedEventPaths: [], leaveOut: [], replacePaths: [] })).toBe(false);
+    expect(
+      isStale(plan, selectionSignature({ mode: "all" }), {
+        mode: "all",
+        excludedEventPaths: [],
+        leaveOut: [],
+        replacePaths: [],
+      }),
+    ).toBe(false);
   });
 });
 
 describe("buildApplyPayload", () => {
-  const base = { targetPath: " /m/new ", donorPath: " /m/old ", outputPath: " /m/out ", selection: { mode: "all" }, planId: "fmod-plan-9", scope: "changes" };
+  const base = {
+    targetPath: " /m/new ",
+    donorPath: " /m/old ",
+    outputPath: " /m/out ",
+    selection: { mode: "all" },
+    planId: "fmod-plan-9",
+    scope: "changes",
+  };
   it("writes the keys in the engine's order with trimmed paths", () => {
     const payload = buildApplyPayload({ ...base, applyMode: "copy" });
-    expect(Object.keys(payload)).toEqual(["applyMode", "targetProjectPath", "donorProjectPath", "eventSelection", "outputRootPath", "planId", "scope"]);
+    expect(Object.keys(payload)).toEqual([
+      "applyMode",
+      "targetProjectPath",
+      "donorProjectPath",
+      "eventSelection",
+      "outputRootPath",
+      "planId",
+      "scope",
+    ]);
     expect(JSON.stringify(payload)).toBe(
       '{"applyMode":"copy","targetProjectPath":"/m/new","donorProjectPath":"/m/old","eventSelection":{"mode":"all"},"outputRootPath":"/m/out","planId":"fmod-plan-9","scope":"changes"}',
     );
   });
   it("leaves the output folder out in direct mode", () => {
     const payload = buildApplyPayload({ ...base, applyMode: "direct" });
-    expect(Object.keys(payload)).toEqual(["applyMode", "targetProjectPath", "donorProjectPath", "eventSelection", "planId", "scope"]);
+    expect(Object.keys(payload)).toEqual([
+      "applyMode",
+      "targetProjectPath",
+      "donorProjectPath",
+      "eventSelection",
+      "planId",
+      "scope",
+    ]);
   });
 });
 
@@ -128,9 +175,21 @@ describe("plan derived values", () => {
     expect(planCounts({ operations: 0 })).toBeUndefined();
     expect(planCounts(undefined)).toBeUndefined();
     expect(
-      planCounts({ operations: 20, eventXmlOperations: 5, metadataOperations: 3, directAssetOperations: 4, cachePdcOperations: 2, createdEvents: 1, bytesToCopy: 1024 }),
+      planCounts({
+        operations: 20,
+        eventXmlOperations: 5,
+        metadataOperations: 3,
+        directAssetOperations: 4,
+        cachePdcOperations: 2,
+        createdEvents: 1,
+        bytesToCopy: 1024,
+      }),
     ).toEqual({ events: 6, audio: 10, bytes: 1024 });
-    expect(planCounts({ operations: 10, eventXmlOperations: 2, userObjectOperations: 3 })).toEqual({ events: 2, audio: 5, bytes: 0 });
+    expect(planCounts({ operations: 10, eventXmlOperations: 2, userObjectOperations: 3 })).toEqual({
+      events: 2,
+      audio: 5,
+      bytes: 0,
+    });
   });
 
   it("calls an apply complete only for the full changes selection", () => {
@@ -154,7 +213,10 @@ describe("replies and the stored mode", () => {
     expect(replyPayload({ success: true, plan: { id: "p" } }, "plan")).toEqual({ ok: true, value: { id: "p" } });
     expect(replyPayload({ success: true }, "plan")).toEqual({ ok: false, error: "" });
     expect(replyPayload({ success: "true", plan: {} }, "plan")).toEqual({ ok: false, error: "" });
-    expect(replyPayload({ success: false, error: "FMOD_CANCELLED", plan: {} }, "plan")).toEqual({ ok: false, error: "FMOD_CANCELLED" });
+    expect(replyPayload({ success: false, error: "FMOD_CANCELLED", plan: {} }, "plan")).toEqual({
+      ok: false,
+      error: "FMOD_CANCELLED",
+    });
     expect(replyPayload(null, "plan")).toEqual({ ok: false, error: "" });
   });
 
@@ -170,6 +232,16 @@ describe("replies and the stored mode", () => {
     const written: string[] = [];
     storeMode("advanced", () => ({ setItem: (_k: string, v: string) => written.push(v) }) as unknown as Storage);
     expect(written).toEqual(["advanced"]);
-    expect(() => storeMode("simple", () => ({ setItem: () => { throw new Error("full"); } }) as unknown as Storage)).not.toThrow();
+    expect(() =>
+      storeMode(
+        "simple",
+        () =>
+          ({
+            setItem: () => {
+              throw new Error("full");
+            },
+          }) as unknown as Storage,
+      ),
+    ).not.toThrow();
   });
 });

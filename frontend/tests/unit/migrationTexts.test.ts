@@ -8,17 +8,29 @@ import { LOCALE_LOADERS, PT_BR_TRANSLATIONS, placeholderNames } from "../../src/
 const SOURCES = join(__dirname, "../../src/migration");
 const literal = readdirSync(SOURCES)
   .filter((name) => /\.tsx?$/.test(name))
-  .flatMap((name) => [...readFileSync(join(SOURCES, name), "utf8").matchAll(/"((?:fmodMigration|common|modForm)\.[A-Za-z0-9_.]+)"/g)])
+  .flatMap((name) => [
+    ...readFileSync(join(SOURCES, name), "utf8").matchAll(/"((?:fmodMigration|common|modForm)\.[A-Za-z0-9_.]+)"/g),
+  ])
   .map((match) => match[1]);
 const built = [
   ...["simple", "advanced"].map((m) => `fmodMigration.mode.${m}`),
   ...["changes", "aggressive"].map((s) => `fmodMigration.scope.${s}`),
   ...["copy", "direct"].map((m) => `fmodMigration.applyMode.${m}`),
-  ...["all", "event_folders", "banks"].flatMap((m) => [`fmodMigration.eventScope.${m}`, `fmodMigration.eventScope.${m}Description`]),
+  ...["all", "event_folders", "banks"].flatMap((m) => [
+    `fmodMigration.eventScope.${m}`,
+    `fmodMigration.eventScope.${m}Description`,
+  ]),
   ...["low", "medium", "high"].map((r) => `fmodMigration.risk.${r}`),
-  ...["kept_new", "needs_missing", "not_written", "moved", "without_automation", "kept_routing", "no_table", "other_format"].map(
-    (r) => `fmodMigration.leftBehind.reason.${r}`,
-  ),
+  ...[
+    "kept_new",
+    "needs_missing",
+    "not_written",
+    "moved",
+    "without_automation",
+    "kept_routing",
+    "no_table",
+    "other_format",
+  ].map((r) => `fmodMigration.leftBehind.reason.${r}`),
 ];
 const KEYS = [...new Set([...literal, ...built])].sort();
 
@@ -28,12 +40,15 @@ describe("migration texts", () => {
     expect(KEYS).toContain("fmodMigration.studioCheck.ok");
   });
 
-  it.each(Object.entries(LOCALE_LOADERS))("%s carries every key with the Portuguese placeholders", async (_code, load) => {
-    const dictionary = await load();
-    for (const key of KEYS) {
-      expect(PT_BR_TRANSLATIONS[key], `pt-BR ${key}`).toBeTruthy();
-      expect(dictionary[key], key).toBeTruthy();
-      expect(placeholderNames(dictionary[key]), key).toEqual(placeholderNames(PT_BR_TRANSLATIONS[key]));
-    }
-  });
+  it.each(Object.entries(LOCALE_LOADERS))(
+    "%s carries every key with the Portuguese placeholders",
+    async (_code, load) => {
+      const dictionary = await load();
+      for (const key of KEYS) {
+        expect(PT_BR_TRANSLATIONS[key], `pt-BR ${key}`).toBeTruthy();
+        expect(dictionary[key], key).toBeTruthy();
+        expect(placeholderNames(dictionary[key]), key).toEqual(placeholderNames(PT_BR_TRANSLATIONS[key]));
+      }
+    },
+  );
 });

@@ -28,15 +28,21 @@ describe("boot marks", () => {
     ]);
   });
 
-  it.each([["true"], ["01"], [null]])("keeps the marks, measure and records but logs nothing with %j stored", (stored) => {
-    if (stored !== null) localStorage.setItem("roduze-perf-logs", stored);
-    const info = vi.spyOn(console, "info").mockImplementation(() => undefined);
-    expect(boot()?.name).toBe("roduze:app-first-frame");
-    expect(info).not.toHaveBeenCalled();
-    expect(performance.getEntriesByType("mark").map((m) => m.name)).toEqual(["roduze:app-content-mounted", "roduze:app-first-frame"]);
-    const records = (window as unknown as { __RODUZE_RENDERER_PERF__: { name: string }[] }).__RODUZE_RENDERER_PERF__;
-    expect(records.map((r) => r.name)).toEqual(["app-content-mounted", "app-first-frame"]);
-  });
+  it.each([["true"], ["01"], [null]])(
+    "keeps the marks, measure and records but logs nothing with %j stored",
+    (stored) => {
+      if (stored !== null) localStorage.setItem("roduze-perf-logs", stored);
+      const info = vi.spyOn(console, "info").mockImplementation(() => undefined);
+      expect(boot()?.name).toBe("roduze:app-first-frame");
+      expect(info).not.toHaveBeenCalled();
+      expect(performance.getEntriesByType("mark").map((m) => m.name)).toEqual([
+        "roduze:app-content-mounted",
+        "roduze:app-first-frame",
+      ]);
+      const records = (window as unknown as { __RODUZE_RENDERER_PERF__: { name: string }[] }).__RODUZE_RENDERER_PERF__;
+      expect(records.map((r) => r.name)).toEqual(["app-content-mounted", "app-first-frame"]);
+    },
+  );
 
   it("treats storage that throws as logging off, and a missing start mark as no measure", () => {
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {

@@ -19,14 +19,20 @@ let clock = 1000;
 const now = () => clock;
 
 function fold(progress: OperationProgress | undefined, ...records: Partial<ProgressRecord>[]) {
-  return records.reduce<OperationProgress | undefined>((p, r) => applyProgressEvent(p, { phase: "", ...r }, now), progress);
+  return records.reduce<OperationProgress | undefined>(
+    (p, r) => applyProgressEvent(p, { phase: "", ...r }, now),
+    progress,
+  );
 }
 const part = (p: OperationProgress | undefined, key: string) => p!.parts.find((x) => x.key === key)!;
 
 describe("operation parts", () => {
   it("weights each operation's parts, leaving the copy out of a direct apply", () => {
     const parts = (p: OperationProgress) => p.parts.map((x) => [x.key, x.weight]);
-    expect(parts(startOperation("load", labels, undefined, now))).toEqual([["target", 50], ["donor", 50]]);
+    expect(parts(startOperation("load", labels, undefined, now))).toEqual([
+      ["target", 50],
+      ["donor", 50],
+    ]);
     expect(parts(startOperation("apply", labels, "direct", now)).map(([k]) => k)).toEqual([
       "target-analysis",
       "donor-analysis",
@@ -40,7 +46,13 @@ describe("operation parts", () => {
 
 describe("load", () => {
   it("is 38 percent half way through the target's reference stage", () => {
-    const p = fold(startOperation("load", labels, undefined, now), { workflow: "analysis", label: "target", stageKey: "refs", current: 50, total: 100 });
+    const p = fold(startOperation("load", labels, undefined, now), {
+      workflow: "analysis",
+      label: "target",
+      stageKey: "refs",
+      current: 50,
+      total: 100,
+    });
     expect(partFraction(part(p, "target"))).toBeCloseTo(0.755, 10);
     expect(operationPercent(p!)).toBe(38);
   });
@@ -49,15 +61,34 @@ describe("load", () => {
     const start = startOperation("load", labels, undefined, now);
     const finished = fold(start, { workflow: "analysis", label: "target", stageKey: "refs", current: 7, total: 7 });
     expect(part(finished, "target").status).toBe("done");
-    const noRefs = fold(start, { workflow: "analysis", label: "target", stageKey: "events", current: 3, total: 3, done: true });
+    const noRefs = fold(start, {
+      workflow: "analysis",
+      label: "target",
+      stageKey: "events",
+      current: 3,
+      total: 3,
+      done: true,
+    });
     expect(part(noRefs, "target").status).toBe("running");
-    const donorStarted = fold(noRefs, { workflow: "analysis", label: "donor", stageKey: "folders", current: 0, total: 4 });
+    const donorStarted = fold(noRefs, {
+      workflow: "analysis",
+      label: "donor",
+      stageKey: "folders",
+      current: 0,
+      total: 4,
+    });
     expect(part(donorStarted, "target").status).toBe("done");
     expect(part(donorStarted, "target").step).toBeUndefined();
   });
 
   it("gives an unknown stage no fraction", () => {
-    const p = fold(startOperation("load", labels, undefined, now), { workflow: "analysis", label: "target", stageKey: "mystery", current: 1, total: 2 });
+    const p = fold(startOperation("load", labels, undefined, now), {
+      workflow: "analysis",
+      label: "target",
+      stageKey: "mystery",
+      current: 1,
+      total: 2,
+    });
     expect(partFraction(part(p, "target"))).toBe(0);
   });
 });
@@ -84,17 +115,30 @@ describe("analyze", () => {
     const moved = fold(reread, { workflow: "analysis", label: "target", stageKey: "refs", current: 50, total: 100 });
     expect(part(moved, "target-analysis").status).toBe("running");
     expect(operationPercent(moved!)).toBe(38);
-    expect(fold(reread, { workflow: "analysis", label: "donor", stageKey: "refs", current: 50, total: 100 })).toBe(reread);
+    expect(fold(reread, { workflow: "analysis", label: "donor", stageKey: "refs", current: 50, total: 100 })).toBe(
+      reread,
+    );
   });
 
   it("gives a plan record without a known stage no fraction", () => {
-    const p = fold(startOperation("analyze", labels, undefined, now), { workflow: "plan", stageKey: "other", current: 5, total: 10 });
+    const p = fold(startOperation("analyze", labels, undefined, now), {
+      workflow: "plan",
+      stageKey: "other",
+      current: 5,
+      total: 10,
+    });
     expect(partFraction(part(p, "plan"))).toBe(0);
   });
 });
 
 describe("apply", () => {
-  const done = (stageKey: string): Partial<ProgressRecord> => ({ workflow: "apply", stageKey, current: 1, total: 1, done: true });
+  const done = (stageKey: string): Partial<ProgressRecord> => ({
+    workflow: "apply",
+    stageKey,
+    current: 1,
+    total: 1,
+    done: true,
+  });
 
   it("is 56 percent in a direct apply with its files half applied", () => {
     const p = fold(
@@ -112,7 +156,12 @@ describe("apply", () => {
     expect(canCancel(direct)).toBe(true);
     direct = fold(direct, { workflow: "apply", stageKey: "apply-files", current: 0, total: 3 });
     expect(canCancel(direct)).toBe(false);
-    const copy = fold(startOperation("apply", labels, "copy", now), { workflow: "apply", stageKey: "validate-output", current: 1, total: 3 });
+    const copy = fold(startOperation("apply", labels, "copy", now), {
+      workflow: "apply",
+      stageKey: "validate-output",
+      current: 1,
+      total: 3,
+    });
     expect(canCancel(copy)).toBe(true);
     expect(canCancel(finishOperation(copy, "error", now))).toBe(false);
     expect(canCancel(undefined)).toBe(false);
@@ -152,7 +201,13 @@ describe("apply", () => {
 describe("finishing", () => {
   it("keeps a finished progress as it is and leaves running parts running on error", () => {
     clock = 5000;
-    const p = fold(startOperation("load", labels, undefined, now), { workflow: "analysis", label: "target", stageKey: "banks", current: 1, total: 2 });
+    const p = fold(startOperation("load", labels, undefined, now), {
+      workflow: "analysis",
+      label: "target",
+      stageKey: "banks",
+      current: 1,
+      total: 2,
+    });
     const failed = finishOperation(p, "error", () => 9000)!;
     expect(failed.outcome).toBe("error");
     expect(failed.finishedAt).toBe(9000);
@@ -160,7 +215,10 @@ describe("finishing", () => {
     expect(fold(failed, { workflow: "analysis", label: "donor", stageKey: "refs", current: 1, total: 1 })).toBe(failed);
     expect(applyProgressEvent(undefined, { phase: "x" })).toBeUndefined();
     const finished = finishOperation(p, "done", () => 9500)!;
-    expect(finished.parts.map((x) => [x.status, x.finishedAt])).toEqual([["done", 9500], ["done", 9500]]);
+    expect(finished.parts.map((x) => [x.status, x.finishedAt])).toEqual([
+      ["done", 9500],
+      ["done", 9500],
+    ]);
   });
 });
 

@@ -8,7 +8,12 @@ describe("parseReleaseNotes", () => {
     ["a Japanese page gets English", BILINGUAL, "ja", ["Faster plans"]],
     ["a Portuguese page gets Portuguese", BILINGUAL, "pt-BR", ["Planos mais rapidos"]],
     ["a Russian page gets English", BILINGUAL, "ru", ["Faster plans"]],
-    ["notes without headings keep every line, markers removed", "- one\r\n* two\n\n• three\n12) four\n3. five", "en", ["one", "two", "three", "four", "five"]],
+    [
+      "notes without headings keep every line, markers removed",
+      "- one\r\n* two\n\n• three\n12) four\n3. five",
+      "en",
+      ["one", "two", "three", "four", "five"],
+    ],
     ["the only section is taken for any language", "## RU\nПривет", "en", ["Привет"]],
     ["a marker without a blank stays", "-dash\n1)x", "en", ["-dash", "1)x"]],
     ["other headings are dropped and open no section", "#### en\nline\n# English\nmore", "ru", ["line", "more"]],

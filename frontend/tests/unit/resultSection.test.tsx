@@ -17,7 +17,13 @@ function result(validation: Partial<ApplyResult["validation"]>, extra: Partial<A
     manifestPath: "/out/copy/manifest.json",
     planSummary: { destinationConflicts: 0 },
     leftBehind: [],
-    validation: { eventSurfaceUnchanged: true, transplantedEventsWithMissingReferences: [], transplantedEventCount: 0, transplantedEventsExactMatch: 0, ...validation },
+    validation: {
+      eventSurfaceUnchanged: true,
+      transplantedEventsWithMissingReferences: [],
+      transplantedEventCount: 0,
+      transplantedEventsExactMatch: 0,
+      ...validation,
+    },
     ...extra,
   } as unknown as ApplyResult;
 }
@@ -41,7 +47,14 @@ function draw(applyResult: ApplyResult, allCame = true, simple = false) {
   return { section, shown };
 }
 
-const VCA: LeftBehindItem = { kind: "VCA", name: "SFX VCA", relativePath: "Metadata/VCA/{1}.xml", reason: "kept_new", detail: [], canReplace: true };
+const VCA: LeftBehindItem = {
+  kind: "VCA",
+  name: "SFX VCA",
+  relativePath: "Metadata/VCA/{1}.xml",
+  reason: "kept_new",
+  detail: [],
+  canReplace: true,
+};
 
 describe("ResultSection validation", () => {
   it("calls a clean result all good, also with no transplanted event", () => {
@@ -55,8 +68,18 @@ describe("ResultSection validation", () => {
   });
 
   it.each([
-    ["one event differs from the plan", { transplantedEventCount: 3, transplantedEventsExactMatch: 2 }, "some-different", "1 migrated events differ from the plan. The manifest lists them."],
-    ["the event list changed", { eventSurfaceUnchanged: false }, "surface-changed", "The result's list of events differs from the new project's."],
+    [
+      "one event differs from the plan",
+      { transplantedEventCount: 3, transplantedEventsExactMatch: 2 },
+      "some-different",
+      "1 migrated events differ from the plan. The manifest lists them.",
+    ],
+    [
+      "the event list changed",
+      { eventSurfaceUnchanged: false },
+      "surface-changed",
+      "The result's list of events differs from the new project's.",
+    ],
     [
       "events point to missing objects",
       { transplantedEventsWithMissingReferences: ["a", "b"] },
@@ -97,15 +120,23 @@ describe("ResultSection validation", () => {
   });
 
   it("shows the backup folder and the project button of a direct apply", () => {
-    const { section } = draw(result({}, { applyMode: "direct", appliedProjectPath: "/p/new", backupRootPath: "/p/new/backups/1" }));
+    const { section } = draw(
+      result({}, { applyMode: "direct", appliedProjectPath: "/p/new", backupRootPath: "/p/new/backups/1" }),
+    );
     expect(section.querySelector('[data-action="open-output"]')!.textContent).toBe("Open project");
-    expect(section.querySelector('[data-testid="result-paths"]')!.textContent).toBe("/p/newBackup folder: /p/new/backups/1");
+    expect(section.querySelector('[data-testid="result-paths"]')!.textContent).toBe(
+      "/p/newBackup folder: /p/new/backups/1",
+    );
   });
 
   it("gives the advanced-mode hint to replaceable items only in the simple mode", () => {
-    expect(draw(result({}, { leftBehind: [VCA] }), true, true).section.querySelectorAll(".qv-mig-hint")).toHaveLength(1);
+    expect(draw(result({}, { leftBehind: [VCA] }), true, true).section.querySelectorAll(".qv-mig-hint")).toHaveLength(
+      1,
+    );
     cleanup();
-    expect(draw(result({}, { leftBehind: [VCA] }), true, false).section.querySelectorAll(".qv-mig-hint")).toHaveLength(0);
+    expect(draw(result({}, { leftBehind: [VCA] }), true, false).section.querySelectorAll(".qv-mig-hint")).toHaveLength(
+      0,
+    );
   });
 });
 
@@ -116,13 +147,19 @@ describe("studioOutcome", () => {
     [{ found: false, version: "", wanted: "" }, undefined, undefined],
     [{ found: true, version: "2.02.20", wanted: "2.02.13" }, undefined, undefined],
     [{ found: true, version: "2", wanted: "2" }, { counts: counts(3, 0, 1), errors: ["x"] }, "problems"],
-    [{ found: true, version: "2", wanted: "2" }, { counts: counts(0, 0, 0), errors: ["first", "second"] }, "incomplete"],
+    [
+      { found: true, version: "2", wanted: "2" },
+      { counts: counts(0, 0, 0), errors: ["first", "second"] },
+      "incomplete",
+    ],
     [{ found: true, version: "2", wanted: "2" }, { counts: counts(0, 0, 0), errors: [] }, "ok"],
   ])("%j with %j gives %s", (info, check, kind) => {
     expect(studioOutcome(info, check)?.kind).toBe(kind);
   });
   it("reports the first error of an incomplete check", () => {
-    expect(studioOutcome(undefined, { counts: counts(0, 0, 0), errors: ["first", "second"] })).toMatchObject({ error: "first" });
+    expect(studioOutcome(undefined, { counts: counts(0, 0, 0), errors: ["first", "second"] })).toMatchObject({
+      error: "first",
+    });
   });
 });
 

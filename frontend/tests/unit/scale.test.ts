@@ -1,5 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { applyInterfaceScale, normalizeScale, readStoredScale, SCALE_STORAGE_KEY, titlebarSizes } from "../../src/shell/scale";
+import {
+  applyInterfaceScale,
+  normalizeScale,
+  readStoredScale,
+  SCALE_STORAGE_KEY,
+  titlebarSizes,
+} from "../../src/shell/scale";
 import { createBrowserFallback } from "../../src/bridge/fallback";
 
 describe("normalizeScale", () => {

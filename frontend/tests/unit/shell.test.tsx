@@ -52,7 +52,8 @@ describe("busy confirmation", () => {
     const close = vi.spyOn(bridge.ui, "closeWindow");
     await requestClose(bridge, t);
     expect(confirm.mock.calls.map((call) => call[0])).toEqual(questions);
-    if (questions.length) expect(confirm.mock.calls[0][1]).toEqual({ ok: "<app.continueAnyway>", cancel: "<common.cancel>" });
+    if (questions.length)
+      expect(confirm.mock.calls[0][1]).toEqual({ ok: "<app.continueAnyway>", cancel: "<common.cancel>" });
     expect(close).toHaveBeenCalledTimes(closes);
   });
 

@@ -50,7 +50,11 @@ describe("update indicator", () => {
 
   it("installs on a press once ready, and opens its notes on focus", async () => {
     const onInstall = vi.fn();
-    draw({ state: "ready", supported: true, availableVersion: "1.3.0", releaseNotes: "- Um\n- Dois" }, false, onInstall);
+    draw(
+      { state: "ready", supported: true, availableVersion: "1.3.0", releaseNotes: "- Um\n- Dois" },
+      false,
+      onInstall,
+    );
     const button = screen.getByRole("button");
     await act(async () => button.focus());
     const panel = screen.getByRole("tooltip");

@@ -81,9 +81,11 @@ const EN_BASE: Dictionary = {
   "fmodMigration.eventScope.all": "All events",
   "fmodMigration.eventScope.allDescription": "Migrates every compatible common event between the new and old projects.",
   "fmodMigration.eventScope.event_folders": "Folders",
-  "fmodMigration.eventScope.event_foldersDescription": "Shows the new project Events tree and includes everything inside the checked folder.",
+  "fmodMigration.eventScope.event_foldersDescription":
+    "Shows the new project Events tree and includes everything inside the checked folder.",
   "fmodMigration.eventScope.banks": "Banks",
-  "fmodMigration.eventScope.banksDescription": "Shows found Banks and includes events linked directly or through AudioTable.",
+  "fmodMigration.eventScope.banksDescription":
+    "Shows found Banks and includes events linked directly or through AudioTable.",
   "fmodMigration.eventScope.folderInput": "Event folders, one per line",
   "fmodMigration.eventScope.folderPlaceholder": "vehicles/engines\nweapons/cannons",
   "fmodMigration.eventScope.folderSearch": "Search Event folder",

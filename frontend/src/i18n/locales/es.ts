@@ -80,9 +80,11 @@ const ES_BASE: Dictionary = {
   "fmodMigration.error.apply": "No se pudo aplicar la migración.",
   "fmodMigration.error.outputRequired": "Elige una carpeta de salida antes de aplicar.",
   "fmodMigration.error.unexpected": "Fallo inesperado al analizar los proyectos FMOD.",
-  "fmodMigration.eventScope.selectionSummary": "{{total}} eventos en el alcance, {{common}} también están en el antiguo",
+  "fmodMigration.eventScope.selectionSummary":
+    "{{total}} eventos en el alcance, {{common}} también están en el antiguo",
   "fmodMigration.eventScope.all": "Todos los eventos",
-  "fmodMigration.eventScope.allDescription": "Migra todos los eventos comunes compatibles entre el proyecto nuevo y el antiguo.",
+  "fmodMigration.eventScope.allDescription":
+    "Migra todos los eventos comunes compatibles entre el proyecto nuevo y el antiguo.",
   "fmodMigration.eventScope.event_folders": "Carpetas",
   "fmodMigration.eventScope.event_foldersDescription":
     "Muestra el árbol de eventos del proyecto nuevo e incluye todo lo que hay dentro de la carpeta marcada.",

@@ -4,7 +4,8 @@ import type { Dictionary } from "../types";
 
 const JA_BASE: Dictionary = {
   "app.errorBoundaryTitle": "インターフェースでエラーが発生しました",
-  "app.errorBoundaryDescription": "現在の画面でエラーが発生しましたが、ウィンドウが真っ白にならないようアプリがエラーを切り離しました。再読み込みすると通常の操作に戻れます。",
+  "app.errorBoundaryDescription":
+    "現在の画面でエラーが発生しましたが、ウィンドウが真っ白にならないようアプリがエラーを切り離しました。再読み込みすると通常の操作に戻れます。",
   "app.errorBoundaryDetails": "技術的な詳細",
   "app.updateReady": "アップデートの準備ができました。",
   "app.close": "閉じる",
@@ -12,8 +13,10 @@ const JA_BASE: Dictionary = {
   "app.maximize": "最大化",
   "app.minimize": "最小化",
   "app.windowControls": "ウィンドウ操作",
-  "app.busyConfirm.close": "Tolvaric Engine はまだ処理中です。\n\n今閉じるとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
-  "app.busyConfirm.update": "Tolvaric Engine はまだ処理中です。\n\n今アップデートするとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
+  "app.busyConfirm.close":
+    "Tolvaric Engine はまだ処理中です。\n\n今閉じるとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
+  "app.busyConfirm.update":
+    "Tolvaric Engine はまだ処理中です。\n\n今アップデートするとその処理が中断され、ファイルが不完全なまま残る可能性があります。続行しますか？",
   "app.continueAnyway": "このまま続行",
   "common.select": "選択",
   "common.cancel": "キャンセル",
@@ -27,7 +30,8 @@ const JA_BASE: Dictionary = {
   "fmodMigration.resetConfirm": "最初からやり直しますか？読み込んだプロジェクトとプランは消去されます。",
   "fmodMigration.title": "Tolvaric Engine",
   "fmodMigration.targetTitle": "新プロジェクト",
-  "fmodMigration.targetHelper": "Gaijin のプロジェクトの最新版です。このプロジェクトのイベント、バンク、構成がそのまま基準になります。",
+  "fmodMigration.targetHelper":
+    "Gaijin のプロジェクトの最新版です。このプロジェクトのイベント、バンク、構成がそのまま基準になります。",
   "fmodMigration.donorTitle": "旧プロジェクト",
   "fmodMigration.donorHelper": "作成・編集した内容を含む、自分のプロジェクトです。",
   "fmodMigration.outputTitle": "出力フォルダー",
@@ -44,7 +48,8 @@ const JA_BASE: Dictionary = {
   "fmodMigration.planTitle": "移行プラン",
   "fmodMigration.noSafeOperationsDescription": "この範囲には移行するものがありません。",
   "fmodMigration.applyModeTitle": "適用方法",
-  "fmodMigration.applyDirectDescription": "選択した新プロジェクトを直接変更します。置き換えるファイルはプロジェクト内にバックアップされます。",
+  "fmodMigration.applyDirectDescription":
+    "選択した新プロジェクトを直接変更します。置き換えるファイルはプロジェクト内にバックアップされます。",
   "fmodMigration.applyButton": "移行を適用",
   "fmodMigration.applyDirectButton": "新プロジェクトに適用",
   "fmodMigration.applyingButton": "適用中",
@@ -71,11 +76,13 @@ const JA_BASE: Dictionary = {
   "fmodMigration.error.apply": "移行を適用できませんでした。",
   "fmodMigration.error.outputRequired": "適用する前に出力フォルダーを選択してください。",
   "fmodMigration.error.unexpected": "FMOD プロジェクトの分析中に予期しないエラーが発生しました。",
-  "fmodMigration.eventScope.selectionSummary": "範囲内のイベント{{total}}件、うち{{common}}件は旧プロジェクトにもあります",
+  "fmodMigration.eventScope.selectionSummary":
+    "範囲内のイベント{{total}}件、うち{{common}}件は旧プロジェクトにもあります",
   "fmodMigration.eventScope.all": "すべてのイベント",
   "fmodMigration.eventScope.allDescription": "新プロジェクトのすべてのイベントが対象です。",
   "fmodMigration.eventScope.event_folders": "イベントフォルダー",
-  "fmodMigration.eventScope.event_foldersDescription": "選択したフォルダーとそのサブフォルダーにあるイベントだけが対象です。",
+  "fmodMigration.eventScope.event_foldersDescription":
+    "選択したフォルダーとそのサブフォルダーにあるイベントだけが対象です。",
   "fmodMigration.eventScope.banks": "バンク",
   "fmodMigration.eventScope.banksDescription": "選択したバンクに入るイベントだけが対象です。",
   "fmodMigration.eventScope.folderInput": "イベントフォルダー（1行に1つ）",
@@ -94,7 +101,8 @@ const JA_BASE: Dictionary = {
   "fmodMigration.eventScope.tablesColumn": "AudioTable",
   "fmodMigration.eventScope.noBanks": "バンクが見つかりません。",
   "fmodMigration.eventScope.selectedBanks": "{{count}}個のバンクを選択中",
-  "fmodMigration.eventScope.bankHint": "イベント自体か、その AudioTable のキーのどれかが選択したバンクに入っていれば対象になります。",
+  "fmodMigration.eventScope.bankHint":
+    "イベント自体か、その AudioTable のキーのどれかが選択したバンクに入っていれば対象になります。",
   "fmodMigration.eventScope.emptyWarning": "この範囲で分析する前に、フォルダーかバンクを1つ以上追加してください。",
   "fmodMigration.op.load": "プロジェクトを読み込み中",
   "fmodMigration.op.analyze": "範囲を分析中",
@@ -137,7 +145,8 @@ const JA_BASE: Dictionary = {
   "fmodMigration.scope.aggressive": "差分をすべて",
   "fmodMigration.scope.aggressiveDescription":
     "新プロジェクトと異なる旧プロジェクトのイベントを、手を付けていないものも含めてすべて移行します。それらのイベントに入った Gaijin のアップデートは元に戻ります。",
-  "fmodMigration.scope.noBaseline": "ファイルの日付から旧プロジェクトのベース版を特定できなかったため、「差分をすべて」だけを選べます。",
+  "fmodMigration.scope.noBaseline":
+    "ファイルの日付から旧プロジェクトのベース版を特定できなかったため、「差分をすべて」だけを選べます。",
   "fmodMigration.stat.targetEvents": "新プロジェクトのイベント",
   "fmodMigration.stat.commonEvents": "両方のプロジェクトにある",
   "fmodMigration.stat.targetOnly": "新プロジェクトにだけある",

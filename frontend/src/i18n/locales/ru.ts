@@ -33,8 +33,7 @@ const RU_BASE: Dictionary = {
   "fmodMigration.resetConfirm": "Начать заново? Загруженные проекты и план будут сброшены.",
   "fmodMigration.title": "Tolvaric Engine",
   "fmodMigration.targetTitle": "Новый проект",
-  "fmodMigration.targetHelper":
-    "Последняя версия проекта Gaijin. Его события, банки и структура остаются основой.",
+  "fmodMigration.targetHelper": "Последняя версия проекта Gaijin. Его события, банки и структура остаются основой.",
   "fmodMigration.donorTitle": "Старый проект",
   "fmodMigration.donorHelper": "Ваш проект — с тем, что вы создали и изменили.",
   "fmodMigration.outputTitle": "Папка вывода",

@@ -1,5 +1,10 @@
 import { assembleDictionary } from "../assemble";
-import { APP_UPDATE_TRANSLATIONS, ZH_CN_ENGINE_TRANSLATIONS, MODE_TRANSLATIONS, PAGE_EXTRA_TRANSLATIONS } from "../shared";
+import {
+  APP_UPDATE_TRANSLATIONS,
+  ZH_CN_ENGINE_TRANSLATIONS,
+  MODE_TRANSLATIONS,
+  PAGE_EXTRA_TRANSLATIONS,
+} from "../shared";
 import type { Dictionary } from "../types";
 
 const ZH_CN_BASE: Dictionary = {
@@ -132,9 +137,11 @@ const ZH_CN_BASE: Dictionary = {
   "fmodMigration.risk.low": "低",
   "fmodMigration.risk.medium": "需审查",
   "fmodMigration.scope.changes": "仅限你的更改",
-  "fmodMigration.scope.changesDescription": "仅迁移你在 {{date}} 之后更改的 {{events}} 个事件和 {{audio}} 个音频文件。其余内容保持新项目中的原样。",
+  "fmodMigration.scope.changesDescription":
+    "仅迁移你在 {{date}} 之后更改的 {{events}} 个事件和 {{audio}} 个音频文件。其余内容保持新项目中的原样。",
   "fmodMigration.scope.aggressive": "所有差异",
-  "fmodMigration.scope.aggressiveDescription": "迁移旧项目中所有与新项目不同的事件，包括你从未改动过的事件。这会撤销 Gaijin 对这些事件的更新。",
+  "fmodMigration.scope.aggressiveDescription":
+    "迁移旧项目中所有与新项目不同的事件，包括你从未改动过的事件。这会撤销 Gaijin 对这些事件的更新。",
   "fmodMigration.scope.noBaseline": "无法根据文件日期确定旧项目的基准版本，因此只能选择“所有差异”。",
   "fmodMigration.stat.targetEvents": "新项目中的事件",
   "fmodMigration.stat.commonEvents": "两个项目都有",

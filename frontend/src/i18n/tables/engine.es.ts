@@ -38,8 +38,7 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.compareNeedsBoth": "Carga los dos proyectos antes de comparar.",
   "fmodMigration.engine.planNeedsBoth": "Carga los dos proyectos antes de crear el plan.",
   "fmodMigration.engine.projectFolderMissing": "No se encontró la carpeta del proyecto FMOD.",
-  "fmodMigration.engine.notAProject":
-    "La carpeta elegida no parece un proyecto FMOD: no se encontró Metadata/Event.",
+  "fmodMigration.engine.notAProject": "La carpeta elegida no parece un proyecto FMOD: no se encontró Metadata/Event.",
   "fmodMigration.engine.outputInsideProject":
     "La carpeta de salida no puede estar dentro del proyecto nuevo ni del proyecto antiguo.",
   "fmodMigration.engine.sameProject": "El proyecto nuevo y el proyecto antiguo deben ser carpetas distintas.",
@@ -138,6 +137,5 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.validation.missingAssets":
     "{{count}} audios traídos nombran un sonido que no está en el resultado. El manifiesto los enumera.",
   "fmodMigration.validation.allGood": "Todo bien: los {{events}} eventos migrados salieron según el plan.",
-  "fmodMigration.validation.someDifferent":
-    "{{count}} eventos migrados difieren del plan. El manifest indica cuáles.",
+  "fmodMigration.validation.someDifferent": "{{count}} eventos migrados difieren del plan. El manifest indica cuáles.",
 };

@@ -59,10 +59,14 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "新しいプロジェクトには中断された直接適用が残っています。コピーする前に、直接適用を実行して復元してください：{{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} コピーのフォルダーが残っています：{{path}}",
-  "fmodMigration.engine.restoreChangedFiles": "以前の直接適用が中断され、その後に次のファイルが変更されました：{{files}}。何も復元も削除もしていません。これらのファイルを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
-  "fmodMigration.engine.restoreRecordMismatch": "以前の直接適用が中断されましたが、その記録はこのプロジェクトと一致しません：{{name}}。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
-  "fmodMigration.engine.restoreOldRecord": "以前の直接適用が中断されましたが、その記録は古いバージョンのもので、何が書き込まれたかがわかりません。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
-  "fmodMigration.engine.interruptedNotRestored": "以前の直接適用が中断され、プロジェクトを復元できませんでした：{{detail}}",
+  "fmodMigration.engine.restoreChangedFiles":
+    "以前の直接適用が中断され、その後に次のファイルが変更されました：{{files}}。何も復元も削除もしていません。これらのファイルを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.restoreRecordMismatch":
+    "以前の直接適用が中断されましたが、その記録はこのプロジェクトと一致しません：{{name}}。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.restoreOldRecord":
+    "以前の直接適用が中断されましたが、その記録は古いバージョンのもので、何が書き込まれたかがわかりません。何も復元も削除もしていません。プロジェクトを確認し、記録 {{record}} を削除してから、もう一度適用してください。",
+  "fmodMigration.engine.interruptedNotRestored":
+    "以前の直接適用が中断され、プロジェクトを復元できませんでした：{{detail}}",
   "fmodMigration.engine.failedRestored": "{{error}} プロジェクトはバックアップから復元されました。",
   "fmodMigration.engine.failedRestoreFailed": "{{error}} バックアップからの復元に失敗しました：{{detail}}",
   "fmodMigration.error.studioCheck": "FMOD Studio でコピーをチェックできませんでした。",
@@ -78,7 +82,8 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.plan.identical": "すでに同一",
   "fmodMigration.plan.brokenRefs": "参照切れのイベント",
   "fmodMigration.plan.createdEvents": "自分で作成したイベント",
-  "fmodMigration.plan.summary": "イベント{{events}}件とオーディオファイル{{audio}}件を新プロジェクトに移行します（{{size}}）。",
+  "fmodMigration.plan.summary":
+    "イベント{{events}}件とオーディオファイル{{audio}}件を新プロジェクトに移行します（{{size}}）。",
   "fmodMigration.reason.destinationConflict": "このプランでは、同じ移行先に別のソースがすでに割り当てられています。",
   "fmodMigration.reason.missingTargetKey":
     "ProgrammerSound のキーに対応する AudioTable が新プロジェクトのバンクにありません。",
@@ -86,8 +91,10 @@ export const JA_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.ambiguousSource": "旧プロジェクトに対応するオーディオソースが複数見つかりました。",
   "fmodMigration.reason.directIncomplete":
     "旧イベントには新イベントよりもファイルのないオーディオが多くあります。それでもイベントは移植され、存在するファイルはコピーされます。",
-  "fmodMigration.reason.transplantUnsafe": "古いイベントのファイルが有効な XML ではありません（途中で切れているか破損しています）。このイベントは移行されませんでした。",
-  "fmodMigration.reason.referencesMissing": "旧イベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
+  "fmodMigration.reason.transplantUnsafe":
+    "古いイベントのファイルが有効な XML ではありません（途中で切れているか破損しています）。このイベントは移行されませんでした。",
+  "fmodMigration.reason.referencesMissing":
+    "旧イベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing":
     "自分で作成したイベントが新プロジェクトにないオブジェクトを参照しています（{{names}}）。",
   "fmodMigration.reason.automationLeftOut":

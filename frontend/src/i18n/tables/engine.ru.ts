@@ -39,10 +39,8 @@ export const RU_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.compareNeedsBoth": "Перед сравнением загрузите оба проекта.",
   "fmodMigration.engine.planNeedsBoth": "Перед составлением плана загрузите оба проекта.",
   "fmodMigration.engine.projectFolderMissing": "Папка проекта FMOD не найдена.",
-  "fmodMigration.engine.notAProject":
-    "Выбранная папка не похожа на проект FMOD: Metadata/Event не найдена.",
-  "fmodMigration.engine.outputInsideProject":
-    "Папка вывода не может находиться внутри нового или старого проекта.",
+  "fmodMigration.engine.notAProject": "Выбранная папка не похожа на проект FMOD: Metadata/Event не найдена.",
+  "fmodMigration.engine.outputInsideProject": "Папка вывода не может находиться внутри нового или старого проекта.",
   "fmodMigration.engine.sameProject": "Новый и старый проекты должны быть разными папками.",
   "fmodMigration.engine.nothingToApply": "Применять нечего: в плане нет операций.",
   "fmodMigration.engine.studioCheckRunning": "Проверка в FMOD Studio уже идёт.",

@@ -56,10 +56,14 @@ export const PT_BR_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "O projeto novo tem uma aplicação direta interrompida. Faça uma aplicação direta nele para restaurá-lo antes de copiar: {{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} A pasta da cópia ficou em: {{path}}",
-  "fmodMigration.engine.restoreChangedFiles": "Uma aplicação direta anterior foi interrompida e estes arquivos mudaram depois dela: {{files}}. Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro {{record}} para aplicar de novo.",
-  "fmodMigration.engine.restoreRecordMismatch": "Uma aplicação direta anterior foi interrompida, mas o registro dela não corresponde a este projeto: {{name}}. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
-  "fmodMigration.engine.restoreOldRecord": "Uma aplicação direta anterior foi interrompida, mas o registro dela é de uma versão antiga e não diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
-  "fmodMigration.engine.interruptedNotRestored": "Uma aplicação direta anterior foi interrompida e o projeto não pôde ser restaurado: {{detail}}",
+  "fmodMigration.engine.restoreChangedFiles":
+    "Uma aplicação direta anterior foi interrompida e estes arquivos mudaram depois dela: {{files}}. Nada foi restaurado nem apagado. Confira esses arquivos e apague o registro {{record}} para aplicar de novo.",
+  "fmodMigration.engine.restoreRecordMismatch":
+    "Uma aplicação direta anterior foi interrompida, mas o registro dela não corresponde a este projeto: {{name}}. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
+  "fmodMigration.engine.restoreOldRecord":
+    "Uma aplicação direta anterior foi interrompida, mas o registro dela é de uma versão antiga e não diz o que foi escrito. Nada foi restaurado nem apagado. Confira o projeto e apague o registro {{record}} para aplicar de novo.",
+  "fmodMigration.engine.interruptedNotRestored":
+    "Uma aplicação direta anterior foi interrompida e o projeto não pôde ser restaurado: {{detail}}",
   "fmodMigration.engine.failedRestored": "{{error}} O projeto foi restaurado a partir do backup.",
   "fmodMigration.engine.failedRestoreFailed": "{{error}} A restauração a partir do backup falhou: {{detail}}",
   "fmodMigration.error.studioCheck": "Não foi possível verificar a cópia no FMOD Studio.",
@@ -197,10 +201,14 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "The new project holds an interrupted direct apply. Run a direct apply on it to restore it before copying: {{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} The copy's folder was left at: {{path}}",
-  "fmodMigration.engine.restoreChangedFiles": "An earlier direct apply was interrupted, and these files changed after it: {{files}}. Nothing was restored or deleted. Check these files, then delete the record {{record}} to apply again.",
-  "fmodMigration.engine.restoreRecordMismatch": "An earlier direct apply was interrupted, but its record does not match this project: {{name}}. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
-  "fmodMigration.engine.restoreOldRecord": "An earlier direct apply was interrupted, but its record comes from an older version and does not say what was written. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
-  "fmodMigration.engine.interruptedNotRestored": "An earlier direct apply was interrupted and the project could not be restored: {{detail}}",
+  "fmodMigration.engine.restoreChangedFiles":
+    "An earlier direct apply was interrupted, and these files changed after it: {{files}}. Nothing was restored or deleted. Check these files, then delete the record {{record}} to apply again.",
+  "fmodMigration.engine.restoreRecordMismatch":
+    "An earlier direct apply was interrupted, but its record does not match this project: {{name}}. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
+  "fmodMigration.engine.restoreOldRecord":
+    "An earlier direct apply was interrupted, but its record comes from an older version and does not say what was written. Nothing was restored or deleted. Check the project, then delete the record {{record}} to apply again.",
+  "fmodMigration.engine.interruptedNotRestored":
+    "An earlier direct apply was interrupted and the project could not be restored: {{detail}}",
   "fmodMigration.engine.failedRestored": "{{error}} The project was restored from the backup.",
   "fmodMigration.engine.failedRestoreFailed": "{{error}} Restoring from the backup failed: {{detail}}",
   "fmodMigration.error.studioCheck": "Could not check the copy in FMOD Studio.",
@@ -218,14 +226,16 @@ export const EN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.plan.createdEvents": "events you created",
   "fmodMigration.plan.summary": "{{events}} events and {{audio}} audio files go into the new project ({{size}}).",
   "fmodMigration.reason.destinationConflict": "The same destination already got another source in this plan.",
-  "fmodMigration.reason.missingTargetKey": "The ProgrammerSound key has no matching AudioTable in the new project's bank.",
+  "fmodMigration.reason.missingTargetKey":
+    "The ProgrammerSound key has no matching AudioTable in the new project's bank.",
   "fmodMigration.reason.missingSource": "No matching audio source was found in the old project.",
   "fmodMigration.reason.ambiguousSource": "More than one matching audio source was found in the old project.",
   "fmodMigration.reason.directIncomplete":
     "The old event has more audio without a file than the new one; it is still transplanted and copies what exists.",
   "fmodMigration.reason.transplantUnsafe":
     "The old event's file is not valid XML (cut off or damaged); the event was not migrated.",
-  "fmodMigration.reason.referencesMissing": "The old event points to objects the new project does not have ({{names}}).",
+  "fmodMigration.reason.referencesMissing":
+    "The old event points to objects the new project does not have ({{names}}).",
   "fmodMigration.reason.createdReferencesMissing":
     "The event you created points to objects the new project does not have ({{names}}).",
   "fmodMigration.reason.automationLeftOut":

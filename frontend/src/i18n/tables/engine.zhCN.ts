@@ -57,9 +57,12 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "新项目中有一次被中断的直接应用。复制前请先对它执行一次直接应用以恢复它：{{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} 副本文件夹留在：{{path}}",
-  "fmodMigration.engine.restoreChangedFiles": "之前的一次直接应用被中断，之后这些文件有了改动：{{files}}。没有恢复或删除任何内容。请检查这些文件，然后删除记录 {{record}} 再重新应用。",
-  "fmodMigration.engine.restoreRecordMismatch": "之前的一次直接应用被中断，但它的记录与此项目不符：{{name}}。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
-  "fmodMigration.engine.restoreOldRecord": "之前的一次直接应用被中断，但它的记录来自旧版本，没有写明写入了什么。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.restoreChangedFiles":
+    "之前的一次直接应用被中断，之后这些文件有了改动：{{files}}。没有恢复或删除任何内容。请检查这些文件，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.restoreRecordMismatch":
+    "之前的一次直接应用被中断，但它的记录与此项目不符：{{name}}。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
+  "fmodMigration.engine.restoreOldRecord":
+    "之前的一次直接应用被中断，但它的记录来自旧版本，没有写明写入了什么。没有恢复或删除任何内容。请检查项目，然后删除记录 {{record}} 再重新应用。",
   "fmodMigration.engine.interruptedNotRestored": "之前的一次直接应用被中断，无法恢复项目：{{detail}}",
   "fmodMigration.engine.failedRestored": "{{error}} 项目已从备份恢复。",
   "fmodMigration.engine.failedRestoreFailed": "{{error}} 从备份恢复失败：{{detail}}",
@@ -81,8 +84,7 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.reason.missingTargetKey": "ProgrammerSound 的键在新项目的音频库中没有对应的 AudioTable。",
   "fmodMigration.reason.missingSource": "在旧项目中找不到对应的音频来源。",
   "fmodMigration.reason.ambiguousSource": "在旧项目中找到多个对应的音频来源。",
-  "fmodMigration.reason.directIncomplete":
-    "旧事件中缺少文件的音频比新事件多；该事件仍会被移植，并复制现有的文件。",
+  "fmodMigration.reason.directIncomplete": "旧事件中缺少文件的音频比新事件多；该事件仍会被移植，并复制现有的文件。",
   "fmodMigration.reason.transplantUnsafe": "旧事件的文件不是有效的 XML（被截断或已损坏）；该事件未被迁移。",
   "fmodMigration.reason.referencesMissing": "旧事件引用了新项目中不存在的对象（{{names}}）。",
   "fmodMigration.reason.createdReferencesMissing": "你创建的事件引用了新项目中不存在的对象（{{names}}）。",
@@ -121,16 +123,14 @@ export const ZH_CN_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.studioCheck.problems":
     "FMOD Studio {{version}} 打开了副本，但有 {{notFound}} 个迁移的事件未能加载，{{noAudio}} 个声音没有音频，{{missingAsset}} 个音频文件缺失。",
   "fmodMigration.studioCheck.incomplete": "FMOD Studio {{version}} 打开了副本，但部分检查失败（{{error}}）。",
-  "fmodMigration.studioCheck.notInstalled":
-    "这台电脑上没有安装 FMOD Studio {{version}}，因此无法在此用它检查副本。",
+  "fmodMigration.studioCheck.notInstalled": "这台电脑上没有安装 FMOD Studio {{version}}，因此无法在此用它检查副本。",
   "fmodMigration.validation.missingReferences":
     "{{count}} 个移植的事件引用了结果中不存在的对象。使用前请在 FMOD Studio 中打开项目并检查。",
   "fmodMigration.validation.malformedFiles":
     "结果中有 {{count}} 个元数据文件不是有效的 XML（被截断或已损坏）。修复之前 FMOD Studio 无法打开该项目；清单中列出了它们。",
   "fmodMigration.validation.danglingReferences":
     "写入的文件中有 {{count}} 个引用指向结果中不存在的对象。FMOD Studio 会将其报告为缺失；清单中列出了它们。",
-  "fmodMigration.validation.missingAssets":
-    "带过来的 {{count}} 个音频文件指向结果中没有的声音。清单中列出了它们。",
+  "fmodMigration.validation.missingAssets": "带过来的 {{count}} 个音频文件指向结果中没有的声音。清单中列出了它们。",
   "fmodMigration.validation.allGood": "一切正常：{{events}} 个迁移的事件均与计划一致。",
   "fmodMigration.validation.someDifferent": "{{count}} 个迁移的事件与计划不符。清单中列出了这些事件。",
 };

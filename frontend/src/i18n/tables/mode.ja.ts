@@ -62,11 +62,11 @@ export const JA_MODE: Dictionary = {
   "fmodMigration.simple.copyNote": "どちらのプロジェクトも変更されず、結果はコピーとして作成されます。",
   "fmodMigration.simple.migrate": "移行",
   "fmodMigration.simple.migrating": "移行中",
-  "fmodMigration.simple.came": "変更したイベント{{events}}件とオーディオファイル{{audio}}件を移行しました（{{size}}）。",
+  "fmodMigration.simple.came":
+    "変更したイベント{{events}}件とオーディオファイル{{audio}}件を移行しました（{{size}}）。",
   "fmodMigration.simple.noBaseline":
     "このプロジェクトで何を変更したのか判別できませんでした。ファイルに共通するダウンロード日付がありません。詳細モードでは移行する内容を自分で選べます。",
-  "fmodMigration.simple.nothingToBring":
-    "変更したものはどれも新プロジェクトと同じです。移行するものはありません。",
+  "fmodMigration.simple.nothingToBring": "変更したものはどれも新プロジェクトと同じです。移行するものはありません。",
   "fmodMigration.source.nestedEvent": "ネストされたイベント",
   "fmodMigration.source.replacingObject": "自分のバージョン",
   "fmodMigration.source.changedLine": "差し替えたセリフ",

@@ -28,7 +28,8 @@ export const ZH_CN_MODE: Dictionary = {
   "fmodMigration.leftBehind.reason.not_written": "它位于迁移不会写入的项目列表中。请在迁移后的项目中手动重做。",
   "fmodMigration.leftBehind.reason.moved": "新项目中此事件的名称或所在文件夹不同，已保持新项目中的原样。",
   "fmodMigration.leftBehind.reason.without_automation": "已迁移，但不含新项目预设中已不存在的自动化轨道：{{names}}。",
-  "fmodMigration.leftBehind.reason.kept_routing": "已按新项目的路由迁移：你的总线需要新项目中不存在的内容（{{names}}）。",
+  "fmodMigration.leftBehind.reason.kept_routing":
+    "已按新项目的路由迁移：你的总线需要新项目中不存在的内容（{{names}}）。",
   "fmodMigration.leftBehind.reason.no_table": "新项目中没有读取这条台词所在文件夹的 AudioTable。",
   "fmodMigration.leftBehind.reason.other_format": "新项目中这条台词使用了另一种音频格式。",
   "fmodMigration.leftBehind.replace": "使用我的版本",

@@ -77,11 +77,14 @@ export const PT_BR_BASE: Dictionary = {
   "fmodMigration.error.unexpected": "Falha inesperada ao analisar projetos FMOD.",
   "fmodMigration.eventScope.selectionSummary": "{{total}} eventos no escopo, {{common}} também existem no antigo",
   "fmodMigration.eventScope.all": "Todos os eventos",
-  "fmodMigration.eventScope.allDescription": "Migra todos os eventos comuns compatíveis entre o projeto novo e o antigo.",
+  "fmodMigration.eventScope.allDescription":
+    "Migra todos os eventos comuns compatíveis entre o projeto novo e o antigo.",
   "fmodMigration.eventScope.event_folders": "Pastas",
-  "fmodMigration.eventScope.event_foldersDescription": "Mostra a árvore de Events do projeto novo e inclui tudo dentro da pasta marcada.",
+  "fmodMigration.eventScope.event_foldersDescription":
+    "Mostra a árvore de Events do projeto novo e inclui tudo dentro da pasta marcada.",
   "fmodMigration.eventScope.banks": "Banks",
-  "fmodMigration.eventScope.banksDescription": "Mostra os Banks encontrados e inclui eventos ligados diretamente ou via AudioTable.",
+  "fmodMigration.eventScope.banksDescription":
+    "Mostra os Banks encontrados e inclui eventos ligados diretamente ou via AudioTable.",
   "fmodMigration.eventScope.folderInput": "Pastas de eventos, uma por linha",
   "fmodMigration.eventScope.folderPlaceholder": "veiculos/motores\narmas/canhoes",
   "fmodMigration.eventScope.folderSearch": "Buscar pasta de Events",

@@ -37,7 +37,14 @@ export function ManualText({ text, t }: { text: string; t: Translate }): ReactNo
 
 function DiscordMark() {
   return (
-    <svg className="qv-manual__discord-mark" viewBox="0 0 24 24" width="15" height="15" aria-hidden="true" focusable="false">
+    <svg
+      className="qv-manual__discord-mark"
+      viewBox="0 0 24 24"
+      width="15"
+      height="15"
+      aria-hidden="true"
+      focusable="false"
+    >
       <path
         fill="currentColor"
         fillRule="evenodd"
@@ -47,7 +54,19 @@ function DiscordMark() {
   );
 }
 
-function Block({ block, language, record, t, open }: { block: ManualBlock; language: string; record: ManualRecord; t: Translate; open: (image: ExpandedImage) => void }) {
+function Block({
+  block,
+  language,
+  record,
+  t,
+  open,
+}: {
+  block: ManualBlock;
+  language: string;
+  record: ManualRecord;
+  t: Translate;
+  open: (image: ExpandedImage) => void;
+}) {
   if (block.kind === "text") {
     return (
       <p>
@@ -70,7 +89,13 @@ function Block({ block, language, record, t, open }: { block: ManualBlock; langu
   if (!url) return null;
   return (
     <figure className="qv-manual__figure">
-      <button type="button" className="qv-manual__shot" title={record.enlarge} data-screen={block.image} onClick={() => open({ title: block.caption, url })}>
+      <button
+        type="button"
+        className="qv-manual__shot"
+        title={record.enlarge}
+        data-screen={block.image}
+        onClick={() => open({ title: block.caption, url })}
+      >
         <img src={url} alt={block.caption} loading="lazy" draggable={false} />
       </button>
       <figcaption>{block.caption}</figcaption>
@@ -102,7 +127,8 @@ export default function ManualPanel({ onClose, bridge = DesktopBridge }: ManualP
     const body = bodyRef.current;
     const section = document.getElementById(`manual-${id}`);
     if (!body || !section) return;
-    const top = section.getBoundingClientRect().top - body.getBoundingClientRect().top + body.scrollTop - SECTION_SCROLL_MARGIN;
+    const top =
+      section.getBoundingClientRect().top - body.getBoundingClientRect().top + body.scrollTop - SECTION_SCROLL_MARGIN;
     body.scrollTo({ top, behavior: "smooth" });
   };
 
@@ -110,7 +136,13 @@ export default function ManualPanel({ onClose, bridge = DesktopBridge }: ManualP
     <aside className="qv-manual" aria-label={record.title} data-testid="manual-panel">
       <div className="qv-manual__head">
         <h2 className="qv-manual__title">{record.title}</h2>
-        <button type="button" className="qv-btn qv-btn--ghost qv-btn--icon" title={record.close} aria-label={record.close} onClick={onClose}>
+        <button
+          type="button"
+          className="qv-btn qv-btn--ghost qv-btn--icon"
+          title={record.close}
+          aria-label={record.close}
+          onClick={onClose}
+        >
           <X aria-hidden="true" />
         </button>
       </div>
@@ -126,7 +158,14 @@ export default function ManualPanel({ onClose, bridge = DesktopBridge }: ManualP
           <section key={section.id} id={`manual-${section.id}`} className="qv-manual__section">
             <h3>{section.title}</h3>
             {section.blocks.map((block, index) => (
-              <Block key={index} block={block} language={language} record={record} t={t} open={viewer.openExpandedImage} />
+              <Block
+                key={index}
+                block={block}
+                language={language}
+                record={record}
+                t={t}
+                open={viewer.openExpandedImage}
+              />
             ))}
           </section>
         ))}

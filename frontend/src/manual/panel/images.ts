@@ -1,7 +1,11 @@
 import { MANUAL_SCREENS, type ManualScreen } from "./content/types";
 
 // Every picture in the sources, by its path: ../../assets/manual/<language>/<screen>.webp.
-const FILES = import.meta.glob<string>("../../assets/manual/*/*.webp", { eager: true, query: "?url", import: "default" });
+const FILES = import.meta.glob<string>("../../assets/manual/*/*.webp", {
+  eager: true,
+  query: "?url",
+  import: "default",
+});
 
 const URLS = new Map<string, string>();
 for (const [path, url] of Object.entries(FILES)) {

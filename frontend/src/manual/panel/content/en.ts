@@ -35,7 +35,9 @@ export const MANUAL_EN: ManualRecord = {
           "Free disk space for a whole copy of the new project, since the result is written as a new copy by default.",
           "Optional: FMOD Studio in the version that the new project's Readme asks for, to check the result at the end.",
         ),
-        text("Close both projects in FMOD Studio before you start: FMOD Studio writes to its project files while they are open."),
+        text(
+          "Close both projects in FMOD Studio before you start: FMOD Studio writes to its project files while they are open.",
+        ),
       ],
     },
     {
@@ -56,16 +58,22 @@ export const MANUAL_EN: ManualRecord = {
       id: "simple",
       title: "Simple mode",
       blocks: [
-        text("In the {{simple}} mode you choose where the result goes and press {{migrate}}; the Tolvaric brings only your own changes since the base date."),
+        text(
+          "In the {{simple}} mode you choose where the result goes and press {{migrate}}; the Tolvaric brings only your own changes since the base date.",
+        ),
         text(
           "With {{copy}} the result is a new copy of the new project inside the {{output}} you choose. With {{direct}} your changes are written into the new project itself, and every file it replaces is first backed up in the folder kwelb-fmod-migration-backups inside that project.",
         ),
-        text("While it migrates, the progress shows each step with its count and time. {{cancel}} stops the step and leaves your projects as they were."),
+        text(
+          "While it migrates, the progress shows each step with its count and time. {{cancel}} stops the step and leaves your projects as they were.",
+        ),
         image("progress", "The copy of the new project under way."),
         text(
           "Once direct writing has started it can no longer be cancelled, so that the project is never left half written. If you close the window during a step, the Tolvaric asks you first.",
         ),
-        text("Without a base date the simple mode cannot tell your changes apart and does not migrate; use the {{advanced}} mode instead."),
+        text(
+          "Without a base date the simple mode cannot tell your changes apart and does not migrate; use the {{advanced}} mode instead.",
+        ),
       ],
     },
     {
@@ -88,9 +96,13 @@ export const MANUAL_EN: ManualRecord = {
       id: "result",
       title: "The result and what was left behind",
       blocks: [
-        text("When the migration ends, the Tolvaric checks its result: every planned file is read back and every reference is tested."),
+        text(
+          "When the migration ends, the Tolvaric checks its result: every planned file is read back and every reference is tested.",
+        ),
         image("result", "A finished migration, with what was left behind."),
-        text("{{openOutput}} opens the migrated project, and {{manifest}} shows the manifest, the list of every file that was written or backed up."),
+        text(
+          "{{openOutput}} opens the migrated project, and {{manifest}} shows the manifest, the list of every file that was written or backed up.",
+        ),
         list(
           "The new project has its own version of the item, which was kept.",
           "The item needs something that the new project no longer has.",
@@ -98,7 +110,9 @@ export const MANUAL_EN: ManualRecord = {
           "The new project has the event under another name or folder.",
           "A dialog line that no AudioTable of the new project reads, or that it has in another audio format.",
         ),
-        text("The list {{leftBehind}} names each item with one of these reasons. Redo those by hand in FMOD Studio, in the migrated project."),
+        text(
+          "The list {{leftBehind}} names each item with one of these reasons. Redo those by hand in FMOD Studio, in the migrated project.",
+        ),
         text(
           "With {{studio}} the Tolvaric opens the migrated copy in FMOD Studio in the background and checks that every event and sound loads. It takes a while: 15 to 30 minutes on a hard drive.",
         ),
@@ -108,11 +122,19 @@ export const MANUAL_EN: ManualRecord = {
       id: "advanced",
       title: "Advanced mode",
       blocks: [
-        text("The {{advanced}} mode gives you the choices behind the simple one, under {{modeTitle}} and the sections that follow."),
-        text("{{changes}} brings only what you made or edited since the base date; under {{kinds}} you pick which kinds of change come along."),
-        text("{{aggressive}} brings every event that differs between the two projects, also those you never touched. Use it with care: it can undo the publisher's fixes."),
+        text(
+          "The {{advanced}} mode gives you the choices behind the simple one, under {{modeTitle}} and the sections that follow.",
+        ),
+        text(
+          "{{changes}} brings only what you made or edited since the base date; under {{kinds}} you pick which kinds of change come along.",
+        ),
+        text(
+          "{{aggressive}} brings every event that differs between the two projects, also those you never touched. Use it with care: it can undo the publisher's fixes.",
+        ),
         image("scope", "What to migrate and the kinds of change."),
-        text("The event scope limits the migration to {{all}}, to chosen {{folders}} or to chosen {{banks}}. Tick what you want; the search on top finds a folder or a bank by name."),
+        text(
+          "The event scope limits the migration to {{all}}, to chosen {{folders}} or to chosen {{banks}}. Tick what you want; the search on top finds a folder or a bank by name.",
+        ),
         image("events", "Event folders to tick, with the search on top."),
       ],
     },
@@ -120,18 +142,28 @@ export const MANUAL_EN: ManualRecord = {
       id: "plan",
       title: "The plan and choosing item by item",
       blocks: [
-        text("Press {{analyze}}: the Tolvaric compares the projects and builds the {{plan}}, one line that counts the files to write, with {{details}} for every operation and every skipped item."),
+        text(
+          "Press {{analyze}}: the Tolvaric compares the projects and builds the {{plan}}, one line that counts the files to write, with {{details}} for every operation and every skipped item.",
+        ),
         image("plan", "The plan, with what was left behind and the choice by event."),
-        text("Under {{leftBehind}} you can press {{replace}} to bring your own version of an item instead of the new project's."),
-        text("Under {{choose}} you can leave single events out. Any choice marks the plan as outdated: press {{updatePlan}} before you apply."),
+        text(
+          "Under {{leftBehind}} you can press {{replace}} to bring your own version of an item instead of the new project's.",
+        ),
+        text(
+          "Under {{choose}} you can leave single events out. Any choice marks the plan as outdated: press {{updatePlan}} before you apply.",
+        ),
       ],
     },
     {
       id: "apply",
       title: "Apply",
       blocks: [
-        text("With {{copy}} chosen, {{applyCopy}} writes a new copy of the new project with your changes into the {{output}}; your two projects stay as they were."),
-        text("With {{direct}} the changes go into the new project itself, with every replaced file backed up first. Once writing has started it cannot be cancelled."),
+        text(
+          "With {{copy}} chosen, {{applyCopy}} writes a new copy of the new project with your changes into the {{output}}; your two projects stay as they were.",
+        ),
+        text(
+          "With {{direct}} the changes go into the new project itself, with every replaced file backed up first. Once writing has started it cannot be cancelled.",
+        ),
         image("apply", "Applying to a copy, with the output folder."),
       ],
     },
@@ -140,9 +172,9 @@ export const MANUAL_EN: ManualRecord = {
       title: "Common problems",
       blocks: [
         list(
-          "\"{{errorFolderMissing}}\": the path does not exist. Check it, or pick the folder with {{select}}.",
-          "\"{{errorNotAProject}}\": choose the folder that holds the .fspro file, not a folder above or below it.",
-          "\"{{errorNothingToApply}}\": your choices leave nothing to bring. Widen the scope or the kinds of change, then {{analyze}} again.",
+          '"{{errorFolderMissing}}": the path does not exist. Check it, or pick the folder with {{select}}.',
+          '"{{errorNotAProject}}": choose the folder that holds the .fspro file, not a folder above or below it.',
+          '"{{errorNothingToApply}}": your choices leave nothing to bring. Widen the scope or the kinds of change, then {{analyze}} again.',
           "The simple mode cannot tell your changes apart: the old project has no base date. Use the {{advanced}} mode with {{aggressive}}.",
           "Something is listed under {{leftBehind}}: read its reason, bring your version with {{replace}} or redo it by hand.",
           "The {{studio}} button does not show: it appears only after a migration into a copy, and only when the FMOD Studio version of the project's Readme is installed.",

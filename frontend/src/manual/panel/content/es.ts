@@ -35,7 +35,9 @@ export const MANUAL_ES: ManualRecord = {
           "Espacio libre en disco para una copia entera del proyecto nuevo, ya que por defecto el resultado se escribe como copia nueva.",
           "Opcional: FMOD Studio en la versión que pide el Readme del proyecto nuevo, para comprobar el resultado al final.",
         ),
-        text("Cierra los dos proyectos en FMOD Studio antes de empezar: FMOD Studio escribe en los archivos del proyecto mientras está abierto."),
+        text(
+          "Cierra los dos proyectos en FMOD Studio antes de empezar: FMOD Studio escribe en los archivos del proyecto mientras está abierto.",
+        ),
       ],
     },
     {
@@ -56,11 +58,15 @@ export const MANUAL_ES: ManualRecord = {
       id: "simple",
       title: "Modo simple",
       blocks: [
-        text("En el modo {{simple}} eliges adónde va el resultado y pulsas {{migrate}}; Tolvaric trae solo tus cambios desde la fecha base."),
+        text(
+          "En el modo {{simple}} eliges adónde va el resultado y pulsas {{migrate}}; Tolvaric trae solo tus cambios desde la fecha base.",
+        ),
         text(
           "Con {{copy}} el resultado es una copia nueva del proyecto nuevo dentro de la {{output}} que elijas. Con {{direct}} tus cambios se escriben en el propio proyecto nuevo, y cada archivo que se sustituye se respalda antes en la carpeta kwelb-fmod-migration-backups dentro de ese proyecto.",
         ),
-        text("Mientras migra, el progreso muestra cada paso con su recuento y su tiempo. {{cancel}} detiene el paso y deja tus proyectos como estaban."),
+        text(
+          "Mientras migra, el progreso muestra cada paso con su recuento y su tiempo. {{cancel}} detiene el paso y deja tus proyectos como estaban.",
+        ),
         image("progress", "La copia del proyecto nuevo en curso."),
         text(
           "Una vez que empieza la escritura directa ya no se puede cancelar, para que el proyecto nunca quede escrito a medias. Si cierras la ventana durante un paso, Tolvaric te pregunta antes.",
@@ -88,9 +94,13 @@ export const MANUAL_ES: ManualRecord = {
       id: "result",
       title: "El resultado y lo que se quedó atrás",
       blocks: [
-        text("Cuando termina la migración, Tolvaric comprueba el resultado: vuelve a leer cada archivo del plan y prueba cada referencia."),
+        text(
+          "Cuando termina la migración, Tolvaric comprueba el resultado: vuelve a leer cada archivo del plan y prueba cada referencia.",
+        ),
         image("result", "Una migración terminada, con lo que se quedó atrás."),
-        text("{{openOutput}} abre el proyecto migrado, y {{manifest}} muestra el manifest, la lista de todos los archivos escritos o respaldados."),
+        text(
+          "{{openOutput}} abre el proyecto migrado, y {{manifest}} muestra el manifest, la lista de todos los archivos escritos o respaldados.",
+        ),
         list(
           "El proyecto nuevo tiene su propia versión del elemento, y esa se quedó.",
           "El elemento necesita algo que el proyecto nuevo ya no tiene.",
@@ -98,7 +108,9 @@ export const MANUAL_ES: ManualRecord = {
           "El proyecto nuevo tiene el evento con otro nombre o en otra carpeta.",
           "Una línea de diálogo que ninguna AudioTable del proyecto nuevo lee, o que este tiene en otro formato de audio.",
         ),
-        text("La lista {{leftBehind}} nombra cada elemento con uno de estos motivos. Rehazlos a mano en FMOD Studio, en el proyecto migrado."),
+        text(
+          "La lista {{leftBehind}} nombra cada elemento con uno de estos motivos. Rehazlos a mano en FMOD Studio, en el proyecto migrado.",
+        ),
         text(
           "Con {{studio}}, Tolvaric abre la copia migrada en FMOD Studio en segundo plano y comprueba que cada evento y cada sonido cargan. Tarda: de 15 a 30 minutos en un disco duro.",
         ),
@@ -108,11 +120,19 @@ export const MANUAL_ES: ManualRecord = {
       id: "advanced",
       title: "Modo avanzado",
       blocks: [
-        text("El modo {{advanced}} te da las opciones que hay detrás del simple, en {{modeTitle}} y en las secciones siguientes."),
-        text("{{changes}} trae solo lo que creaste o editaste desde la fecha base; en {{kinds}} eliges qué tipos de cambio vienen."),
-        text("{{aggressive}} trae cada evento que difiere entre los dos proyectos, también los que nunca tocaste. Úsalo con cuidado: puede deshacer arreglos de la desarrolladora."),
+        text(
+          "El modo {{advanced}} te da las opciones que hay detrás del simple, en {{modeTitle}} y en las secciones siguientes.",
+        ),
+        text(
+          "{{changes}} trae solo lo que creaste o editaste desde la fecha base; en {{kinds}} eliges qué tipos de cambio vienen.",
+        ),
+        text(
+          "{{aggressive}} trae cada evento que difiere entre los dos proyectos, también los que nunca tocaste. Úsalo con cuidado: puede deshacer arreglos de la desarrolladora.",
+        ),
         image("scope", "Qué migrar y los tipos de cambio."),
-        text("El alcance de eventos limita la migración a {{all}}, a las {{folders}} elegidas o a los {{banks}} elegidos. Marca lo que quieras; la búsqueda de arriba encuentra una carpeta o un bank por su nombre."),
+        text(
+          "El alcance de eventos limita la migración a {{all}}, a las {{folders}} elegidas o a los {{banks}} elegidos. Marca lo que quieras; la búsqueda de arriba encuentra una carpeta o un bank por su nombre.",
+        ),
         image("events", "Carpetas de eventos para marcar, con la búsqueda arriba."),
       ],
     },
@@ -120,18 +140,28 @@ export const MANUAL_ES: ManualRecord = {
       id: "plan",
       title: "El plan y la elección elemento por elemento",
       blocks: [
-        text("Pulsa {{analyze}}: Tolvaric compara los proyectos y arma el {{plan}}, una línea que cuenta los archivos que se van a escribir, con {{details}} de cada operación y de cada elemento omitido."),
+        text(
+          "Pulsa {{analyze}}: Tolvaric compara los proyectos y arma el {{plan}}, una línea que cuenta los archivos que se van a escribir, con {{details}} de cada operación y de cada elemento omitido.",
+        ),
         image("plan", "El plan, con lo que se quedó atrás y la elección por evento."),
-        text("En {{leftBehind}} puedes pulsar {{replace}} para traer tu propia versión de un elemento en lugar de la del proyecto nuevo."),
-        text("En {{choose}} puedes dejar fuera eventos sueltos. Cualquier elección deja el plan desactualizado: pulsa {{updatePlan}} antes de aplicar."),
+        text(
+          "En {{leftBehind}} puedes pulsar {{replace}} para traer tu propia versión de un elemento en lugar de la del proyecto nuevo.",
+        ),
+        text(
+          "En {{choose}} puedes dejar fuera eventos sueltos. Cualquier elección deja el plan desactualizado: pulsa {{updatePlan}} antes de aplicar.",
+        ),
       ],
     },
     {
       id: "apply",
       title: "Aplicar",
       blocks: [
-        text("Con {{copy}} elegido, {{applyCopy}} escribe una copia nueva del proyecto nuevo con tus cambios en la {{output}}; tus dos proyectos quedan como estaban."),
-        text("Con {{direct}} los cambios van al propio proyecto nuevo, con una copia de seguridad de cada archivo sustituido. Una vez que empieza la escritura, no se puede cancelar."),
+        text(
+          "Con {{copy}} elegido, {{applyCopy}} escribe una copia nueva del proyecto nuevo con tus cambios en la {{output}}; tus dos proyectos quedan como estaban.",
+        ),
+        text(
+          "Con {{direct}} los cambios van al propio proyecto nuevo, con una copia de seguridad de cada archivo sustituido. Una vez que empieza la escritura, no se puede cancelar.",
+        ),
         image("apply", "Aplicar en una copia, con la carpeta de salida."),
       ],
     },

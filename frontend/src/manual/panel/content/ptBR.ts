@@ -35,7 +35,9 @@ export const MANUAL_PT_BR: ManualRecord = {
           "Espaço livre em disco para uma cópia inteira do projeto novo, já que por padrão o resultado sai numa cópia nova.",
           "Opcional: o FMOD Studio na versão que o Readme do projeto novo pede, para conferir o resultado no fim.",
         ),
-        text("Feche os dois projetos no FMOD Studio antes de começar: o FMOD Studio grava nos arquivos do projeto enquanto ele está aberto."),
+        text(
+          "Feche os dois projetos no FMOD Studio antes de começar: o FMOD Studio grava nos arquivos do projeto enquanto ele está aberto.",
+        ),
       ],
     },
     {
@@ -56,16 +58,22 @@ export const MANUAL_PT_BR: ManualRecord = {
       id: "simple",
       title: "Modo simples",
       blocks: [
-        text("No modo {{simple}} você escolhe para onde vai o resultado e clica em {{migrate}}; o Tolvaric leva só as suas mudanças desde a data base."),
+        text(
+          "No modo {{simple}} você escolhe para onde vai o resultado e clica em {{migrate}}; o Tolvaric leva só as suas mudanças desde a data base.",
+        ),
         text(
           "Com {{copy}} o resultado é uma cópia nova do projeto novo dentro da {{output}} que você escolher. Com {{direct}} as suas mudanças são gravadas no próprio projeto novo, e cada arquivo substituído ganha antes um backup na pasta kwelb-fmod-migration-backups dentro desse projeto.",
         ),
-        text("Durante a migração, o progresso mostra cada etapa com contagem e tempo. {{cancel}} interrompe a etapa e deixa os seus projetos como estavam."),
+        text(
+          "Durante a migração, o progresso mostra cada etapa com contagem e tempo. {{cancel}} interrompe a etapa e deixa os seus projetos como estavam.",
+        ),
         image("progress", "A cópia do projeto novo em andamento."),
         text(
           "Depois que a gravação direta começa não dá mais para cancelar, para o projeto nunca ficar gravado pela metade. Se você fechar a janela durante uma etapa, o Tolvaric pergunta antes.",
         ),
-        text("Sem data base o modo simples não consegue separar as suas mudanças e não migra; use o modo {{advanced}}."),
+        text(
+          "Sem data base o modo simples não consegue separar as suas mudanças e não migra; use o modo {{advanced}}.",
+        ),
       ],
     },
     {
@@ -88,9 +96,13 @@ export const MANUAL_PT_BR: ManualRecord = {
       id: "result",
       title: "Resultado e o que ficou de fora",
       blocks: [
-        text("Quando a migração termina, o Tolvaric confere o resultado: cada arquivo planejado é lido de novo e cada referência é testada."),
+        text(
+          "Quando a migração termina, o Tolvaric confere o resultado: cada arquivo planejado é lido de novo e cada referência é testada.",
+        ),
         image("result", "Uma migração concluída, com o que ficou de fora."),
-        text("{{openOutput}} abre o projeto migrado, e {{manifest}} mostra o manifest, a lista de todos os arquivos gravados ou copiados para backup."),
+        text(
+          "{{openOutput}} abre o projeto migrado, e {{manifest}} mostra o manifest, a lista de todos os arquivos gravados ou copiados para backup.",
+        ),
         list(
           "O projeto novo tem a versão dele do item, que ficou.",
           "O item precisa de algo que o projeto novo não tem mais.",
@@ -98,7 +110,9 @@ export const MANUAL_PT_BR: ManualRecord = {
           "O projeto novo tem o evento com outro nome ou em outra pasta.",
           "Uma fala que nenhuma AudioTable do projeto novo lê, ou que ele tem em outro formato de áudio.",
         ),
-        text("A lista {{leftBehind}} mostra cada item com um desses motivos. Refaça esses itens à mão no FMOD Studio, no projeto migrado."),
+        text(
+          "A lista {{leftBehind}} mostra cada item com um desses motivos. Refaça esses itens à mão no FMOD Studio, no projeto migrado.",
+        ),
         text(
           "Com {{studio}} o Tolvaric abre a cópia migrada no FMOD Studio em segundo plano e confere se cada evento e cada som carregam. Demora: de 15 a 30 minutos num HD.",
         ),
@@ -109,10 +123,16 @@ export const MANUAL_PT_BR: ManualRecord = {
       title: "Modo avançado",
       blocks: [
         text("O modo {{advanced}} mostra as escolhas por trás do simples, em {{modeTitle}} e nas seções seguintes."),
-        text("{{changes}} leva só o que você criou ou editou desde a data base; em {{kinds}} você escolhe que tipos de mudança vêm."),
-        text("{{aggressive}} leva todo evento que difere entre os dois projetos, até os que você nunca mexeu. Use com cuidado: pode desfazer correções da desenvolvedora."),
+        text(
+          "{{changes}} leva só o que você criou ou editou desde a data base; em {{kinds}} você escolhe que tipos de mudança vêm.",
+        ),
+        text(
+          "{{aggressive}} leva todo evento que difere entre os dois projetos, até os que você nunca mexeu. Use com cuidado: pode desfazer correções da desenvolvedora.",
+        ),
         image("scope", "O que migrar e os tipos de mudança."),
-        text("O escopo de eventos limita a migração a {{all}}, a {{folders}} escolhidas ou a {{banks}} escolhidos. Marque o que quiser; a busca em cima acha uma pasta ou um bank pelo nome."),
+        text(
+          "O escopo de eventos limita a migração a {{all}}, a {{folders}} escolhidas ou a {{banks}} escolhidos. Marque o que quiser; a busca em cima acha uma pasta ou um bank pelo nome.",
+        ),
         image("events", "Pastas de eventos para marcar, com a busca em cima."),
       ],
     },
@@ -120,18 +140,28 @@ export const MANUAL_PT_BR: ManualRecord = {
       id: "plan",
       title: "O plano e a escolha item por item",
       blocks: [
-        text("Clique em {{analyze}}: o Tolvaric compara os projetos e monta o {{plan}}, uma linha que conta os arquivos a gravar, com {{details}} de cada operação e de cada item pulado."),
+        text(
+          "Clique em {{analyze}}: o Tolvaric compara os projetos e monta o {{plan}}, uma linha que conta os arquivos a gravar, com {{details}} de cada operação e de cada item pulado.",
+        ),
         image("plan", "O plano, com o que ficou de fora e a escolha por evento."),
-        text("Em {{leftBehind}} você pode clicar em {{replace}} para levar a sua versão de um item no lugar da do projeto novo."),
-        text("Em {{choose}} você pode deixar eventos de fora, um a um. Qualquer escolha deixa o plano desatualizado: clique em {{updatePlan}} antes de aplicar."),
+        text(
+          "Em {{leftBehind}} você pode clicar em {{replace}} para levar a sua versão de um item no lugar da do projeto novo.",
+        ),
+        text(
+          "Em {{choose}} você pode deixar eventos de fora, um a um. Qualquer escolha deixa o plano desatualizado: clique em {{updatePlan}} antes de aplicar.",
+        ),
       ],
     },
     {
       id: "apply",
       title: "Aplicar",
       blocks: [
-        text("Com {{copy}} escolhido, {{applyCopy}} grava uma cópia nova do projeto novo com as suas mudanças na {{output}}; os seus dois projetos ficam como estavam."),
-        text("Com {{direct}} as mudanças vão para o próprio projeto novo, com backup de cada arquivo substituído antes. Depois que a gravação começa, não dá para cancelar."),
+        text(
+          "Com {{copy}} escolhido, {{applyCopy}} grava uma cópia nova do projeto novo com as suas mudanças na {{output}}; os seus dois projetos ficam como estavam.",
+        ),
+        text(
+          "Com {{direct}} as mudanças vão para o próprio projeto novo, com backup de cada arquivo substituído antes. Depois que a gravação começa, não dá para cancelar.",
+        ),
         image("apply", "Aplicar em cópia, com a pasta de saída."),
       ],
     },
@@ -140,9 +170,9 @@ export const MANUAL_PT_BR: ManualRecord = {
       title: "Problemas comuns",
       blocks: [
         list(
-          "\"{{errorFolderMissing}}\": o caminho não existe. Confira o caminho ou escolha a pasta com {{select}}.",
-          "\"{{errorNotAProject}}\": escolha a pasta que tem o arquivo .fspro, nem a de cima nem uma de dentro.",
-          "\"{{errorNothingToApply}}\": as suas escolhas não deixam nada para levar. Amplie o escopo ou os tipos de mudança e clique em {{analyze}} de novo.",
+          '"{{errorFolderMissing}}": o caminho não existe. Confira o caminho ou escolha a pasta com {{select}}.',
+          '"{{errorNotAProject}}": escolha a pasta que tem o arquivo .fspro, nem a de cima nem uma de dentro.',
+          '"{{errorNothingToApply}}": as suas escolhas não deixam nada para levar. Amplie o escopo ou os tipos de mudança e clique em {{analyze}} de novo.',
           "O modo simples não consegue separar as suas mudanças: o projeto antigo não tem data base. Use o modo {{advanced}} com {{aggressive}}.",
           "Algo aparece em {{leftBehind}}: leia o motivo, leve a sua versão com {{replace}} ou refaça à mão.",
           "O botão {{studio}} não aparece: ele só aparece depois de uma migração em cópia, e só quando a versão do FMOD Studio pedida no Readme do projeto está instalada.",

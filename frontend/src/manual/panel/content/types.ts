@@ -1,7 +1,27 @@
-export const MANUAL_SCREENS = ["apply", "events", "overview", "plan", "progress", "projects", "result", "scope"] as const;
+export const MANUAL_SCREENS = [
+  "apply",
+  "events",
+  "overview",
+  "plan",
+  "progress",
+  "projects",
+  "result",
+  "scope",
+] as const;
 export type ManualScreen = (typeof MANUAL_SCREENS)[number];
 
-export const MANUAL_SECTION_IDS = ["about", "before", "projects", "simple", "what", "result", "advanced", "plan", "apply", "problems"] as const;
+export const MANUAL_SECTION_IDS = [
+  "about",
+  "before",
+  "projects",
+  "simple",
+  "what",
+  "result",
+  "advanced",
+  "plan",
+  "apply",
+  "problems",
+] as const;
 export type ManualSectionId = (typeof MANUAL_SECTION_IDS)[number];
 
 export type ManualBlock =
@@ -27,4 +47,8 @@ export interface ManualRecord {
 
 export const text = (value: string): ManualBlock => ({ kind: "text", text: value });
 export const list = (...items: string[]): ManualBlock => ({ kind: "list", items });
-export const image = (screen: ManualScreen, caption: string): ManualBlock => ({ kind: "image", image: screen, caption });
+export const image = (screen: ManualScreen, caption: string): ManualBlock => ({
+  kind: "image",
+  image: screen,
+  caption,
+});

@@ -62,9 +62,7 @@ export const MANUAL_ZH_CN: ManualRecord = {
         ),
         text("迁移过程中，进度会显示每个步骤的数量和用时。点击{{cancel}}会停止该步骤，你的工程保持原样。"),
         image("progress", "正在复制新工程。"),
-        text(
-          "直接写入一旦开始就无法取消，以免工程只写了一半。如果在某个步骤进行中关闭窗口，Tolvaric 会先询问你。",
-        ),
+        text("直接写入一旦开始就无法取消，以免工程只写了一半。如果在某个步骤进行中关闭窗口，Tolvaric 会先询问你。"),
         text("没有基准日期时，简单模式无法区分你的改动，因此不会迁移；请改用{{advanced}}模式。"),
       ],
     },
@@ -110,9 +108,13 @@ export const MANUAL_ZH_CN: ManualRecord = {
       blocks: [
         text("{{advanced}}模式在{{modeTitle}}及其后的各部分中，提供简单模式背后的各项选择。"),
         text("{{changes}}只迁移基准日期之后你新建或修改的内容；在{{kinds}}中可以选择要迁移哪些类型的改动。"),
-        text("{{aggressive}}会迁移两个工程之间所有不同的事件，包括你从未动过的。请谨慎使用：它可能会撤销发行商的修复。"),
+        text(
+          "{{aggressive}}会迁移两个工程之间所有不同的事件，包括你从未动过的。请谨慎使用：它可能会撤销发行商的修复。",
+        ),
         image("scope", "迁移范围与改动类型。"),
-        text("事件范围可以把迁移限制为{{all}}、选定的{{folders}}或选定的{{banks}}。勾选需要的项目即可；上方的搜索框可以按名称查找文件夹或音频库。"),
+        text(
+          "事件范围可以把迁移限制为{{all}}、选定的{{folders}}或选定的{{banks}}。勾选需要的项目即可；上方的搜索框可以按名称查找文件夹或音频库。",
+        ),
         image("events", "可勾选的事件文件夹，上方是搜索框。"),
       ],
     },
@@ -120,7 +122,9 @@ export const MANUAL_ZH_CN: ManualRecord = {
       id: "plan",
       title: "计划与逐项选择",
       blocks: [
-        text("点击{{analyze}}：Tolvaric 会比较两个工程并生成{{plan}}，用一行统计要写入的文件数量，{{details}}中列出每项操作和每个被跳过的项目。"),
+        text(
+          "点击{{analyze}}：Tolvaric 会比较两个工程并生成{{plan}}，用一行统计要写入的文件数量，{{details}}中列出每项操作和每个被跳过的项目。",
+        ),
         image("plan", "计划，以及被留下的内容和按事件的选择。"),
         text("在{{leftBehind}}中，可以点击{{replace}}，用你自己的版本代替新工程中的版本。"),
         text("在{{choose}}中，可以逐个排除事件。任何选择都会让计划过期：应用之前请点击{{updatePlan}}。"),
