@@ -54,7 +54,7 @@ export default defineConfig({
             {
               name: "views",
               test: (id: string) =>
-                /[\\/]frontend[\\/]src[\\/]migration[\\/](views|ScopeSection|PlanReview|ResultSection|LeftBehindList)\.tsx?$/.test(
+                /[\\/]frontend[\\/]src[\\/]migration[\\/](views|ScopeSection|PlanSection|PlanReview|ResultSection|LeftBehindList)\.tsx?$/.test(
                   id,
                 ),
             },

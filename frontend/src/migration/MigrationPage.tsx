@@ -1,51 +1,46 @@
-import { ChevronDown, ChevronRight, HardDrive, RefreshCw, ScanLine, TriangleAlert } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import type { DesktopBridgeApi } from "../bridge";
-import { translateEngineMessage } from "../engine-text/messages";
 import { formatDate, formatMegabytes, formatNumber, useLanguage, type Translate } from "../i18n";
 import {
-  applyProgressEvent,
-  finishOperation,
   setPartStatus,
   startOperation,
   type OperationKind,
   type OperationProgress,
   type ProgressLabels,
 } from "../progress/model";
-import { ProgressPanel } from "../progress/ProgressPanel";
 import type {
   ApplyMode,
   ApplyResult,
   EventSelection,
-  LeftBehindItem,
   MigrationPlan,
   ProjectComparison,
   ProjectInventory,
-  StudioInfo,
 } from "../types/records";
+import type { ApplyControlsProps } from "./ApplyControls";
 import { useEventSelection } from "./eventSelection";
-import { QvFolder, QvMigrate } from "./icons";
+import { QvMigrate } from "./icons";
+import { ModeSection } from "./ModeSection";
+import { OperationSection } from "./OperationSection";
+import { initialPageState, pageGates, pageReducer, type Busy } from "./pageState";
+import { ProjectsSection } from "./ProjectsSection";
 import type { StudioCheckReport } from "./ResultSection";
 import {
   ALL_EVENTS_SELECTION,
   buildApplyPayload,
   composeSelection,
-  eventChoicesAfterPlan,
   filterInventoryEvents,
-  fmodVersionOf,
   guardMessageKey,
   isAllCame,
-  isStale,
   planCounts,
   readStoredMode,
   replyPayload,
-  selectionSignature,
   storeMode,
-  toggleListItem,
   type PageMode,
   type Scope,
 } from "./rules";
 import "./migration.css";
+
+export { ProjectMeta, ProjectPathField } from "./ProjectsSection";
 
 type Views = typeof import("./views");
 const loadViews = (): Promise<Views> => import("./views");
@@ -123,9 +118,6 @@ function bringIntoView(element: Element | null | undefined): void {
   scroller.scrollTo({ top: Math.max(0, top), behavior: prefersReducedMotion() ? "auto" : "smooth" });
 }
 
-// The engine's word for a job stopped by the user; it becomes the cancelled state, never a message.
-const CANCELLED = "FMOD_CANCELLED";
-
 function progressLabels(t: Translate, applyMode: ApplyMode): ProgressLabels {
   const validate = t(applyMode === "direct" ? "fmodMigration.phase.validateDirect" : "fmodMigration.phase.validate");
   return {
@@ -146,131 +138,6 @@ function progressLabels(t: Translate, applyMode: ApplyMode): ProgressLabels {
 /** A failed reply, carried to `failOperation` as an error with the text to show. */
 class ReplyFailure extends Error {}
 
-export function ProjectMeta({
-  inventory,
-  language,
-  t,
-}: {
-  inventory?: ProjectInventory;
-  language: string;
-  t: Translate;
-}) {
-  if (!inventory) return null;
-  const version = fmodVersionOf(inventory.readmeFmodVersion);
-  return (
-    <p className="qv-mig-field__meta">
-      <strong>{version ? `FMOD ${version}` : t("fmodMigration.versionUnavailable")}</strong>
-      {inventory.baseline && (
-        <span>{t("fmodMigration.baseline", { date: formatDate(inventory.baseline.timeMs, language) })}</span>
-      )}
-      <span>
-        {t("fmodMigration.count.events", { count: formatNumber(inventory.summary?.eventCount ?? 0, language) })}
-      </span>
-    </p>
-  );
-}
-
-interface PathFieldProps {
-  field: "target" | "donor" | "output";
-  title: string;
-  helper: string;
-  placeholder: string;
-  value: string;
-  disabled: boolean;
-  onChange: (value: string) => void;
-  onPick: () => void;
-  children?: ReactNode;
-  t: Translate;
-}
-
-export function ProjectPathField({
-  field,
-  title,
-  helper,
-  placeholder,
-  value,
-  disabled,
-  onChange,
-  onPick,
-  children,
-  t,
-}: PathFieldProps) {
-  const id = `qv-${field}-path`;
-  return (
-    <div className="qv-mig-field" data-field={field}>
-      <label className="qv-mig-field__label" htmlFor={id} title={helper}>
-        {title}
-      </label>
-      <div className="qv-mig-field__row">
-        <input
-          id={id}
-          className="qv-field qv-mig-path"
-          value={value}
-          placeholder={placeholder}
-          aria-label={title}
-          title={value || helper}
-          disabled={disabled}
-          spellCheck={false}
-          onChange={(event) => onChange(event.target.value)}
-        />
-        <button type="button" className="qv-btn qv-btn--tool" data-pick={field} disabled={disabled} onClick={onPick}>
-          <QvFolder aria-hidden="true" />
-          {t("common.select")}
-        </button>
-      </div>
-      {children}
-    </div>
-  );
-}
-
-function ApplyModeSwitch({
-  value,
-  disabled,
-  onChange,
-  t,
-}: {
-  value: ApplyMode;
-  disabled: boolean;
-  onChange: (mode: ApplyMode) => void;
-  t: Translate;
-}) {
-  return (
-    <div className="qv-seg" role="radiogroup" aria-label={t("fmodMigration.applyModeTitle")}>
-      {(["copy", "direct"] as const).map((mode) => (
-        <button
-          key={mode}
-          type="button"
-          role="radio"
-          data-apply-mode={mode}
-          aria-checked={value === mode}
-          className={`qv-seg__item${value === mode ? " is-active" : ""}`}
-          disabled={disabled}
-          onClick={() => onChange(mode)}
-        >
-          {t(`fmodMigration.applyMode.${mode}`)}
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function ErrorNotice({ children }: { children: string }) {
-  return (
-    <p className="qv-notice qv-notice--error" role="alert">
-      <TriangleAlert aria-hidden="true" />
-      <span>{children}</span>
-    </p>
-  );
-}
-
-interface Busy {
-  analyzing: boolean;
-  applying: boolean;
-  migrating: boolean;
-  checking: boolean;
-}
-const IDLE: Busy = { analyzing: false, applying: false, migrating: false, checking: false };
-
 interface AnalyzeOptions {
   compare: boolean;
   selection: EventSelection;
@@ -278,49 +145,32 @@ interface AnalyzeOptions {
   quiet: boolean;
 }
 
-/** The migration page: the two projects, the simple and advanced flows, the result and its check. */
+/**
+ * The migration page: the two projects, the simple and advanced flows, the result and its check.
+ * Its state changes only through `pageReducer`; this component runs the engine calls that feed it
+ * and lays out the sections.
+ */
 export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const { language, t } = useLanguage();
-  const [mode, setMode] = useState<PageMode>(() => readStoredMode());
-  const [targetPath, setTargetPath] = useState("");
-  const [donorPath, setDonorPath] = useState("");
-  const [outputPath, setOutputPath] = useState("");
-  const [applyMode, setApplyMode] = useState<ApplyMode>("copy");
-  const [chosenScope, setChosenScope] = useState<Scope>("changes");
-  const [targetInventory, setTargetInventory] = useState<ProjectInventory>();
-  const [donorInventory, setDonorInventory] = useState<ProjectInventory>();
-  const [comparison, setComparison] = useState<ProjectComparison>();
-  const [plan, setPlan] = useState<MigrationPlan>();
-  const [applyResult, setApplyResult] = useState<ApplyResult>();
-  const [leaveOut, setLeaveOut] = useState<string[]>([]);
-  const [excludedEventPaths, setExcludedEventPaths] = useState<string[]>([]);
-  const [replacePaths, setReplacePaths] = useState<string[]>([]);
-  const [eventChoices, setEventChoices] = useState<string[]>([]);
-  const [replaceableItems, setReplaceableItems] = useState<ReadonlyMap<string, LeftBehindItem>>(() => new Map());
-  const [plannedSignature, setPlannedSignature] = useState("");
-  const [allCame, setAllCame] = useState(false);
-  const [nothingToBring, setNothingToBring] = useState(false);
-  const [detailsOpen, setDetailsOpen] = useState(false);
-  const [studioInfo, setStudioInfo] = useState<StudioInfo>();
-  const [studioCheck, setStudioCheck] = useState<StudioCheckReport>();
-  const [progress, setProgress] = useState<OperationProgress>();
-  const [error, setError] = useState("");
-  const [busyFlags, setBusyFlags] = useState<Busy>(IDLE);
-  // A direct apply rewrote the new project: its inventory no longer describes the disk (the engine
-  // has dropped its copy), so the next analyze reads it again and the plan on screen is done.
-  const [targetChanged, setTargetChanged] = useState(false);
-  const setBusy = (flag: keyof Busy, on: boolean) => setBusyFlags((b) => ({ ...b, [flag]: on }));
-
-  const clearResults = useCallback(() => {
-    setComparison(undefined);
-    setPlan(undefined);
-    setApplyResult(undefined);
-    setExcludedEventPaths([]);
-    setReplacePaths([]);
-    setEventChoices([]);
-    setReplaceableItems(new Map());
-    setNothingToBring(false);
-  }, []);
+  const [state, dispatch] = useReducer(pageReducer, undefined, () => initialPageState(readStoredMode()));
+  const {
+    mode,
+    targetPath,
+    donorPath,
+    outputPath,
+    applyMode,
+    chosenScope,
+    targetInventory,
+    donorInventory,
+    plan,
+    applyResult,
+    progress,
+    error,
+    studioInfo,
+    targetChanged,
+  } = state;
+  const setBusy = (flag: keyof Busy, on: boolean) => dispatch({ type: "busy", flag, on });
+  const clearResults = useCallback(() => dispatch({ type: "clearResults" }), []);
 
   const bothLoaded = targetInventory !== undefined && donorInventory !== undefined;
   const views = useLaterViews(bothLoaded);
@@ -328,18 +178,17 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const effectiveScope: Scope = baseline ? chosenScope : "aggressive";
   const scope = useEventSelection(targetInventory, donorInventory, effectiveScope === "changes", clearResults);
   const currentSelection = useMemo(
-    () => composeSelection(scope.selection, excludedEventPaths, leaveOut, replacePaths, effectiveScope),
-    [scope.selection, excludedEventPaths, leaveOut, replacePaths, effectiveScope],
+    () =>
+      composeSelection(scope.selection, state.excludedEventPaths, state.leaveOut, state.replacePaths, effectiveScope),
+    [scope.selection, state.excludedEventPaths, state.leaveOut, state.replacePaths, effectiveScope],
   );
-  const stale = isStale(plan, plannedSignature, currentSelection);
-  const busy = busyFlags.analyzing || busyFlags.applying || busyFlags.migrating || busyFlags.checking;
-  const canLoad = targetPath.trim() !== "" && donorPath.trim() !== "" && !busy;
-  const canAnalyze = bothLoaded && scope.ready && !busy;
-  const outputReady = applyMode === "direct" || outputPath.trim() !== "";
-  const planApplied = plan !== undefined && targetChanged;
-  const canApply = (plan?.summary?.operations ?? 0) >= 1 && !stale && !planApplied && outputReady && !busy;
   const guardKey = guardMessageKey(targetPath, donorPath, outputPath, applyMode);
-  const canMigrate = bothLoaded && baseline !== undefined && outputReady && guardKey === undefined && !busy;
+  const { busy, stale, planApplied, canLoad, canAnalyze, canApply, canMigrate } = pageGates(
+    state,
+    currentSelection,
+    scope.ready,
+    guardKey,
+  );
   const labels = useMemo(() => progressLabels(t, applyMode), [t, applyMode]);
 
   // A result or an error that arrives below the fold is brought into view, as it is what the user
@@ -355,10 +204,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       );
   }, [error]);
 
-  useEffect(
-    () => bridge.fmodMigration.onProgress((record) => setProgress((p) => applyProgressEvent(p, record))),
-    [bridge],
-  );
+  useEffect(() => bridge.fmodMigration.onProgress((record) => dispatch({ type: "progressEvent", record })), [bridge]);
 
   useEffect(() => {
     const timer = window.setTimeout(preloadMigrationViews, VIEWS_PRELOAD_DELAY_MS);
@@ -369,12 +215,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   const resultGeneration = useRef(0);
   useEffect(() => {
     const generation = ++resultGeneration.current;
-    setStudioInfo(undefined);
-    setStudioCheck(undefined);
+    dispatch({ type: "resultChanged" });
     if (applyResult?.applyMode !== "copy") return;
     bridge.fmodMigration.studioInfo().then(
       (info) => {
-        if (resultGeneration.current === generation) setStudioInfo(info);
+        if (resultGeneration.current === generation) dispatch({ type: "studioInfo", info });
       },
       (failure: unknown) => console.warn("FMOD Studio lookup failed:", failure),
     );
@@ -391,24 +236,16 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       .catch(() => undefined);
   };
 
-  const begin = (operation: OperationKind, running?: string, rereadTarget = false) => {
-    let started: OperationProgress | undefined = startOperation(operation, labels, applyMode, undefined, {
-      rereadTarget,
-    });
-    if (running) started = setPartStatus(started, running, "running");
-    setProgress(started);
+  const started = (operation: OperationKind, running?: string, rereadTarget = false): OperationProgress | undefined => {
+    const progress = startOperation(operation, labels, applyMode, undefined, { rereadTarget });
+    return running ? setPartStatus(progress, running, "running") : progress;
   };
 
   const failOperation = (failure: unknown, fallbackKey: string) => {
     // Only a failed reply carries a text worth showing; a call the host refused shows the step's own.
     const message = failure instanceof ReplyFailure && failure.message !== "" ? failure.message : t(fallbackKey);
     if (!(failure instanceof ReplyFailure)) console.warn("Engine call failed:", failure);
-    if (message.trim() === CANCELLED) {
-      setProgress((p) => finishOperation(p, "cancelled"));
-      return;
-    }
-    setProgress((p) => finishOperation(p, "error"));
-    setError(message);
+    dispatch({ type: "failed", message });
   };
 
   /** The payload of a good reply, or a failure carrying the engine's text or the step's own. */
@@ -418,41 +255,24 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     throw new ReplyFailure(result.error || t(fallbackKey));
   };
 
-  const resetProjects = () => {
-    clearResults();
-    setTargetChanged(false);
-    setTargetInventory(undefined);
-    setDonorInventory(undefined);
-    scope.reset();
-    setProgress(undefined);
-    setError("");
-  };
-
   async function loadProjects() {
     if (!canLoad) return;
     setBusy("analyzing", true);
-    setError("");
-    clearResults();
-    setTargetChanged(false);
-    setTargetInventory(undefined);
-    setDonorInventory(undefined);
     scope.reset();
-    begin("load");
+    dispatch({ type: "loadStarted", progress: started("load") });
     try {
       const target = payloadOf<ProjectInventory>(
         await bridge.fmodMigration.analyzeProject({ label: "target", projectPath: targetPath.trim() }),
         "inventory",
         "fmodMigration.error.target",
       );
-      setTargetInventory(target);
+      dispatch({ type: "targetLoaded", inventory: target });
       const donor = payloadOf<ProjectInventory>(
         await bridge.fmodMigration.analyzeProject({ label: "donor", projectPath: donorPath.trim() }),
         "inventory",
         "fmodMigration.error.donor",
       );
-      setDonorInventory(donor);
-      setChosenScope("changes");
-      setProgress((p) => finishOperation(p, "done"));
+      dispatch({ type: "donorLoaded", inventory: donor });
       notifyUser("fmodMigration.notification.projectsLoaded");
     } catch (failure) {
       failOperation(failure, "fmodMigration.error.unexpected");
@@ -469,12 +289,8 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   }: AnalyzeOptions): Promise<MigrationPlan | undefined> {
     if (!targetInventory || !donorInventory) return undefined;
     setBusy("analyzing", true);
-    setError("");
-    setComparison(undefined);
-    setPlan(undefined);
-    setApplyResult(undefined);
     const reread = targetChanged;
-    begin("analyze", reread ? "target-analysis" : "compare", reread);
+    dispatch({ type: "analyzeStarted", progress: started("analyze", reread ? "target-analysis" : "compare", reread) });
     try {
       let target = targetInventory;
       if (reread) {
@@ -483,9 +299,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
           "inventory",
           "fmodMigration.error.target",
         );
-        setTargetInventory(target);
-        setTargetChanged(false);
-        setProgress((p) => setPartStatus(p, "compare", "running"));
+        dispatch({ type: "targetReread", inventory: target });
       }
       if (compare) {
         const all = scope.mode === "all";
@@ -494,14 +308,14 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
           all && planScope !== "changes"
             ? donorInventory
             : filterInventoryEvents(donorInventory, scope.donorEventPaths ?? new Set());
-        const compared = payloadOf<ProjectComparison>(
+        const comparison = payloadOf<ProjectComparison>(
           await bridge.fmodMigration.compareProjects({ targetInventory: targetSide, donorInventory: donorSide }),
           "comparison",
           "fmodMigration.error.compare",
         );
-        setComparison(compared);
+        dispatch({ type: "compared", comparison });
       }
-      setProgress((p) => setPartStatus(p, "plan", "running"));
+      dispatch({ type: "planning" });
       const made = payloadOf<MigrationPlan>(
         await bridge.fmodMigration.createPlan({
           targetInventory: target,
@@ -512,15 +326,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         "plan",
         "fmodMigration.error.plan",
       );
-      setPlan(made);
-      setPlannedSignature(selectionSignature(selection));
-      setEventChoices(eventChoicesAfterPlan(made, selection.excludedEventPaths ?? []));
-      setReplaceableItems((items) => {
-        const next = new Map(items);
-        for (const item of made.leftBehind ?? []) if (item.canReplace) next.set(item.relativePath, item);
-        return next;
-      });
-      setProgress((p) => finishOperation(p, "done"));
+      dispatch({ type: "planned", plan: made, selection });
       if (!quiet) notifyUser("fmodMigration.notification.analysisComplete");
       return made;
     } catch (failure) {
@@ -538,13 +344,11 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
     planScope: Scope,
   ): Promise<boolean> {
     if (mode === "copy" && outputPath.trim() === "") {
-      setError(t("fmodMigration.error.outputRequired"));
+      dispatch({ type: "refused", message: t("fmodMigration.error.outputRequired") });
       return false;
     }
     setBusy("applying", true);
-    setError("");
-    setApplyResult(undefined);
-    setProgress(startOperation("apply", progressLabels(t, mode), mode));
+    dispatch({ type: "applyStarted", progress: startOperation("apply", progressLabels(t, mode), mode) });
     try {
       const payload = buildApplyPayload({
         applyMode: mode,
@@ -560,10 +364,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         "result",
         "fmodMigration.error.apply",
       );
-      setAllCame(isAllCame(planScope, selection));
-      setApplyResult(result);
-      if (result.applyMode !== "copy") setTargetChanged(true);
-      setProgress((p) => finishOperation(p, "done"));
+      dispatch({ type: "applied", result, allCame: isAllCame(planScope, selection) });
       notifyUser("fmodMigration.notification.migrationComplete");
       return true;
     } catch (failure) {
@@ -576,7 +377,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
 
   async function migrateSimple() {
     if (!canMigrate || !targetInventory || !donorInventory) return;
-    setNothingToBring(false);
+    dispatch({ type: "nothingToBring", on: false });
     setBusy("migrating", true);
     try {
       const made = await analyzeScope({
@@ -587,7 +388,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       });
       if (!made) return;
       if ((made.summary?.operations ?? 0) <= 0) {
-        setNothingToBring(true);
+        dispatch({ type: "nothingToBring", on: true });
         return;
       }
       await applyPlan(made, applyMode, ALL_EVENTS_SELECTION, "changes");
@@ -599,17 +400,14 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
   async function runStudioCheck() {
     if (busy) return;
     setBusy("checking", true);
-    setError("");
-    setStudioCheck(undefined);
-    begin("check", "studio");
+    dispatch({ type: "checkStarted", progress: started("check", "studio") });
     try {
       const report = payloadOf<StudioCheckReport>(
         await bridge.fmodMigration.studioCheck(),
         "check",
         "fmodMigration.error.studioCheck",
       );
-      setStudioCheck(report);
-      setProgress((p) => finishOperation(p, "done"));
+      dispatch({ type: "checked", report });
     } catch (failure) {
       failOperation(failure, "fmodMigration.error.studioCheck");
     } finally {
@@ -630,40 +428,31 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
       return;
     }
     if (typeof chosen !== "string") return;
-    if (field === "output") setOutputPath(chosen);
+    if (field === "output") dispatch({ type: "path", field, value: chosen });
     else typeProjectPath(field, chosen);
   }
 
   const typeProjectPath = (field: "target" | "donor", value: string) => {
-    if (field === "target") setTargetPath(value);
-    else setDonorPath(value);
-    resetProjects();
+    dispatch({ type: "path", field, value });
+    scope.reset();
   };
 
   const chooseMode = (next: PageMode) => {
-    setMode(next);
+    dispatch({ type: "pageMode", mode: next });
     storeMode(next);
   };
 
-  const operationSection = (operation: OperationKind, note?: string) => {
-    const owns = progress?.operation === operation;
-    const showsError = error !== "" && (owns || (progress === undefined && operation === "load"));
-    if (!owns && !showsError) return null;
-    return (
-      <section className="qv-mig-section" data-operation={operation}>
-        {showsError && <ErrorNotice>{translateEngineMessage(t, error)}</ErrorNotice>}
-        {owns && progress && (
-          <ProgressPanel
-            progress={progress}
-            language={language}
-            t={t}
-            onCancel={() => void bridge.fmodMigration.cancel().catch(() => false)}
-          />
-        )}
-        {note !== undefined && <p className="qv-mig-note">{note}</p>}
-      </section>
-    );
-  };
+  const operationSection = (operation: OperationKind, note?: string) => (
+    <OperationSection
+      operation={operation}
+      progress={progress}
+      error={error}
+      note={note}
+      onCancel={() => void bridge.fmodMigration.cancel().catch(() => false)}
+      language={language}
+      t={t}
+    />
+  );
 
   const counts = planCounts(plan?.summary ?? applyResult?.planSummary);
   const countParams = counts && {
@@ -686,38 +475,15 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         })
       : t("fmodMigration.scope.aggressiveDescription");
 
-  const outputField = (
-    <ProjectPathField
-      field="output"
-      title={t("fmodMigration.outputTitle")}
-      helper={t("fmodMigration.outputHelper")}
-      placeholder={t("fmodMigration.outputPlaceholder")}
-      value={outputPath}
-      disabled={busy}
-      onChange={setOutputPath}
-      onPick={() => void pick("output")}
-      t={t}
-    />
-  );
-  const directWarning = applyMode === "direct" && (
-    <p className="qv-notice qv-notice--warning" data-testid="direct-warning">
-      <TriangleAlert aria-hidden="true" />
-      <span>{t("fmodMigration.applyDirectDescription")}</span>
-    </p>
-  );
-  const applySwitch = <ApplyModeSwitch value={applyMode} disabled={busy} onChange={setApplyMode} t={t} />;
-
-  const shownLeftBehind = useMemo(() => {
-    const items = [...(plan?.leftBehind ?? [])];
-    const listed = new Set(items.map((item) => item.relativePath));
-    for (const path of replacePaths) {
-      const remembered = replaceableItems.get(path);
-      if (remembered && !listed.has(path)) items.push(remembered);
-    }
-    return items;
-  }, [plan, replacePaths, replaceableItems]);
-  const chosenReplace = useMemo(() => new Set(replacePaths), [replacePaths]);
-  const excludedSet = useMemo(() => new Set(excludedEventPaths), [excludedEventPaths]);
+  const apply: ApplyControlsProps = {
+    applyMode,
+    outputPath,
+    disabled: busy,
+    onApplyMode: (next) => dispatch({ type: "applyMode", mode: next }),
+    onOutputPath: (value) => dispatch({ type: "path", field: "output", value }),
+    onPickOutput: () => void pick("output"),
+    t,
+  };
 
   const runAnalyze = () =>
     void analyzeScope({ compare: true, selection: currentSelection, scope: effectiveScope, quiet: false });
@@ -729,137 +495,39 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
           <QvMigrate aria-hidden="true" />
           {t("fmodMigration.title")}
         </h1>
-        <section className="qv-mig-section" data-testid="projects">
-          <div className="qv-mig-projects">
-            <ProjectPathField
-              field="target"
-              title={t("fmodMigration.targetTitle")}
-              helper={t("fmodMigration.targetHelper")}
-              placeholder={t("fmodMigration.projectPlaceholder")}
-              value={targetPath}
-              disabled={busy}
-              onChange={(value) => typeProjectPath("target", value)}
-              onPick={() => void pick("target")}
-              t={t}
-            >
-              <ProjectMeta inventory={targetInventory} language={language} t={t} />
-            </ProjectPathField>
-            <ProjectPathField
-              field="donor"
-              title={t("fmodMigration.donorTitle")}
-              helper={t("fmodMigration.donorHelper")}
-              placeholder={t("fmodMigration.projectPlaceholder")}
-              value={donorPath}
-              disabled={busy}
-              onChange={(value) => typeProjectPath("donor", value)}
-              onPick={() => void pick("donor")}
-              t={t}
-            >
-              <ProjectMeta inventory={donorInventory} language={language} t={t} />
-            </ProjectPathField>
-          </div>
-          <div className="qv-mig-row">
-            <button
-              type="button"
-              className="qv-btn"
-              data-action="load"
-              disabled={!canLoad}
-              onClick={() => void loadProjects()}
-            >
-              {busyFlags.analyzing && progress?.operation === "load" ? (
-                <RefreshCw className="qv-spin" aria-hidden="true" />
-              ) : (
-                <ScanLine aria-hidden="true" />
-              )}
-              {t(
-                busyFlags.analyzing && progress?.operation === "load"
-                  ? "fmodMigration.loadingProjectsButton"
-                  : "fmodMigration.loadProjectsButton",
-              )}
-            </button>
-          </div>
-        </section>
+        <ProjectsSection
+          targetPath={targetPath}
+          donorPath={donorPath}
+          targetInventory={targetInventory}
+          donorInventory={donorInventory}
+          disabled={busy}
+          canLoad={canLoad}
+          loading={state.busy.analyzing && progress?.operation === "load"}
+          onType={typeProjectPath}
+          onPick={(field) => void pick(field)}
+          onLoad={() => void loadProjects()}
+          language={language}
+          t={t}
+        />
         {operationSection("load")}
         {views && bothLoaded && (
-          <section className="qv-mig-section" data-testid="mode-section">
-            <div className="qv-mig-row">
-              <h2 className="qv-mig-section__title">{t("fmodMigration.mode.title")}</h2>
-              <div className="qv-seg" role="radiogroup" aria-label={t("fmodMigration.mode.title")}>
-                {(["simple", "advanced"] as const).map((value) => (
-                  <button
-                    key={value}
-                    type="button"
-                    role="radio"
-                    data-mode={value}
-                    aria-checked={mode === value}
-                    className={`qv-seg__item${mode === value ? " is-active" : ""}`}
-                    disabled={busy}
-                    onClick={() => chooseMode(value)}
-                  >
-                    {t(`fmodMigration.mode.${value}`)}
-                  </button>
-                ))}
-              </div>
-            </div>
-            {mode === "simple" ? (
-              <>
-                <p className="qv-mig-note" data-testid="simple-promise">
-                  {t("fmodMigration.simple.promise")}
-                  {applyMode === "copy" && baseline && (
-                    <>
-                      <br />
-                      {t("fmodMigration.simple.copyNote")}
-                    </>
-                  )}
-                </p>
-                {baseline ? (
-                  <>
-                    <div className="qv-mig-row qv-mig-apply">
-                      {applySwitch}
-                      {applyMode === "copy" && <div className="qv-mig-row__fill">{outputField}</div>}
-                      <button
-                        type="button"
-                        className="qv-btn"
-                        data-action="migrate"
-                        disabled={!canMigrate}
-                        onClick={() => void migrateSimple()}
-                      >
-                        {busyFlags.migrating ? (
-                          <RefreshCw className="qv-spin" aria-hidden="true" />
-                        ) : (
-                          <HardDrive aria-hidden="true" />
-                        )}
-                        {t(busyFlags.migrating ? "fmodMigration.simple.migrating" : "fmodMigration.simple.migrate")}
-                      </button>
-                    </div>
-                    {directWarning}
-                    {guardKey && <ErrorNotice>{t(guardKey)}</ErrorNotice>}
-                  </>
-                ) : (
-                  <p className="qv-notice qv-notice--warning" data-testid="no-baseline">
-                    <TriangleAlert aria-hidden="true" />
-                    <span>{t("fmodMigration.simple.noBaseline")}</span>
-                  </p>
-                )}
-              </>
-            ) : (
-              <p className="qv-mig-note">{t("fmodMigration.mode.advancedNote")}</p>
-            )}
-          </section>
+          <ModeSection
+            mode={mode}
+            hasBaseline={baseline !== undefined}
+            apply={apply}
+            canMigrate={canMigrate}
+            migrating={state.busy.migrating}
+            guardKey={guardKey}
+            onMode={chooseMode}
+            onMigrate={() => void migrateSimple()}
+            t={t}
+          />
         )}
         {views && bothLoaded && mode === "simple" && (
           <>
             {operationSection("analyze")}
             {operationSection("apply")}
-            {nothingToBring && (
-              <section className="qv-mig-section" data-testid="nothing-to-bring">
-                <p className="qv-notice qv-notice--warning">
-                  <TriangleAlert aria-hidden="true" />
-                  <span>{t("fmodMigration.simple.nothingToBring")}</span>
-                </p>
-                <views.LeftBehindList items={plan?.leftBehind} replaceHint language={language} t={t} />
-              </section>
-            )}
+            {state.nothingToBring && <views.NothingToBringSection plan={plan} language={language} t={t} />}
           </>
         )}
         {views && bothLoaded && mode === "advanced" && (
@@ -867,125 +535,43 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
             <views.ScopeSection
               effectiveScope={effectiveScope}
               hasBaseline={baseline !== undefined}
-              leaveOut={leaveOut}
+              leaveOut={state.leaveOut}
               scopeNote={scopeNote}
               scope={scope}
               disabled={busy}
               analyzeDisabled={!canAnalyze}
-              analyzing={busyFlags.analyzing}
+              analyzing={state.busy.analyzing}
               onAnalyze={runAnalyze}
-              onChangeScope={(value) => {
-                setChosenScope(value);
-                clearResults();
-              }}
-              onToggleKinds={(kinds) => {
-                setLeaveOut((list) =>
-                  kinds.some((kind) => list.includes(kind))
-                    ? list.filter((k) => !kinds.includes(k))
-                    : [...list, ...kinds],
-                );
-                clearResults();
-              }}
+              onChangeScope={(value) => dispatch({ type: "scope", scope: value })}
+              onToggleKinds={(kinds) => dispatch({ type: "toggleKinds", kinds })}
               language={language}
               t={t}
             />
             {operationSection("analyze")}
             {plan && (
-              <section className="qv-mig-section" data-testid="plan-section">
-                <div className="qv-mig-row">
-                  <h2 className="qv-mig-section__title">{t("fmodMigration.planTitle")}</h2>
-                  <p className="qv-mig-plan-line qv-mig-row__fill" data-testid="plan-line">
-                    {planLine}
-                  </p>
-                  <button
-                    type="button"
-                    className="qv-btn qv-btn--ghost qv-btn--sm"
-                    data-action="details"
-                    aria-expanded={detailsOpen}
-                    onClick={() => setDetailsOpen((open) => !open)}
-                  >
-                    {detailsOpen ? <ChevronDown aria-hidden="true" /> : <ChevronRight aria-hidden="true" />}
-                    {t("fmodMigration.details")}
-                  </button>
-                </div>
-                <views.LeftBehindList
-                  items={shownLeftBehind}
-                  chosen={chosenReplace}
-                  onToggleReplace={(path) => setReplacePaths((list) => toggleListItem(list, path))}
-                  disabled={busy}
-                  language={language}
-                  t={t}
-                />
-                <views.EventChoices
-                  events={eventChoices}
-                  excluded={excludedSet}
-                  onToggle={(path) => setExcludedEventPaths((list) => toggleListItem(list, path))}
-                  disabled={busy}
-                  language={language}
-                  t={t}
-                />
-                {planApplied ? (
-                  <div className="qv-mig-row" data-testid="plan-applied">
-                    <p className="qv-notice qv-notice--warning">
-                      <TriangleAlert aria-hidden="true" />
-                      <span>{t("fmodMigration.plan.appliedDirect")}</span>
-                    </p>
-                    <button
-                      type="button"
-                      className="qv-btn"
-                      data-action="update-plan"
-                      disabled={!canAnalyze}
-                      onClick={runAnalyze}
-                    >
-                      {t("fmodMigration.choices.update")}
-                    </button>
-                  </div>
-                ) : (
-                  stale && (
-                    <div className="qv-mig-row" data-testid="stale">
-                      <p className="qv-notice qv-notice--warning">
-                        <TriangleAlert aria-hidden="true" />
-                        <span>{t("fmodMigration.choices.stale")}</span>
-                      </p>
-                      <button
-                        type="button"
-                        className="qv-btn"
-                        data-action="update-plan"
-                        disabled={!canAnalyze}
-                        onClick={runAnalyze}
-                      >
-                        {t("fmodMigration.choices.update")}
-                      </button>
-                    </div>
-                  )
-                )}
-                <div className="qv-mig-row qv-mig-apply">
-                  {applySwitch}
-                  {applyMode === "copy" && <div className="qv-mig-row__fill">{outputField}</div>}
-                  <button
-                    type="button"
-                    className="qv-btn"
-                    data-action="apply"
-                    disabled={!canApply}
-                    onClick={() => void applyPlan(plan, applyMode, currentSelection, effectiveScope)}
-                  >
-                    {busyFlags.applying ? (
-                      <RefreshCw className="qv-spin" aria-hidden="true" />
-                    ) : (
-                      <HardDrive aria-hidden="true" />
-                    )}
-                    {t(
-                      busyFlags.applying
-                        ? "fmodMigration.applyingButton"
-                        : applyMode === "copy"
-                          ? "fmodMigration.applyButton"
-                          : "fmodMigration.applyDirectButton",
-                    )}
-                  </button>
-                </div>
-                {directWarning}
-                {detailsOpen && <views.PlanDetails plan={plan} comparison={comparison} language={language} t={t} />}
-              </section>
+              <views.PlanSection
+                plan={plan}
+                comparison={state.comparison}
+                planLine={planLine}
+                detailsOpen={state.detailsOpen}
+                replacePaths={state.replacePaths}
+                replaceableItems={state.replaceableItems}
+                eventChoices={state.eventChoices}
+                excludedEventPaths={state.excludedEventPaths}
+                stale={stale}
+                planApplied={planApplied}
+                canAnalyze={canAnalyze}
+                canApply={canApply}
+                applying={state.busy.applying}
+                apply={apply}
+                onToggleDetails={() => dispatch({ type: "toggleDetails" })}
+                onToggleReplace={(path) => dispatch({ type: "toggleReplace", path })}
+                onToggleEvent={(path) => dispatch({ type: "toggleEvent", path })}
+                onUpdatePlan={runAnalyze}
+                onApply={() => void applyPlan(plan, applyMode, currentSelection, effectiveScope)}
+                language={language}
+                t={t}
+              />
             )}
             {operationSection("apply")}
           </>
@@ -993,10 +579,10 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         {views && applyResult && (
           <views.ResultSection
             applyResult={applyResult}
-            allCame={allCame}
+            allCame={state.allCame}
             studioInfo={studioInfo}
-            studioCheck={studioCheck}
-            checking={busyFlags.checking}
+            studioCheck={state.studioCheck}
+            checking={state.busy.checking}
             checkDisabled={busy}
             simple={mode === "simple"}
             summaryLine={mode === "simple" ? cameLine : undefined}
@@ -1008,7 +594,7 @@ export function MigrationPage({ bridge }: { bridge: DesktopBridgeApi }) {
         )}
         {operationSection(
           "check",
-          busyFlags.checking ? t("fmodMigration.studioCheck.hint", { version: studioInfo?.version ?? "" }) : undefined,
+          state.busy.checking ? t("fmodMigration.studioCheck.hint", { version: studioInfo?.version ?? "" }) : undefined,
         )}
       </main>
     </div>

@@ -4,3 +4,4 @@ export { ScopeSection } from "./ScopeSection";
 export { EventChoices, PlanDetails } from "./PlanReview";
 export { ResultSection } from "./ResultSection";
 export { LeftBehindList } from "./LeftBehindList";
+export { NothingToBringSection, PlanSection } from "./PlanSection";
