@@ -41,7 +41,9 @@ function pageText(entry: CatalogueEntry, dictionary: Dictionary): { text: string
 describe("the engine's message catalogue", () => {
   it("holds the messages that tell whether the project is intact", () => {
     const names = catalogue.map((entry) => entry.name);
-    expect(names).toEqual(expect.arrayContaining(["PROJECT_RESTORED_NOTE", "RESTORE_FAILED_NOTE_PREFIX", "PHASE_RESTORE"]));
+    expect(names).toEqual(
+      expect.arrayContaining(["PROJECT_RESTORED_NOTE", "RESTORE_FAILED_NOTE_PREFIX", "PHASE_RESTORE"]),
+    );
   });
 
   describe.each(["pt-BR", ...LANGUAGES])("in %s", (code) => {

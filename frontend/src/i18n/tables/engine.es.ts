@@ -55,10 +55,14 @@ export const ES_ENGINE_TRANSLATIONS: Dictionary = {
   "fmodMigration.engine.copyOfInterruptedApply":
     "El proyecto nuevo tiene una aplicación directa interrumpida. Haz una aplicación directa en él para restaurarlo antes de copiar: {{path}}",
   "fmodMigration.engine.copyFolderLeft": "{{error}} La carpeta de la copia quedó en: {{path}}",
-  "fmodMigration.engine.restoreChangedFiles": "Una aplicación directa anterior se interrumpió y estos archivos cambiaron después: {{files}}. No se restauró ni se borró nada. Revisa esos archivos y borra el registro {{record}} para aplicar de nuevo.",
-  "fmodMigration.engine.restoreRecordMismatch": "Una aplicación directa anterior se interrumpió, pero su registro no corresponde a este proyecto: {{name}}. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",
-  "fmodMigration.engine.restoreOldRecord": "Una aplicación directa anterior se interrumpió, pero su registro es de una versión antigua y no dice qué se escribió. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",
-  "fmodMigration.engine.interruptedNotRestored": "Una aplicación directa anterior se interrumpió y no se pudo restaurar el proyecto: {{detail}}",
+  "fmodMigration.engine.restoreChangedFiles":
+    "Una aplicación directa anterior se interrumpió y estos archivos cambiaron después: {{files}}. No se restauró ni se borró nada. Revisa esos archivos y borra el registro {{record}} para aplicar de nuevo.",
+  "fmodMigration.engine.restoreRecordMismatch":
+    "Una aplicación directa anterior se interrumpió, pero su registro no corresponde a este proyecto: {{name}}. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",
+  "fmodMigration.engine.restoreOldRecord":
+    "Una aplicación directa anterior se interrumpió, pero su registro es de una versión antigua y no dice qué se escribió. No se restauró ni se borró nada. Revisa el proyecto y borra el registro {{record}} para aplicar de nuevo.",
+  "fmodMigration.engine.interruptedNotRestored":
+    "Una aplicación directa anterior se interrumpió y no se pudo restaurar el proyecto: {{detail}}",
   "fmodMigration.engine.failedRestored": "{{error}} El proyecto se restauró desde la copia de seguridad.",
   "fmodMigration.engine.failedRestoreFailed": "{{error}} La restauración desde la copia de seguridad falló: {{detail}}",
   "fmodMigration.error.studioCheck": "No se pudo comprobar la copia en FMOD Studio.",
