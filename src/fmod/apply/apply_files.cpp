@@ -90,16 +90,8 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
   if (S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
     bytes.reserve(static_cast<std::size_t>(metadata.st_size));
   }
-  std::array<char, 1 << 16> buffer;
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error_text(errno));
-    }
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
+  const int error = read_to_end(fd.get(), [&](std::string_view piece) { bytes.append(piece); });
+  if (error != 0) return std::unexpected(system_error_text(error));
   return bytes;
 }
 

@@ -47,17 +47,11 @@ std::expected<std::optional<WrittenContent>, std::string> content_of_file(
   XXH3_state_t state;
   XXH3_128bits_reset(&state);
   std::uint64_t size = 0;
-  std::array<char, 1 << 16> buffer;
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error_text(errno));
-    }
-    XXH3_128bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
-    size += static_cast<std::uint64_t>(got);
-  }
+  const int error = read_to_end(fd.get(), [&](std::string_view piece) {
+    XXH3_128bits_update(&state, piece.data(), piece.size());
+    size += piece.size();
+  });
+  if (error != 0) return std::unexpected(system_error_text(error));
   return WrittenContent{size, hex_of(XXH3_128bits_digest(&state))};
 }
 

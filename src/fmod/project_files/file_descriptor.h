@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <string_view>
+
 namespace tolvaric::fmod {
 
 class FileDescriptor {
@@ -27,5 +31,21 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Reads the descriptor to its end in pieces of 64 KiB, handing each to `piece` (a call
+// interrupted by a signal is made again). Returns 0, or the errno of the read that failed.
+template <class Piece>
+int read_to_end(int fd, Piece&& piece) {
+  std::array<char, 1 << 16> buffer;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
 
 }  // namespace tolvaric::fmod
