@@ -13,6 +13,9 @@
 #include "common/test_support.h"
 #include "fixturegen/scenario.h"
 #include "fmod/apply/apply_migration.h"
+#include "fmod/apply/manifest.h"
+#include "fmod/apply/undo_record.h"
+#include "fmod/apply/written_content.h"
 #include "fmod/mod/folder_identity.h"
 #include "support/json.h"
 
@@ -213,6 +216,37 @@ Json normalised(const Json& value, const std::string& base) {
   return out;
 }
 
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A direct apply's undo record holds the size and hash of every file the apply wrote, the
+// manifest among them; the manifest holds the disk's own paths, so its size and hash differ from
+// disk to disk. They are kept as whether they are those of the manifest now in the project: every
+// other file's are compared as they are.
+std::string undo_record_kept(const std::string& text, const fs::path& project,
+                             const std::string& base) {
+  Json record = Json::parse(text);
+  for (const char* list : {"overwrites", "creates"}) {
+    for (Json& entry : record[list]) {
+      const std::string path = entry["path"].get<std::string>();
+      if (!path.starts_with(fmod::DIRECT_MANIFEST_FILE_PREFIX)) continue;
+      const fmod::WrittenContent manifest = fmod::content_of_bytes(bytes_of(project / path));
+      Json written = Json::array();
+      for (const Json& content : entry["written"]) {
+        const bool same = content["size"].get<std::uint64_t>() == manifest.size &&
+                          content["hash"].get<std::string>() == manifest.hash;
+        written.push_back(same ? "the manifest in the project" : content.dump());
+      }
+      entry["written"] = std::move(written);
+    }
+  }
+  return normalised(record, base).dump(2);
+}
+
 // Every file below a folder with its bytes (as size and digest), by path relative to it; the run's
 // stamps put aside in the paths and in the manifest's text.
 std::map<std::string, std::string> tree_of(const fs::path& root, const std::string& base) {
@@ -220,11 +254,13 @@ std::map<std::string, std::string> tree_of(const fs::path& root, const std::stri
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = normalised_text(entry.path().lexically_relative(root), base);
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string kept =
-        relative.ends_with(".json") ? normalised_text(bytes.str(), base) : bytes.str();
+    const std::string bytes = bytes_of(entry.path());
+    std::string kept = bytes;
+    if (entry.path().filename().native() == fmod::UNDO_RECORD_FILE_NAME) {
+      kept = undo_record_kept(bytes, root, base);
+    } else if (relative.ends_with(".json")) {
+      kept = normalised_text(bytes, base);
+    }
     // Size and a digest of the bytes: a difference names the file without printing it.
     files[relative] = std::to_string(kept.size()) + " bytes, digest " +
                       std::to_string(std::hash<std::string>{}(kept));
@@ -341,10 +377,12 @@ TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder
     // Set for a row that is known to fail for a fault being mended elsewhere.
     const char* pending = nullptr;
   };
-  // The direct apply's backups folder on the images does not yet hold what it holds in the
-  // temporary folder (two backups fewer); until that is understood its rows stay out.
-  const char* direct_backups =
-      "the backups folder of a direct apply differs from the temporary folder's run";
+  // fusefat mangles long names when a folder's freed entries are taken again (a plain remove and
+  // create of "{uuid}.xml"-long names in a folder of a few dozen leaves a cut-off name behind), and
+  // a direct apply replaces every file it writes through such names.
+  const char* fusefat_names =
+      "fusefat mangles long names written into a folder's freed entries, which a direct apply's "
+      "renames do";
   // A pair's direct apply changes it, so it comes after the pair's other rows on that disk.
   std::vector<Row> rows;
   for (ImageKind kind : {ImageKind::Ntfs, ImageKind::Exfat}) {
@@ -352,11 +390,11 @@ TEST_F(FileSystemImages, EveryStepGivesOnTheImageWhatItGivesInTheTemporaryFolder
       rows.push_back({kind, pairs, Step::Analyse});
       rows.push_back({kind, pairs, Step::Plan});
       rows.push_back({kind, pairs, Step::CopyApply});
-      rows.push_back({kind, pairs, Step::DirectApply, direct_backups});
+      rows.push_back({kind, pairs, Step::DirectApply});
     }
   }
   rows.push_back({ImageKind::Fat, Pairs::FatSafe, Step::Plan});
-  rows.push_back({ImageKind::Fat, Pairs::FatSafe, Step::DirectApply, direct_backups});
+  rows.push_back({ImageKind::Fat, Pairs::FatSafe, Step::DirectApply, fusefat_names});
   const bool real_projects = !testing::real_fixtures_root().empty();
   // The real pair takes most of the test's time; the sanitizer builds leave it out.
   const char* slow = std::getenv("TOLVARIC_SLOW_TESTS");
