@@ -75,9 +75,12 @@ TEST(CopyDurability, FilesAndFoldersReachTheDiskBeforeTheManifestAndTheManifestB
   ASSERT_TRUE(pair.has_value()) << pair.error();
   const fs::path out = dir / "out";
   const fs::path trace = dir / "trace.txt";
+  // The leak checker of a sanitizer build cannot run under a tracer and would fail the run at
+  // its end; the trace is what this test reads.
   const std::string command =
-      "strace -f -qq -y -s 4096 -o '" + trace.string() +
-      "' -e trace=openat,fsync,fdatasync,syncfs,rename,renameat,renameat2 '" +
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+      "strace -f -qq -y -s 4096 -o '" +
+      trace.string() + "' -e trace=openat,fsync,fdatasync,syncfs,rename,renameat,renameat2 '" +
       TOLVARIC_ENGINE_PROGRAM + "' apply '" + pair->target.root.string() + "' '" +
       pair->donor.root.string() + "' --mode copy --output '" + out.string() +
       "' --scope changes >'" + (dir / "result.json").string() + "' 2>/dev/null";
