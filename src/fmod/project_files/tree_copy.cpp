@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <system_error>
 #include <unordered_map>
 
 #include "fmod/mod/paths.h"
@@ -25,7 +24,8 @@ std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs
                                                 std::vector<fs::path>& files,
                                                 const CopyLeaveOut& leave_out) {
   const fs::path folder = relative.empty() ? source : source / relative;
-  auto listing = list_directory(folder);
+  // The kinds alone: the copy asks each file for its mode and times once it has it open.
+  auto listing = list_directory_kinds(folder);
   if (!listing) return std::unexpected(path_to_string(folder) + ": " + listing.error());
   for (const auto& entry : *listing) {
     fs::path child = relative / entry.name;
@@ -98,11 +98,17 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   if (options.created) {
     if (auto made = options.created(destination); !made) return made;
   }
+  // Pre-order: every folder's parent is made before it.
   for (const auto& folder : folders) {
-    std::error_code error;
-    fs::create_directories(destination / folder, error);
-    if (error)
-      return std::unexpected(path_to_string(destination / folder) + ": " + error.message());
+    const fs::path made = destination / folder;
+    if (::mkdir(made.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    // The caller's step may have made it already.
+    struct stat existing {};
+    if (error == EEXIST && ::stat(made.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+      continue;
+    }
+    return std::unexpected(path_to_string(made) + ": " + system_error_text(error));
   }
 
   const std::uint64_t total = files.size();
@@ -135,15 +141,18 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
         const fs::path& relative = files[index];
         if (auto ok = live(); !ok) return ok;
         const fs::path target = destination / relative;
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0) {
-          return std::unexpected(path_to_string(target) + messages::FILE_EXISTS_SUFFIX);
-        }
         const fs::path from = source / relative;
-        if (auto done = copy_file_keeping_times(from, target); !done) {
-          // The copy's text does not say which side failed.
-          return std::unexpected(path_to_string(unreadable_source(from) ? from : target) + ": " +
-                                 done.error());
+        if (auto done = copy_file_with_times(from.c_str(), target.c_str()); !done) {
+          const FileCopyError& error = done.error();
+          if (error.side == FileCopyError::Side::Target && error.number == EEXIST) {
+            return std::unexpected(path_to_string(target) + messages::FILE_EXISTS_SUFFIX);
+          }
+          // The data's copy does not say which side failed.
+          const bool source_failed = error.side == FileCopyError::Side::Unknown
+                                         ? unreadable_source(from)
+                                         : error.side == FileCopyError::Side::Source;
+          return std::unexpected(path_to_string(source_failed ? from : target) + ": " +
+                                 system_error_text(error.number));
         }
         const std::uint64_t n = copied.fetch_add(1) + 1;
         if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);
