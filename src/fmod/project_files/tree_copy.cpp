@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <unordered_map>
@@ -114,25 +115,47 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   const std::uint64_t total = files.size();
   if (progress) progress(0, total);
 
-  // The workers take the files folder by folder in turn (the first file of every folder, then the
-  // second, ...): creating a file holds its folder's lock, so workers that all create in one
-  // folder mostly wait for each other. The results are still read in file order.
+  // Creating a file holds its folder's lock, so workers that all create in one folder mostly wait
+  // for each other (and spin for the lock, burning processor time others could use). The workers
+  // therefore take the files with every folder's files spread evenly over the whole order: file k
+  // of a folder of n files stands at (k + 1/2) / n of the way, so a folder that holds a third of
+  // the files keeps about a third of the workers busy from the first file to the last, instead of
+  // all of them at the end. The results are still read in file order.
   std::vector<std::size_t> order;
   order.reserve(files.size());
   {
-    std::vector<std::vector<std::size_t>> by_folder;
+    struct Place {
+      std::uint64_t step;  // 2k + 1
+      std::uint64_t of;    // 2n
+      std::size_t folder;  // ties: the folder met first in the walk first
+      std::size_t file;
+    };
+    std::vector<std::size_t> folder_sizes;
+    std::vector<std::size_t> folder_of(files.size());
     std::unordered_map<std::string, std::size_t> folder_index;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto [at, added] =
-          folder_index.try_emplace(files[i].parent_path().native(), by_folder.size());
-      if (added) by_folder.emplace_back();
-      by_folder[at->second].push_back(i);
+          folder_index.try_emplace(files[i].parent_path().native(), folder_sizes.size());
+      if (added) folder_sizes.push_back(0);
+      folder_of[i] = at->second;
+      ++folder_sizes[at->second];
     }
-    for (std::size_t round = 0; order.size() < files.size(); ++round) {
-      for (const auto& folder : by_folder) {
-        if (round < folder.size()) order.push_back(folder[round]);
-      }
+    std::vector<std::size_t> seen(folder_sizes.size(), 0);
+    std::vector<Place> places;
+    places.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::size_t folder = folder_of[i];
+      places.push_back({2 * seen[folder]++ + 1, 2 * folder_sizes[folder], folder, i});
     }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+      // a.step / a.of < b.step / b.of, exactly.
+      const std::uint64_t left = a.step * b.of;
+      const std::uint64_t right = b.step * a.of;
+      if (left != right) return left < right;
+      return a.folder < b.folder;
+    });
+    for (const Place& place : places)
+      order.push_back(place.file);
   }
   std::atomic<std::uint64_t> copied{0};
   const auto ordered_results = parallel_map(
