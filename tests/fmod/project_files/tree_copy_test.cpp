@@ -363,7 +363,9 @@ TEST(CopyProjectTree, ASourceChangedAfterTheListingOrATakenNameIsNamed) {
     const fs::path named = c.names_source ? source / "Assets/a.wav" : dir / "copy/Assets/a.wav";
     EXPECT_EQ(copied.error(), named.string() + c.error);
     EXPECT_EQ(testing::read_file(dir / "copy/Project.fspro"), "<project/>");
-    if (c.names_source) EXPECT_FALSE(fs::exists(dir / "copy/Assets/a.wav"));
+    if (c.names_source) {
+      EXPECT_FALSE(fs::exists(dir / "copy/Assets/a.wav"));
+    }
   }
 }
 
