@@ -28,6 +28,11 @@
 // Two processors, both sides pinned to the same two: add --cpus 6-7 (or start it under
 // taskset -c 6-7). Ten times the game's scale: --scales 1,10 (the first run generates the pair).
 //
+// A fresh process that takes the road (analyse both, compare, plan "changes") RUNS times in a row
+// and ends, for timing the start-up settings as whole processes against others:
+//
+//   bench_desktop_road --child road RUNS TARGET DONOR
+//
 // usage: bench_desktop_road [--scales 1] [--runs 5] [--warmup 1] [--workdir /tmp/bench-w20]
 //                           [--edits-per-scale 3000] [--cpus LIST] [--cp-ways 8]
 
@@ -161,6 +166,16 @@ int run_child(int argc, char** argv) {
     desk.analyse(argv[3], "target");
     desk.analyse(argv[4], "donor");
     desk.plan(argv[3], argv[4], "changes", seconds);
+    return 0;
+  }
+  if (what == "road" && argc == 6) {
+    double seconds = 0;
+    for (int run = std::max(1, std::atoi(argv[3])); run > 0; --run) {
+      desk.analyse(argv[4], "target");
+      desk.analyse(argv[5], "donor");
+      desk.compare(argv[4], argv[5]);
+      desk.plan(argv[4], argv[5], "changes", seconds);
+    }
     return 0;
   }
   std::cerr << "unknown child run\n";
