@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -84,6 +85,16 @@ std::vector<int> own_cpus() {
     if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
   }
   return cpus;
+}
+
+// The most memory this process has held since it started. Not the kernel's account of a finished
+// child: that carries over the size of the process it was forked from, here a large one.
+long own_peak_kib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
 }
 
 // The command layer of the desktop program with a host that has no windows; events are dropped.
@@ -161,11 +172,12 @@ int run_child(int argc, char** argv) {
     desk.analyse(argv[3], argv[4]);
     return 0;
   }
-  if (what == "plan" && argc == 5) {
+  if (what == "plan" && argc == 6) {
     double seconds = 0;
     desk.analyse(argv[3], "target");
     desk.analyse(argv[4], "donor");
     desk.plan(argv[3], argv[4], "changes", seconds);
+    std::ofstream(argv[5]) << own_peak_kib();
     return 0;
   }
   if (what == "road" && argc == 6) {
@@ -332,14 +344,17 @@ void measure_scale(double scale, const Options& options, const char* self) {
         bench::run_process({self, "--child", "analyze", donor, "donor"}, one_cpu);
     const bench::ProcessRun on_all =
         bench::run_process({self, "--child", "analyze", donor, "donor"}, cpus);
+    const fs::path peak_file = scratch / "peak";
     const bench::ProcessRun planned =
-        bench::run_process({self, "--child", "plan", target, donor}, cpus);
+        bench::run_process({self, "--child", "plan", target, donor, peak_file.string()}, cpus);
     if (on_one.status != 0 || on_all.status != 0 || planned.status != 0) fail("a child run failed");
     t["analysis cpu one"] = on_one.cpu;
     t["analysis cpu all"] = on_all.cpu;
     t["analysis wall one"] = on_one.wall;
     t["analysis wall all"] = on_all.wall;
-    t["plan peak MiB"] = static_cast<double>(planned.peakKiB) / 1024;
+    long peak_kib = 0;
+    std::ifstream(peak_file) >> peak_kib;
+    t["plan peak MiB"] = static_cast<double>(peak_kib) / 1024;
 
     std::printf(
         "  turn %d: road %.3f s, diff %.3f s, rsync %.3f s, copy apply %.3f s, cp -a %.3f s\n",
