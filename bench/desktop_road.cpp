@@ -238,7 +238,8 @@ TreeListing list_tree(const fs::path& root) {
 }
 
 // `cp -a` split over `ways` processes at once, each copying an equal run of the files in name
-// order (with their folders, `--parents`) into `output`, whose folders this process makes first.
+// order (with their folders, `--parents`) into `output`, whose folders this process makes first;
+// as `xargs -P` would, a long run is cut into several command lines.
 double parallel_cp(const fs::path& source, const TreeListing& listing, const fs::path& output,
                    int ways) {
   const Clock::time_point start = Clock::now();
@@ -253,10 +254,17 @@ double parallel_cp(const fs::path& source, const TreeListing& listing, const fs:
     if (first >= listing.files.size()) break;
     const std::size_t last = std::min(listing.files.size(), first + per_way);
     copies.emplace_back([&, way, first, last] {
-      std::vector<std::string> argv = {"cp", "-a", "--parents", "-t", output.string()};
-      argv.insert(argv.end(), listing.files.begin() + static_cast<std::ptrdiff_t>(first),
-                  listing.files.begin() + static_cast<std::ptrdiff_t>(last));
-      statuses[static_cast<std::size_t>(way)] = bench::run_process(argv, {}, source).status;
+      // A run of files too long for one command line is copied by several cp in turn.
+      constexpr std::size_t ARGUMENT_BYTES = 256 * 1024;
+      for (std::size_t next = first; next < last;) {
+        std::vector<std::string> argv = {"cp", "-a", "--parents", "-t", output.string()};
+        for (std::size_t bytes = 0; next < last && bytes < ARGUMENT_BYTES; ++next) {
+          bytes += listing.files[next].size() + 1;
+          argv.push_back(listing.files[next]);
+        }
+        const int status = bench::run_process(argv, {}, source).status;
+        if (status != 0) statuses[static_cast<std::size_t>(way)] = status;
+      }
     });
   }
   for (std::thread& copy : copies)
