@@ -11,9 +11,9 @@ namespace tolvaric {
 // back to the system, and the next block of that size is fresh pages, each a page fault that is
 // zeroed again, and each hand-back a flush of every processor's address cache. The settings keep
 // freed memory in the process for reuse and grow the heaps in large steps. In-process: nothing is
-// read from the environment and the program is never started again. A program linked with another
-// allocator (the build's TOLVARIC_MALLOC) runs that one with its own defaults; these settings then
-// reach nothing.
+// read from the environment and the program is never started again. The programs link another
+// allocator unless the build says otherwise (TOLVARIC_MALLOC); that one runs with its own defaults,
+// and these settings then serve only a build with the C library's.
 void configure_process();
 
 }  // namespace tolvaric
