@@ -7,6 +7,7 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/baseline_records.h"
+#include "fmod/project_files/read_record.h"
 
 #include <expected>
 #include <filesystem>
@@ -73,10 +74,11 @@ std::expected<std::string, std::string> read_metadata_text(const std::filesystem
 
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
-// name; only CANCELLED_ERROR fails.
+// name; only CANCELLED_ERROR fails. With `facts`, what read_text_lossy made of the file read.
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
-    const AssetKeySet& asset_keys, const CancelFlag& cancel);
+    const AssetKeySet& asset_keys, const CancelFlag& cancel,
+    std::optional<FileReadFacts>* facts = nullptr);
 
 // The user-changes twin: reuses what the refs stage learnt, otherwise reads the file; an unreadable
 // file fails with the bare system text; no AudioFile object gives an empty asset path.
