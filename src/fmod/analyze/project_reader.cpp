@@ -23,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -77,6 +78,9 @@ struct ReaderState {
   std::vector<AudioFileDate> audioFileDates;
   ProjectSummary summary;
   EventRecordMap events;
+  // What the reads of this analysis learnt of the files whose times the user changes look at
+  // later; none when nothing looks at them.
+  FileFactsRecord* facts = nullptr;
 };
 
 std::expected<void, std::string> read_folders(ReaderState& st,
@@ -91,7 +95,7 @@ std::expected<void, std::string> read_folders(ReaderState& st,
       files.size(), FILE_RUN,
       analysis_stage_tick(reporter, STAGE_FOLDERS, FOLDERS_TICK, files.size()),
       [&](std::size_t i) -> std::expected<FolderNodes, std::string> {
-        auto text = read_metadata_text(files[i], cancel);
+        auto text = read_metadata_text(files[i], cancel, st.facts);
         if (!text) return Failure(std::move(text.error()));
         FolderNodes found;
         for (const XmlObject& object : parse_objects(*text)) {
@@ -149,7 +153,7 @@ std::expected<void, std::string> read_banks(ReaderState& st,
   };
   auto banks = map_item_runs(
       files.size(), 1, {}, [&](std::size_t i) -> std::expected<BankRead, std::string> {
-        auto text = read_metadata_text(files[i], cancel);
+        auto text = read_metadata_text(files[i], cancel, st.facts);
         if (!text) return Failure(std::move(text.error()));
         const std::vector<XmlObject> objects = parse_objects(*text);
         BankRead read;
@@ -278,10 +282,29 @@ std::expected<void, std::string> check_references(ReaderState& st,
                [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
+  // A file the dated listing has just queried is read at the size it gave, without a query of
+  // its own; links and anything but a plain file are read as ever.
+  std::unordered_map<std::string_view, std::uint64_t> listedSizes;
+  if (collectDates && listing) {
+    listedSizes.reserve(listing->size());
+    for (const DirectoryEntry& entry : *listing) {
+      if (entry.readable() && entry.kind == EntryKind::File) {
+        listedSizes.emplace(entry.name, entry.size);
+      }
+    }
+  }
   auto assets = map_item_runs(
       sorted.size(), FILE_RUN, analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
       [&](std::size_t i) {
-        return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel);
+        std::optional<std::uint64_t> sizeSeen;
+        if (!listedSizes.empty()) {
+          const std::string name = *sorted[i] + ".xml";
+          if (auto found = listedSizes.find(name); found != listedSizes.end()) {
+            sizeSeen = found->second;
+          }
+        }
+        return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel,
+                                     sizeSeen);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
@@ -476,8 +499,11 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   auto root = validate_project_folder(project_path);
   if (!root) return Failure(std::move(root.error()));
 
+  // Outlives the state that points to it, and lives for this analysis alone.
+  FileFactsRecord facts;
   ReaderState st;
   st.root = std::move(*root);
+  if (collectDates && !light) st.facts = &facts;
   const AnalysisProgressReporter reporter{callback, std::string(label),
                                           light ? ANALYSIS_LIGHT_STAGE_COUNT : ANALYSIS_STAGE_COUNT,
                                           light};
@@ -553,7 +579,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
                               st.assets.assetKeys,
                               st.audioTableKeyIndex,
                               st.root,
-                              cancel};
+                              cancel,
+                              st.facts};
       auto changes = collect_user_changes(inputs, st.events);
       if (!changes) return Failure(std::move(changes.error()));
       userChanges = std::move(*changes);

@@ -10,6 +10,7 @@
 
 #include "fmod/mod/names.h"
 #include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
 #include "support/unicode.h"
 
@@ -48,30 +49,24 @@ std::vector<fs::path> list_xml_files(const fs::path& folder) {
   return xml_files_of(folder, list_directory_kinds(folder));
 }
 
-std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
-  // O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto text = read_text_lossy(fd);
-  ::close(fd);
-  return text;
-}
+namespace {
 
-std::expected<std::string, std::string> read_text_lossy(int fd) {
+// O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
+constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// The file's bytes from its start to its end. `expected` is the regular file's size as last seen
+// (none when unknown): one byte more is asked for, and a read that comes back short once that
+// much is in is the end of the file (a regular file reads short only there), which saves the read
+// that would only say so. A file that grew since is read on, one that shrank reads 0 at its new
+// end; a size of 0 says nothing (files of the system's own, like those under /proc, show 0 and
+// read a page at a time), so such a file is read until a read gives nothing.
+std::expected<std::string, std::string> read_whole_text(int fd,
+                                                        std::optional<std::size_t> expected) {
   // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
   std::string bytes;
   std::size_t size = 0;
-  struct stat metadata {};
-  // A regular file's size as it was when opened: one byte more is asked for, and a read that
-  // comes back short once that much is in is the end of the file (a regular file reads short only
-  // there), which saves the read that would only say so. A file that grew since is read on; a
-  // size of 0 says nothing (files of the system's own, like those under /proc, show 0 and read
-  // a page at a time), so such a file is read until a read gives nothing.
-  std::optional<std::size_t> expected;
-  if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
-    expected = static_cast<std::size_t>(metadata.st_size);
-    bytes.resize(*expected + 1);
-  }
+  if (expected == std::size_t{0}) expected.reset();
+  if (expected) bytes.resize(*expected + 1);
   for (;;) {
     if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
     const std::size_t asked = bytes.size() - size;
@@ -86,6 +81,45 @@ std::expected<std::string, std::string> read_text_lossy(int fd) {
   }
   bytes.resize(size);
   return text_of_bytes_lossy(std::move(bytes));
+}
+
+std::optional<std::size_t> regular_size(const struct stat& metadata) {
+  if (!S_ISREG(metadata.st_mode)) return std::nullopt;
+  return static_cast<std::size_t>(metadata.st_size);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
+  const int fd = ::open(path.c_str(), READ_FLAGS);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  const FileDescriptor owned(fd);
+  return read_text_lossy(fd);
+}
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
+                                                        std::uint64_t size_seen) {
+  const int fd = ::open(path.c_str(), READ_FLAGS);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  const FileDescriptor owned(fd);
+  return read_whole_text(fd, static_cast<std::size_t>(size_seen));
+}
+
+std::expected<std::string, std::string> read_text_lossy(int fd) {
+  struct stat metadata {};
+  return read_whole_text(fd, ::fstat(fd, &metadata) == 0 ? regular_size(metadata) : std::nullopt);
+}
+
+std::expected<TextAndMetadata, std::string> read_text_and_metadata(const fs::path& path) {
+  const int fd = ::open(path.c_str(), READ_FLAGS);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  const FileDescriptor owned(fd);
+  TextAndMetadata read;
+  if (::fstat(fd, &read.metadata) != 0) return std::unexpected(system_error_text(errno));
+  auto text = read_whole_text(fd, regular_size(read.metadata));
+  if (!text) return std::unexpected(std::move(text.error()));
+  read.text = std::move(*text);
+  return read;
 }
 
 std::string text_of_bytes_lossy(std::string bytes) {

@@ -2,6 +2,9 @@
 // The metadata files of a project as the readers see them: which files of a folder are metadata,
 // in which order, and how a file becomes text.
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -23,6 +26,19 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
 // The same for a file its caller has opened for reading; the descriptor stays open.
 std::expected<std::string, std::string> read_text_lossy(int fd);
+// The same for a regular file whose size a listing has just given: the read asks no query of its
+// own, and reads the same text when the file changed since.
+std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path,
+                                                        std::uint64_t size_seen);
+
+// The text read_text_lossy gives, with the file's metadata as it was when opened (links followed,
+// as a stat of the path gives it): one query of the open file serves the reader and the caller.
+struct TextAndMetadata {
+  std::string text;
+  struct stat metadata {};
+};
+std::expected<TextAndMetadata, std::string> read_text_and_metadata(
+    const std::filesystem::path& path);
 
 // Bytes read from a metadata file as read_text_lossy gives them: themselves when they are valid
 // UTF-8, else with every invalid sequence replaced.

@@ -142,5 +142,52 @@ TEST(ReadTextLossy, FailsWithTheSystemsTextAlone) {
   EXPECT_EQ(*pipe, "");
 }
 
+// A size a listing gave before the file changed must not change what is read: a file that grew
+// since is read on, one that shrank is read to its new end, a size of 0 says nothing.
+TEST(ReadTextLossy, ReadsTheWholeFileWhateverSizeTheListingSaw) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 20'000; ++i)
+    bytes += "<value>" + std::to_string(i) + "</value>\n";
+  testing::write_file(dir / "file.xml", bytes);
+  for (const std::uint64_t seen : std::initializer_list<std::uint64_t>{
+           0, 1, 100, bytes.size() - 1, bytes.size(), bytes.size() + 1, bytes.size() * 3}) {
+    auto text = read_text_lossy(dir / "file.xml", seen);
+    ASSERT_TRUE(text.has_value()) << text.error();
+    EXPECT_EQ(text->size(), bytes.size()) << seen;
+    EXPECT_EQ(*text, bytes) << seen;
+  }
+  auto missing = read_text_lossy(dir / "missing.xml", 10);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// The metadata that comes with the text is what a stat of the path gives, a link followed to its
+// file; the text is read_text_lossy's; the failures are its failures.
+TEST(ReadTextAndMetadata, GivesTheTextAndWhatAStatOfThePathGives) {
+  TempDir dir;
+  testing::write_file(dir / "real.xml", "<objects/>");
+  testing::set_mtime_ms(dir / "real.xml", 1'600'000'000'123);
+  fs::create_symlink(dir / "real.xml", dir / "link.xml");
+  for (const char* name : {"real.xml", "link.xml"}) {
+    auto read = read_text_and_metadata(dir / name);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    struct stat expected {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &expected), 0);
+    EXPECT_EQ(read->text, "<objects/>") << name;
+    EXPECT_EQ(read->metadata.st_ino, expected.st_ino) << name;
+    EXPECT_EQ(read->metadata.st_size, expected.st_size) << name;
+    EXPECT_EQ(read->metadata.st_mtim.tv_sec, expected.st_mtim.tv_sec) << name;
+    EXPECT_EQ(read->metadata.st_mtim.tv_nsec, expected.st_mtim.tv_nsec) << name;
+  }
+  fs::create_directory(dir / "folder.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  for (const char* name : {"missing.xml", "folder.xml", "dangling.xml"}) {
+    auto read = read_text_and_metadata(dir / name);
+    ASSERT_FALSE(read.has_value()) << name;
+    EXPECT_EQ(read.error(), read_text_lossy(dir / name).error()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod
