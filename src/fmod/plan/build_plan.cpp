@@ -68,6 +68,10 @@ class PlanBuilder {
         donor_root_(path_from_text(donor.projectPath)),
         master_asset_folder_move_(master_asset_folder_move(target_root_, donor_root_)) {
     context_.targetRoot = target_root_;
+    context_.donorPaths = std::make_shared<const ProjectPathResolver>(
+        donor_root_, ProjectPathResolver::RememberFiles{});
+    context_.targetPaths = std::make_shared<const ProjectPathResolver>(
+        target_root_, ProjectPathResolver::RememberFiles{});
   }
 
   std::expected<MigrationPlan, std::string> build() {
@@ -147,7 +151,8 @@ class PlanBuilder {
   }
 
   std::expected<void, std::string> reference_stage() {
-    auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_);
+    auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_,
+                                     context_.donorPaths.get());
     if (!stage) return Failure(stage.error());
     references_ = std::move(*stage);
     drop_malformed_events();
@@ -267,8 +272,8 @@ class PlanBuilder {
 
   // The lookups of a stage that probes many files one after another.
   struct StagePaths {
-    ProjectPathResolver donor;
-    ProjectPathResolver target;
+    const ProjectPathResolver& donor;
+    const ProjectPathResolver& target;
   };
 
   // Probes a donor file and, when it is there, adds the operation; through the stage's resolvers
@@ -276,14 +281,14 @@ class PlanBuilder {
   std::expected<void, std::string> add_if_present(
       const std::string& relative, SourceKind source_kind, std::string_view event_path,
       OperationKind operation_kind, std::string_view reason, const StagePaths* paths = nullptr) {
-    auto source = paths != nullptr ? source_file_candidate(paths->donor, relative, source_kind)
-                                   : source_file_candidate(donor_root_, relative, source_kind);
+    const StagePaths plan_paths{*context_.donorPaths, *context_.targetPaths};
+    if (paths == nullptr) paths = &plan_paths;
+    auto source = source_file_candidate(paths->donor, relative, source_kind);
     if (!source) return Failure(source.error());
     if (!*source) return {};
     const OperationRequest request = new_operation_request(
         normalize_relative_path(relative), event_path, operation_kind, reason, **source);
-    auto added = paths != nullptr ? add_plan_operation(context_, request, paths->target)
-                                  : add_plan_operation(context_, request);
+    auto added = add_plan_operation(context_, request, paths->target);
     if (!added) return Failure(added.error());
     return {};
   }
@@ -292,9 +297,8 @@ class PlanBuilder {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
     // added in list order; the next batch is probed while this one's operations are added.
     using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
-    // One pair for the whole stage, so that the folders each learns are looked up once.
-    const ProjectPathResolver donor_paths(donor_root_);
-    const ProjectPathResolver target_paths(target_root_);
+    const ProjectPathResolver& donor_paths = *context_.donorPaths;
+    const ProjectPathResolver& target_paths = *context_.targetPaths;
     // With the user's changes only, the target's AudioFile records that the user never changed
     // stay as the new project has them.
     std::unordered_set<std::string> user_audio_ids;
@@ -457,7 +461,7 @@ class PlanBuilder {
 
   std::expected<void, std::string> changed_audio_files() {
     if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
-    const StagePaths paths{ProjectPathResolver(donor_root_), ProjectPathResolver(target_root_)};
+    const StagePaths paths{*context_.donorPaths, *context_.targetPaths};
     for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
       if (!is_safe_object_file_stem(file.id)) continue;
       const std::string metadata =

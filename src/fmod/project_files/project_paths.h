@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -86,6 +87,12 @@ class OpenedProjectFile {
 class ProjectPathResolver {
  public:
   explicit ProjectPathResolver(std::filesystem::path root);
+  // With files remembered, a path once looked up by resolve or regular_file_size (its place, and
+  // the kind and size of its last name) is not looked up again by this resolver: for the probes
+  // of one plan, which take the project not to change while it is built. Refusals still name the
+  // text each call passes.
+  struct RememberFiles {};
+  ProjectPathResolver(std::filesystem::path root, RememberFiles);
   ~ProjectPathResolver();
   ProjectPathResolver(const ProjectPathResolver&) = delete;
   ProjectPathResolver& operator=(const ProjectPathResolver&) = delete;
@@ -149,7 +156,10 @@ class ProjectPathResolver {
     bool leafIsRegular = false;
     std::uint64_t leafSize = 0;
   };
+  // The walk of the text, or what this resolver remembers of the same place.
   std::expected<Walk, std::string> walk(std::string_view relative) const;
+  std::expected<Walk, std::string> walk_on_disk(std::string_view relative) const;
+  static std::optional<std::uint64_t> regular_size_of(const Walk& walked);
   // For a plain text of two names at least: the folder below the root that holds its last name
   // (the text up to its last "/") and that name.
   struct PlainLeaf {
@@ -162,6 +172,8 @@ class ProjectPathResolver {
   // is asked for here, so that a resolver made for one lookup opens none, while fewer than
   // MAX_HELD_FOLDERS are held.
   std::optional<int> known_real_folder(std::string_view below_root) const;
+  // Whether the folder is known to be real, without opening it.
+  bool is_known_real_folder(std::string_view below_root) const;
   // Remembers a folder the walk just found to be real (`metadata` its lstat).
   void remember_real_folder(std::string below_root, const struct stat& metadata) const;
 
@@ -194,6 +206,10 @@ class ProjectPathResolver {
   // holds it open (O_PATH) once asked for (see MAX_HELD_FOLDERS).
   mutable std::unordered_map<std::string, RealFolder, TextHash, std::equal_to<>> real_folders_;
   mutable std::size_t held_folders_ = 0;
+  // With RememberFiles: every walk made, by the whole path it reached (none for a refusal).
+  bool remember_files_ = false;
+  mutable std::mutex files_lock_;
+  mutable std::unordered_map<std::string, std::optional<Walk>, TextHash, std::equal_to<>> files_;
 };
 
 }  // namespace tolvaric::fmod
