@@ -86,7 +86,8 @@ struct ReaderState {
 std::expected<void, std::string> read_folders(ReaderState& st,
                                               const AnalysisProgressReporter& reporter,
                                               const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "EventFolder");
+  const std::vector<fs::path> files =
+      list_xml_files(st.facts, st.root / "Metadata" / "EventFolder");
   report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
   using FolderNodes = std::vector<std::pair<std::string, FolderNode>>;
   // Each file is read and parsed on the pool; the nodes join the map in file order, so a folder id
@@ -144,7 +145,7 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
 std::expected<void, std::string> read_banks(ReaderState& st,
                                             const AnalysisProgressReporter& reporter,
                                             const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Bank");
+  const std::vector<fs::path> files = list_xml_files(st.facts, st.root / "Metadata" / "Bank");
   report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
   struct BankRead {
     std::string id;

@@ -123,7 +123,7 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
   const std::filesystem::path metadata = in.projectRoot / "Metadata";
   for (std::string_view folder : OTHER_METADATA_FOLDERS) {
     std::uint64_t count = 0;
-    for (const std::filesystem::path& file : list_xml_files(metadata / folder)) {
+    for (const std::filesystem::path& file : list_xml_files(in.facts, metadata / folder)) {
       const std::optional<FileFacts> info = stat_file(in.facts, file);
       if (info && is_outside_change_window(info->modifiedMs, baseline)) ++count;
     }

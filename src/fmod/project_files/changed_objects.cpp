@@ -45,7 +45,7 @@ std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_
     const std::string& name = entry.name;
     if (entry.is_directory()) {
       if (is_untracked_metadata_folder(name)) continue;
-      for (const std::filesystem::path& file : list_xml_files(metadata / entry.name)) {
+      for (const std::filesystem::path& file : list_xml_files(facts, metadata / entry.name)) {
         if (!changed_on_disk(file, window, facts)) continue;
         changed.push_back(ChangedObject{"Metadata/" + name + "/" + file.filename().native(), name});
       }

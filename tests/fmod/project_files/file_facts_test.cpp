@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "common/test_support.h"
 #include "fmod/project_files/file_times.h"
+#include "fmod/project_files/metadata_files.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -60,6 +62,24 @@ TEST(FileFactsRecord, KeepsWhatTheRunLearntAndNothingElse) {
   // Without a record every look-up asks the system.
   EXPECT_DOUBLE_EQ(stat_file(nullptr, dir / "A.xml")->modifiedMs, 1'750'000'000'000.0);
   EXPECT_FALSE(stat_file(nullptr, dir / "missing.xml").has_value());
+}
+
+// A folder's metadata files are listed once per record, and a new record lists them anew.
+TEST(FileFactsRecord, ListsAFolderOncePerRun) {
+  TempDir dir;
+  testing::write_file(dir / "b.xml", "");
+  testing::write_file(dir / "a.xml", "");
+  testing::write_file(dir / "c.txt", "");
+  FileFactsRecord record;
+  const std::vector<fs::path> first = record.xml_files(dir.path());
+  EXPECT_EQ(first, list_xml_files(dir.path()));
+  EXPECT_EQ(first, (std::vector<fs::path>{dir / "a.xml", dir / "b.xml"}));
+  testing::write_file(dir / "0.xml", "");
+  EXPECT_EQ(list_xml_files(&record, dir.path()), first);
+  FileFactsRecord next;
+  EXPECT_EQ(list_xml_files(&next, dir.path()).size(), 3u);
+  EXPECT_EQ(list_xml_files(nullptr, dir.path()).size(), 3u);
+  EXPECT_TRUE(record.xml_files(dir / "missing").empty());
 }
 
 }  // namespace
