@@ -70,8 +70,8 @@ class PlanBuilder {
     context_.targetRoot = target_root_;
     context_.donorPaths = std::make_shared<const ProjectPathResolver>(
         donor_root_, ProjectPathResolver::RememberFiles{});
-    context_.targetPaths = std::make_shared<const ProjectPathResolver>(
-        target_root_, ProjectPathResolver::RememberFiles{});
+    // The stages probe each destination once, so the target's answers are not worth keeping.
+    context_.targetPaths = std::make_shared<const ProjectPathResolver>(target_root_);
   }
 
   std::expected<MigrationPlan, std::string> build() {
@@ -107,6 +107,10 @@ class PlanBuilder {
       if (auto r = changed_table_files(); !r) return Failure(r.error());
     }
     lap("changed-table-files");
+    // What the probes remembered is of no use past them; the rest of the plan looks at the disk
+    // on its own.
+    context_.donorPaths.reset();
+    context_.targetPaths.reset();
     auto plan = finish();
     lap("finish");
     return plan;

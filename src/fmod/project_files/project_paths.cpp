@@ -263,24 +263,36 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
   return joined;
 }
 
+std::optional<ProjectPathResolver::RememberedWalk> ProjectPathResolver::remembered(
+    std::string_view relative) const {
+  std::shared_lock read(files_lock_);
+  const auto found = files_.find(relative);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
     std::string_view relative) const {
   if (!remember_files_) return walk_on_disk(relative);
-  // Texts that differ ("\\" for "/", "." and ".." names) but reach one place share its walk.
-  auto joined = join(relative);
-  if (!joined) return std::unexpected(joined.error());
-  {
-    const std::lock_guard guard(files_lock_);
-    if (const auto found = files_.find(joined->path); found != files_.end()) {
-      if (found->second) return *found->second;
+  if (const std::optional<RememberedWalk> known = remembered(relative)) {
+    if (known->refused) {
       return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
     }
+    auto joined = join(relative);
+    if (!joined) return std::unexpected(joined.error());
+    return Walk{std::move(joined->path), known->throughLink, known->leafReached,
+                known->leafIsRegular, known->leafSize};
   }
   auto walked = walk_on_disk(relative);
-  std::optional<Walk> kept;
-  if (walked) kept = *walked;
-  const std::lock_guard guard(files_lock_);
-  files_.try_emplace(std::move(joined->path), std::move(kept));
+  RememberedWalk kept;
+  if (walked) {
+    kept = RememberedWalk{false, walked->throughLink, walked->leafReached, walked->leafIsRegular,
+                          walked->leafSize};
+  } else {
+    kept.refused = true;
+  }
+  std::unique_lock write(files_lock_);
+  files_.try_emplace(std::string(relative), kept);
   return walked;
 }
 
@@ -402,6 +414,12 @@ std::optional<std::uint64_t> ProjectPathResolver::regular_size_of(const Walk& wa
 std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
     std::string_view relative) const {
   if (remember_files_) {
+    // A place reached through no link needs nothing but what was remembered of it.
+    if (const std::optional<RememberedWalk> known = remembered(relative);
+        known && !known->refused && !known->throughLink) {
+      if (!known->leafReached || !known->leafIsRegular) return std::optional<std::uint64_t>{};
+      return std::optional<std::uint64_t>{known->leafSize};
+    }
     auto walked = walk(relative);
     if (!walked) return std::unexpected(walked.error());
     return regular_size_of(*walked);

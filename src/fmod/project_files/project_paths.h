@@ -11,7 +11,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -89,8 +88,7 @@ class ProjectPathResolver {
   explicit ProjectPathResolver(std::filesystem::path root);
   // With files remembered, a path once looked up by resolve or regular_file_size (its place, and
   // the kind and size of its last name) is not looked up again by this resolver: for the probes
-  // of one plan, which take the project not to change while it is built. Refusals still name the
-  // text each call passes.
+  // of one plan, which take the project not to change while it is built.
   struct RememberFiles {};
   ProjectPathResolver(std::filesystem::path root, RememberFiles);
   ~ProjectPathResolver();
@@ -206,10 +204,19 @@ class ProjectPathResolver {
   // holds it open (O_PATH) once asked for (see MAX_HELD_FOLDERS).
   mutable std::unordered_map<std::string, RealFolder, TextHash, std::equal_to<>> real_folders_;
   mutable std::size_t held_folders_ = 0;
-  // With RememberFiles: every walk made, by the whole path it reached (none for a refusal).
+  // With RememberFiles: what every walk found, by the text walked. The path itself is not kept:
+  // join gives it again from the text, as the walk took it.
+  struct RememberedWalk {
+    bool refused = false;
+    bool throughLink = false;
+    bool leafReached = false;
+    bool leafIsRegular = false;
+    std::uint64_t leafSize = 0;
+  };
+  std::optional<RememberedWalk> remembered(std::string_view relative) const;
   bool remember_files_ = false;
-  mutable std::mutex files_lock_;
-  mutable std::unordered_map<std::string, std::optional<Walk>, TextHash, std::equal_to<>> files_;
+  mutable std::shared_mutex files_lock_;
+  mutable std::unordered_map<std::string, RememberedWalk, TextHash, std::equal_to<>> files_;
 };
 
 }  // namespace tolvaric::fmod
