@@ -55,18 +55,16 @@ namespace {
 constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 // The file's bytes from its start to its end. `expected` is the regular file's size as last seen
-// (none when unknown): one byte more is asked for, and a read that comes back short once that
+// (0 when unknown): one byte more is asked for, and a read that comes back short once that
 // much is in is the end of the file (a regular file reads short only there), which saves the read
 // that would only say so. A file that grew since is read on, one that shrank reads 0 at its new
 // end; a size of 0 says nothing (files of the system's own, like those under /proc, show 0 and
 // read a page at a time), so such a file is read until a read gives nothing.
-std::expected<std::string, std::string> read_whole_text(int fd,
-                                                        std::optional<std::size_t> expected) {
+std::expected<std::string, std::string> read_whole_text(int fd, std::size_t expected) {
   // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
   std::string bytes;
   std::size_t size = 0;
-  if (expected == std::size_t{0}) expected.reset();
-  if (expected) bytes.resize(*expected + 1);
+  if (expected > 0) bytes.resize(expected + 1);
   for (;;) {
     if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
     const std::size_t asked = bytes.size() - size;
@@ -77,14 +75,15 @@ std::expected<std::string, std::string> read_whole_text(int fd,
       return std::unexpected(system_error_text(errno));
     }
     size += static_cast<std::size_t>(got);
-    if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
+    if (expected > 0 && static_cast<std::size_t>(got) < asked && size >= expected) break;
   }
   bytes.resize(size);
   return text_of_bytes_lossy(std::move(bytes));
 }
 
-std::optional<std::size_t> regular_size(const struct stat& metadata) {
-  if (!S_ISREG(metadata.st_mode)) return std::nullopt;
+// 0 for anything but a regular file: its size says nothing about what a read gives.
+std::size_t regular_size(const struct stat& metadata) {
+  if (!S_ISREG(metadata.st_mode)) return 0;
   return static_cast<std::size_t>(metadata.st_size);
 }
 
@@ -107,7 +106,7 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
 
 std::expected<std::string, std::string> read_text_lossy(int fd) {
   struct stat metadata {};
-  return read_whole_text(fd, ::fstat(fd, &metadata) == 0 ? regular_size(metadata) : std::nullopt);
+  return read_whole_text(fd, ::fstat(fd, &metadata) == 0 ? regular_size(metadata) : 0);
 }
 
 std::expected<TextAndMetadata, std::string> read_text_and_metadata(const fs::path& path) {
