@@ -8,6 +8,7 @@
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/baseline_records.h"
 #include "fmod/project_files/file_facts.h"
+#include "fmod/project_files/read_record.h"
 
 #include <expected>
 #include <filesystem>
@@ -74,14 +75,13 @@ std::expected<std::string, std::string> read_metadata_text(const std::filesystem
                                                            const CancelFlag& cancel,
                                                            FileFactsRecord* facts = nullptr);
 
-// The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml, read at `size_seen` when a
-// listing of this run has just given the regular file's size (read_text_lossy). A file that is
-// missing, cannot be read or holds no AudioFile object gives nothing, and so does an id that is not
-// a plain file name; only CANCELLED_ERROR fails.
+// The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
+// be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
+// name; only CANCELLED_ERROR fails. With `facts`, what read_text_lossy made of the file read.
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
     const AssetKeySet& asset_keys, const CancelFlag& cancel,
-    std::optional<std::uint64_t> size_seen = std::nullopt);
+    std::optional<FileReadFacts>* facts = nullptr);
 
 // The user-changes twin: reuses what the refs stage learnt, otherwise reads the file; an unreadable
 // file fails with the bare system text; no AudioFile object gives an empty asset path.

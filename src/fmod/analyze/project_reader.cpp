@@ -80,6 +80,7 @@ struct ReaderState {
   // What the reads of this analysis learnt of the files whose times the user changes look at
   // later; none when nothing looks at them.
   FileFactsRecord* facts = nullptr;
+  FilesReadRecord filesRead;
 };
 
 std::expected<void, std::string> read_folders(ReaderState& st,
@@ -282,31 +283,18 @@ std::expected<void, std::string> check_references(ReaderState& st,
                [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
-  // A file the dated listing has just queried is read at the size it gave, without a query of
-  // its own; links and anything but a plain file are read as ever.
-  std::unordered_map<std::string_view, std::uint64_t> listedSizes;
-  if (collectDates && listing) {
-    listedSizes.reserve(listing->size());
-    for (const DirectoryEntry& entry : *listing) {
-      if (entry.readable() && entry.kind == EntryKind::File) {
-        listedSizes.emplace(entry.name, entry.size);
-      }
-    }
-  }
+  std::vector<std::optional<FileReadFacts>> facts(sorted.size());
   auto assets = map_item_runs(
       sorted.size(), FILE_RUN, analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
       [&](std::size_t i) {
-        std::optional<std::uint64_t> sizeSeen;
-        if (!listedSizes.empty()) {
-          const std::string name = *sorted[i] + ".xml";
-          if (auto found = listedSizes.find(name); found != listedSizes.end()) {
-            sizeSeen = found->second;
-          }
-        }
         return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel,
-                                     sizeSeen);
+                                     &facts[i]);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
+  // Kept under the path the plan names these files by, so that it need not read them again.
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (facts[i]) st.filesRead.add("Metadata/AudioFile/" + *sorted[i] + ".xml", *facts[i]);
+  }
   // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
   // thread of their own while the assets join their map.
   SideTask<std::expected<void, std::string>> dates;
@@ -614,6 +602,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
+  st.filesRead.finish();
+  inventory.filesRead = std::move(st.filesRead);
   // What the analysis built only for itself is freed while the caller goes on with the inventory.
   release_on_pool(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
   return inventory;

@@ -10,7 +10,6 @@
 
 #include "fmod/mod/names.h"
 #include "fmod/project_files/directory_listing.h"
-#include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
 #include "support/unicode.h"
 
@@ -51,20 +50,29 @@ std::vector<fs::path> list_xml_files(const fs::path& folder) {
 
 namespace {
 
-// O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
-constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-
-// The file's bytes from its start to its end. `expected` is the regular file's size as last seen
-// (0 when unknown): one byte more is asked for, and a read that comes back short once that
-// much is in is the end of the file (a regular file reads short only there), which saves the read
-// that would only say so. A file that grew since is read on, one that shrank reads 0 at its new
-// end; a size of 0 says nothing (files of the system's own, like those under /proc, show 0 and
-// read a page at a time), so such a file is read until a read gives nothing.
-std::expected<std::string, std::string> read_whole_text(int fd, std::size_t expected) {
-  // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
+// The file's bytes as read, and what the system said of it when it was opened (st_mode 0 when it
+// said nothing).
+struct BytesRead {
   std::string bytes;
+  struct stat seen {};
+};
+
+std::expected<BytesRead, std::string> read_bytes(int fd) {
+  // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
+  BytesRead read;
+  std::string& bytes = read.bytes;
   std::size_t size = 0;
-  if (expected > 0) bytes.resize(expected + 1);
+  // A regular file's size as it was when opened: one byte more is asked for, and a read that
+  // comes back short once that much is in is the end of the file (a regular file reads short only
+  // there), which saves the read that would only say so. A file that grew since is read on; a
+  // size of 0 says nothing (files of the system's own, like those under /proc, show 0 and read
+  // a page at a time), so such a file is read until a read gives nothing.
+  std::optional<std::size_t> expected;
+  if (::fstat(fd, &read.seen) != 0) read.seen = {};
+  if (S_ISREG(read.seen.st_mode) && read.seen.st_size > 0) {
+    expected = static_cast<std::size_t>(read.seen.st_size);
+    bytes.resize(*expected + 1);
+  }
   for (;;) {
     if (bytes.size() == size) bytes.resize(std::max<std::size_t>(size * 2, 1 << 16));
     const std::size_t asked = bytes.size() - size;
@@ -75,50 +83,59 @@ std::expected<std::string, std::string> read_whole_text(int fd, std::size_t expe
       return std::unexpected(system_error_text(errno));
     }
     size += static_cast<std::size_t>(got);
-    if (expected > 0 && static_cast<std::size_t>(got) < asked && size >= expected) break;
+    if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
   }
   bytes.resize(size);
-  return text_of_bytes_lossy(std::move(bytes));
+  return read;
 }
 
-// 0 for anything but a regular file: its size says nothing about what a read gives.
-std::size_t regular_size(const struct stat& metadata) {
-  if (!S_ISREG(metadata.st_mode)) return 0;
-  return static_cast<std::size_t>(metadata.st_size);
+// O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
+int open_to_read(const fs::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 }  // namespace
 
 std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
-  const int fd = ::open(path.c_str(), READ_FLAGS);
+  const int fd = open_to_read(path);
   if (fd < 0) return std::unexpected(system_error_text(errno));
-  const FileDescriptor owned(fd);
-  return read_text_lossy(fd);
-}
-
-std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
-                                                        std::uint64_t size_seen) {
-  const int fd = ::open(path.c_str(), READ_FLAGS);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  const FileDescriptor owned(fd);
-  return read_whole_text(fd, static_cast<std::size_t>(size_seen));
+  auto text = read_text_lossy(fd);
+  ::close(fd);
+  return text;
 }
 
 std::expected<std::string, std::string> read_text_lossy(int fd) {
-  struct stat metadata {};
-  return read_whole_text(fd, ::fstat(fd, &metadata) == 0 ? regular_size(metadata) : 0);
+  auto read = read_bytes(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return text_of_bytes_lossy(std::move(read->bytes));
+}
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
+                                                        std::optional<FileReadFacts>& facts) {
+  facts.reset();
+  const int fd = open_to_read(path);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto read = read_bytes(fd);
+  ::close(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  facts = facts_of_read(read->seen, read->bytes, read_clock_ns());
+  return text_of_bytes_lossy(std::move(read->bytes));
 }
 
 std::expected<TextAndMetadata, std::string> read_text_and_metadata(const fs::path& path) {
-  const int fd = ::open(path.c_str(), READ_FLAGS);
+  const int fd = open_to_read(path);
   if (fd < 0) return std::unexpected(system_error_text(errno));
-  const FileDescriptor owned(fd);
-  TextAndMetadata read;
-  if (::fstat(fd, &read.metadata) != 0) return std::unexpected(system_error_text(errno));
-  auto text = read_whole_text(fd, regular_size(read.metadata));
-  if (!text) return std::unexpected(std::move(text.error()));
-  read.text = std::move(*text);
-  return read;
+  auto read = read_bytes(fd);
+  ::close(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  TextAndMetadata result;
+  result.metadata = read->seen;
+  // The open file's query said nothing: the path's own gives what it gave before.
+  if (result.metadata.st_mode == 0 && ::stat(path.c_str(), &result.metadata) != 0) {
+    return std::unexpected(system_error_text(errno));
+  }
+  result.text = text_of_bytes_lossy(std::move(read->bytes));
+  return result;
 }
 
 std::string text_of_bytes_lossy(std::string bytes) {

@@ -2,11 +2,13 @@
 // The metadata files of a project as the readers see them: which files of a folder are metadata,
 // in which order, and how a file becomes text.
 
+#include "fmod/project_files/read_record.h"
+
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,10 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
 // The same for a file its caller has opened for reading; the descriptor stays open.
 std::expected<std::string, std::string> read_text_lossy(int fd);
-// The same for a regular file whose size a listing has just given: the read asks no query of its
-// own, and reads the same text when the file changed since.
+// read_text_lossy, also giving what facts_of_read makes of the file's bytes as read (before any
+// were replaced); none when it makes nothing of them or the read failed.
 std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path,
-                                                        std::uint64_t size_seen);
+                                                        std::optional<FileReadFacts>& facts);
 
 // The text read_text_lossy gives, with the file's metadata as it was when opened (links followed,
 // as a stat of the path gives it): one query of the open file serves the reader and the caller.

@@ -142,26 +142,6 @@ TEST(ReadTextLossy, FailsWithTheSystemsTextAlone) {
   EXPECT_EQ(*pipe, "");
 }
 
-// A size a listing gave before the file changed must not change what is read: a file that grew
-// since is read on, one that shrank is read to its new end, a size of 0 says nothing.
-TEST(ReadTextLossy, ReadsTheWholeFileWhateverSizeTheListingSaw) {
-  TempDir dir;
-  std::string bytes;
-  for (int i = 0; i < 20'000; ++i)
-    bytes += "<value>" + std::to_string(i) + "</value>\n";
-  testing::write_file(dir / "file.xml", bytes);
-  for (const std::uint64_t seen : std::initializer_list<std::uint64_t>{
-           0, 1, 100, bytes.size() - 1, bytes.size(), bytes.size() + 1, bytes.size() * 3}) {
-    auto text = read_text_lossy(dir / "file.xml", seen);
-    ASSERT_TRUE(text.has_value()) << text.error();
-    EXPECT_EQ(text->size(), bytes.size()) << seen;
-    EXPECT_EQ(*text, bytes) << seen;
-  }
-  auto missing = read_text_lossy(dir / "missing.xml", 10);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory");
-}
-
 // The metadata that comes with the text is what a stat of the path gives, a link followed to its
 // file; the text is read_text_lossy's; the failures are its failures.
 TEST(ReadTextAndMetadata, GivesTheTextAndWhatAStatOfThePathGives) {
