@@ -68,9 +68,10 @@ class PlanBuilder {
         donor_root_(path_from_text(donor.projectPath)),
         master_asset_folder_move_(master_asset_folder_move(target_root_, donor_root_)) {
     context_.targetRoot = target_root_;
-    context_.donorPaths = std::make_shared<const ProjectPathResolver>(
-        donor_root_, ProjectPathResolver::RememberFiles{});
-    // The stages probe each destination once, so the target's answers are not worth keeping.
+    // Shared, so that each folder is learnt once for the whole plan. The files are not remembered
+    // (RememberFiles): at game scale the few thousand probes it saves cost less than keeping
+    // every answer behind one lock for the pool's workers.
+    context_.donorPaths = std::make_shared<const ProjectPathResolver>(donor_root_);
     context_.targetPaths = std::make_shared<const ProjectPathResolver>(target_root_);
   }
 

@@ -56,9 +56,9 @@ struct PlanBuildContext {
   std::uint64_t destinationConflicts = 0;
   std::filesystem::path targetRoot;
   std::vector<SkippedItem> skipped;
-  // The plan's look-ups of donor files (RememberFiles: many stages and events probe one source)
-  // and of target files, shared by its stages so that a path is looked up once per plan; none:
-  // each stage looks its paths up with a resolver of its own.
+  // The plan's look-ups of donor and target files, shared by its stages so that the folders on
+  // the way are looked at once per plan; none: each stage looks its paths up with a resolver of
+  // its own.
   std::shared_ptr<const ProjectPathResolver> donorPaths;
   std::shared_ptr<const ProjectPathResolver> targetPaths;
 };
