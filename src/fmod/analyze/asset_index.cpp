@@ -165,9 +165,11 @@ std::expected<void, std::string> index_audio_tables(const std::filesystem::path&
           audio_table_source_folder(project_root, table.sourceDirectory);
       if (exists_on_disk(source)) {
         std::uint64_t counted = 0;
-        auto walked = walk_files(source, counted, cancel, [&](const WalkedFile& file) {
-          on_audio_table_file(table, index, file, project_root);
-        });
+        // The table's files count by name alone; the assets walk takes their sizes and times.
+        auto walked = walk_files(
+            source, counted, cancel,
+            [&](const WalkedFile& file) { on_audio_table_file(table, index, file, project_root); },
+            WalkNeeds::KindsOnly);
         if (!walked) return walked;
       }
     }

@@ -22,7 +22,12 @@ using Listings = std::unordered_map<std::string, Listing>;
 // the pool: a listing is one system query per entry, and a walk in one thread spent most of its
 // time waiting on them. The walk itself stays in one thread and in listing order, taking each
 // folder's listing from here (or listing it then, when it is missing here).
-Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) {
+Listing list_for_walk(const std::filesystem::path& folder, WalkNeeds needs) {
+  return needs == WalkNeeds::KindsOnly ? list_directory_kinds(folder)
+                                       : list_directory_for_walk(folder);
+}
+
+Listings list_tree(const std::filesystem::path& root, WalkNeeds needs, const CancelFlag& cancel) {
   Listings listings;
   std::vector<std::filesystem::path> level{root};
   while (!level.empty() && !cancel.load()) {
@@ -30,11 +35,11 @@ Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) 
     // nothing to list beside it, and a worker started for it costs more than the listing.
     std::vector<Listing> listed;
     if (level.size() == 1) {
-      listed.push_back(list_directory(level.front()));
+      listed.push_back(list_for_walk(level.front(), needs));
     } else {
-      listed =
-          parallel_map(level, DEFAULT_POOL_WORKERS, {},
-                       [](const std::filesystem::path& folder) { return list_directory(folder); });
+      listed = parallel_map(
+          level, DEFAULT_POOL_WORKERS, {},
+          [needs](const std::filesystem::path& folder) { return list_for_walk(folder, needs); });
     }
     std::vector<std::filesystem::path> next;
     for (std::size_t i = 0; i < level.size(); ++i) {
@@ -56,13 +61,14 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
                                             const std::filesystem::path& folder,
                                             const std::string& prefix, std::uint64_t& counted,
                                             const CancelFlag& cancel,
-                                            const WalkOperation& operation, Listings& listings) {
+                                            const WalkOperation& operation, WalkNeeds needs,
+                                            Listings& listings) {
   Listing listing;
   if (auto found = listings.find(folder.native()); found != listings.end()) {
     listing = std::move(found->second);
     listings.erase(found);
   } else {
-    listing = list_directory(folder);
+    listing = list_for_walk(folder, needs);
   }
   if (!listing) return std::unexpected(path_to_string(folder) + ": " + listing.error());
   std::string relative;
@@ -75,8 +81,8 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
     relative += entry.name;
     if (entry.is_directory()) {
       relative += '/';
-      auto walked =
-          walk_level(root, folder / entry.name, relative, counted, cancel, operation, listings);
+      auto walked = walk_level(root, folder / entry.name, relative, counted, cancel, operation,
+                               needs, listings);
       if (!walked) return walked;
       continue;
     }
@@ -101,9 +107,9 @@ std::expected<void, std::string> walk_level(const std::filesystem::path& root,
 
 std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
                                             std::uint64_t& counted, const CancelFlag& cancel,
-                                            const WalkOperation& operation) {
-  Listings listings = list_tree(folder, cancel);
-  return walk_level(folder, folder, "", counted, cancel, operation, listings);
+                                            const WalkOperation& operation, WalkNeeds needs) {
+  Listings listings = list_tree(folder, needs, cancel);
+  return walk_level(folder, folder, "", counted, cancel, operation, needs, listings);
 }
 
 std::string file_extension_lower(std::string_view path) {

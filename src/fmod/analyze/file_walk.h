@@ -41,14 +41,23 @@ struct WalkedFile {
 
 using WalkOperation = std::function<void(const WalkedFile&)>;
 
+// What a walk's operation reads of each file's entry beside its name and kind.
+enum class WalkNeeds {
+  SizesAndTimes,  // each file is queried once, for its size and time
+  KindsOnly,      // no file is queried where the folder's record gives its kind; size and time 0
+};
+
 // Walks the folder depth first in listing order, skipping symbolic links, and calls the operation
 // for every other non-folder entry. `counted` carries the running number across sub-folders.
+// Folders and links are told apart by the folders' own records where the file system keeps them,
+// so only files (and, with KindsOnly, not even they) cost a query.
 // Fails with "folder: error" when a folder cannot be listed, with the bare system text for an
 // entry that cannot be read, and with CANCELLED_ERROR when the flag is set at a multiple of 150
 // counted files (before that file reaches the operation).
 std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
                                             std::uint64_t& counted, const CancelFlag& cancel,
-                                            const WalkOperation& operation);
+                                            const WalkOperation& operation,
+                                            WalkNeeds needs = WalkNeeds::SizesAndTimes);
 
 // The last component's extension from its last "." (not a leading one), lower-cased; "" when it has
 // none. Both "/" and "\" end a component.

@@ -46,14 +46,13 @@ std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
-  auto text = read_text_lossy(path);
-  if (!text) return std::unexpected(path_error(path, text.error()));
-  struct stat metadata {};
-  if (::stat(path.c_str(), &metadata) != 0) {
-    return std::unexpected(path_error(path, system_error_text(errno)));
-  }
+  // The time comes from the open file's own query: a second look-up of the name would give it
+  // again.
+  auto read = read_text_and_metadata(path);
+  if (!read) return std::unexpected(path_error(path, read.error()));
+  const struct stat& metadata = read->metadata;
 
-  const std::vector<XmlObject> objects = parse_objects(*text);
+  const std::vector<XmlObject> objects = parse_objects(read->text);
   const XmlObject* event = first_of_class(objects, "Event");
   if (event == nullptr) return std::optional<EventFileRecord>{};
 
@@ -82,9 +81,16 @@ std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
 }
 
 std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
-                                                           const CancelFlag& cancel) {
+                                                           const CancelFlag& cancel,
+                                                           FileFactsRecord* facts) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
+  }
+  if (facts != nullptr) {
+    auto read = read_text_and_metadata(path);
+    if (!read) return std::unexpected(path_error(path, read.error()));
+    facts->remember(path, read->metadata);
+    return std::move(read->text);
   }
   auto text = read_text_lossy(path);
   if (!text) return std::unexpected(path_error(path, text.error()));

@@ -7,6 +7,7 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/baseline_records.h"
+#include "fmod/project_files/file_facts.h"
 #include "fmod/project_files/read_record.h"
 
 #include <expected>
@@ -68,9 +69,11 @@ std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
 std::vector<std::string> unique_direct_refs(std::span<const EventFileRecord> records,
                                             std::size_t shards);
 
-// The text of a metadata file, CANCELLED_ERROR, or "path: error".
+// The text of a metadata file, CANCELLED_ERROR, or "path: error". With `facts`, the open file's
+// own query is kept there for the run's later look-ups of the file.
 std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
-                                                           const CancelFlag& cancel);
+                                                           const CancelFlag& cancel,
+                                                           FileFactsRecord* facts = nullptr);
 
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file

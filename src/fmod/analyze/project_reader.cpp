@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -76,13 +77,17 @@ struct ReaderState {
   std::vector<AudioFileDate> audioFileDates;
   ProjectSummary summary;
   EventRecordMap events;
+  // What the reads of this analysis learnt of the files whose times the user changes look at
+  // later; none when nothing looks at them.
+  FileFactsRecord* facts = nullptr;
   FilesReadRecord filesRead;
 };
 
 std::expected<void, std::string> read_folders(ReaderState& st,
                                               const AnalysisProgressReporter& reporter,
                                               const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "EventFolder");
+  const std::vector<fs::path> files =
+      list_xml_files(st.facts, st.root / "Metadata" / "EventFolder");
   report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
   using FolderNodes = std::vector<std::pair<std::string, FolderNode>>;
   // Each file is read and parsed on the pool; the nodes join the map in file order, so a folder id
@@ -91,7 +96,7 @@ std::expected<void, std::string> read_folders(ReaderState& st,
       files.size(), FILE_RUN,
       analysis_stage_tick(reporter, STAGE_FOLDERS, FOLDERS_TICK, files.size()),
       [&](std::size_t i) -> std::expected<FolderNodes, std::string> {
-        auto text = read_metadata_text(files[i], cancel);
+        auto text = read_metadata_text(files[i], cancel, st.facts);
         if (!text) return Failure(std::move(text.error()));
         FolderNodes found;
         for (const XmlObject& object : parse_objects(*text)) {
@@ -140,7 +145,7 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
 std::expected<void, std::string> read_banks(ReaderState& st,
                                             const AnalysisProgressReporter& reporter,
                                             const CancelFlag& cancel) {
-  const std::vector<fs::path> files = list_xml_files(st.root / "Metadata" / "Bank");
+  const std::vector<fs::path> files = list_xml_files(st.facts, st.root / "Metadata" / "Bank");
   report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
   struct BankRead {
     std::string id;
@@ -149,7 +154,7 @@ std::expected<void, std::string> read_banks(ReaderState& st,
   };
   auto banks = map_item_runs(
       files.size(), 1, {}, [&](std::size_t i) -> std::expected<BankRead, std::string> {
-        auto text = read_metadata_text(files[i], cancel);
+        auto text = read_metadata_text(files[i], cancel, st.facts);
         if (!text) return Failure(std::move(text.error()));
         const std::vector<XmlObject> objects = parse_objects(*text);
         BankRead read;
@@ -481,8 +486,11 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   auto root = validate_project_folder(project_path);
   if (!root) return Failure(std::move(root.error()));
 
+  // Outlives the state that points to it, and lives for this analysis alone.
+  FileFactsRecord facts;
   ReaderState st;
   st.root = std::move(*root);
+  if (collectDates && !light) st.facts = &facts;
   const AnalysisProgressReporter reporter{callback, std::string(label),
                                           light ? ANALYSIS_LIGHT_STAGE_COUNT : ANALYSIS_STAGE_COUNT,
                                           light};
@@ -556,7 +564,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
                               st.assets.assetKeys,
                               st.audioTableKeyIndex,
                               st.root,
-                              cancel};
+                              cancel,
+                              st.facts};
       auto changes = collect_user_changes(inputs, st.events);
       if (!changes) return Failure(std::move(changes.error()));
       userChanges = std::move(*changes);

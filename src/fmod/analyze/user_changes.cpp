@@ -75,7 +75,7 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
   SideTask<std::expected<std::vector<ChangedObject>, std::string>> changedObjects =
       run_beside([&in, &baseline] {
         return collect_changed_metadata_objects(in.projectRoot, baseline.timeMs, baseline.spanMs,
-                                                in.cancel);
+                                                in.cancel, in.facts);
       });
 
   const std::unordered_set<std::string> changedEvents =
@@ -122,9 +122,9 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
   const std::filesystem::path metadata = in.projectRoot / "Metadata";
   for (std::string_view folder : OTHER_METADATA_FOLDERS) {
     std::uint64_t count = 0;
-    for (const std::filesystem::path& file : list_xml_files(metadata / folder)) {
-      const std::optional<struct stat> info = file_metadata(file);
-      if (info && is_outside_change_window(modified_time_ms(*info), baseline)) ++count;
+    for (const std::filesystem::path& file : list_xml_files(in.facts, metadata / folder)) {
+      const std::optional<FileFacts> info = stat_file(in.facts, file);
+      if (info && is_outside_change_window(info->modifiedMs, baseline)) ++count;
     }
     if (count > 0) changes.otherMetadata[std::string(folder)] = count;
   }

@@ -8,6 +8,7 @@
 #include "fmod/analyze/metadata_readers.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/baseline_records.h"
+#include "fmod/project_files/file_facts.h"
 
 #include <array>
 #include <expected>
@@ -47,6 +48,8 @@ struct UserChangeInputs {
   const AudioTableKeyIndex& audioTableKeyIndex;
   const std::filesystem::path& projectRoot;
   const CancelFlag& cancel;
+  // What this analysis has learnt of its files' metadata; none: every file is queried here.
+  FileFactsRecord* facts = nullptr;
 };
 
 // The ids of the event records whose file time lies outside the change window.

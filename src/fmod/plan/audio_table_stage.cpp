@@ -79,8 +79,8 @@ class KeyStage {
         context_(context),
         counters_(counters),
         donor_root_(path_from_text(input.donor->projectPath)),
-        donor_paths_(donor_root_),
-        target_paths_(context.targetRoot),
+        donor_paths_(plan_donor_paths(context, donor_root_)),
+        target_paths_(plan_target_paths(context)),
         basenames_(input.donor->assetFileIndexByBasename) {
     const auto& changes = input.donor->userChanges;
     if (changes && input.scope->onlyChanges && changes->assetDatesKnown) {
@@ -163,7 +163,7 @@ class KeyStage {
     auto probe_into = [&](std::string_view relative, SourceKind kind,
                           std::vector<SourceCandidate>& passing,
                           bool check_extension) -> std::expected<void, std::string> {
-      Probe probe = source_file_candidate(donor_paths_, relative, kind);
+      Probe probe = source_file_candidate(*donor_paths_, relative, kind);
       if (!probe) return std::unexpected(probe.error());
       if (!*probe) return {};
       if (check_extension && !extension_passes(target_extension, (*probe)->sourceRelativePath)) {
@@ -260,7 +260,7 @@ class KeyStage {
     found.search = search_source(lookup.key, *lookup.target, *lookup.donorEvent);
     if (found.search && *found.search && !(*found.search)->ambiguous &&
         !left_to_changed_files(lookup, **found.search)) {
-      found.destination = probe_destination(target_paths_, destination_of(lookup, **found.search));
+      found.destination = probe_destination(*target_paths_, destination_of(lookup, **found.search));
     }
     return found;
   }
@@ -302,8 +302,8 @@ class KeyStage {
   fs::path donor_root_;
   // The stage's lookups of donor sources and target destinations share these, so each folder on
   // the way is looked at once per run.
-  const ProjectPathResolver donor_paths_;
-  const ProjectPathResolver target_paths_;
+  const std::shared_ptr<const ProjectPathResolver> donor_paths_;
+  const std::shared_ptr<const ProjectPathResolver> target_paths_;
   BasenameLookup basenames_;
   std::optional<std::unordered_set<std::string>> changed_table_files_;
 };
@@ -347,8 +347,11 @@ std::expected<void, std::string> plan_changed_table_files(
     return {};
   const fs::path donor_root = path_from_text(donor.projectPath);
   const fs::path target_root = path_from_text(target.projectPath);
-  const ProjectPathResolver donor_paths(donor_root);
-  const ProjectPathResolver target_paths(context.targetRoot);
+  const std::shared_ptr<const ProjectPathResolver> donor_resolver =
+      plan_donor_paths(context, donor_root);
+  const std::shared_ptr<const ProjectPathResolver> target_resolver = plan_target_paths(context);
+  const ProjectPathResolver& donor_paths = *donor_resolver;
+  const ProjectPathResolver& target_paths = *target_resolver;
   for (const ChangedTableFile& changed : donor.userChanges->tableFiles) {
     if (auto cancelled = check_cancelled(cancel); !cancelled) return cancelled;
     if (selection.mode == SelectionMode::Banks) {

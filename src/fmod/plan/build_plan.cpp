@@ -68,6 +68,11 @@ class PlanBuilder {
         donor_root_(path_from_text(donor.projectPath)),
         master_asset_folder_move_(master_asset_folder_move(target_root_, donor_root_)) {
     context_.targetRoot = target_root_;
+    // Shared, so that each folder is learnt once for the whole plan. The files are not remembered
+    // (RememberFiles): at game scale the few thousand probes it saves cost less than keeping
+    // every answer behind one lock for the pool's workers.
+    context_.donorPaths = std::make_shared<const ProjectPathResolver>(donor_root_);
+    context_.targetPaths = std::make_shared<const ProjectPathResolver>(target_root_);
   }
 
   std::expected<MigrationPlan, std::string> build() {
@@ -103,6 +108,10 @@ class PlanBuilder {
       if (auto r = changed_table_files(); !r) return Failure(r.error());
     }
     lap("changed-table-files");
+    // What the probes remembered is of no use past them; the rest of the plan looks at the disk
+    // on its own.
+    context_.donorPaths.reset();
+    context_.targetPaths.reset();
     auto plan = finish();
     lap("finish");
     return plan;
@@ -147,7 +156,8 @@ class PlanBuilder {
   }
 
   std::expected<void, std::string> reference_stage() {
-    auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_);
+    auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_,
+                                     context_.donorPaths.get());
     if (!stage) return Failure(stage.error());
     references_ = std::move(*stage);
     drop_malformed_events();
@@ -267,8 +277,8 @@ class PlanBuilder {
 
   // The lookups of a stage that probes many files one after another.
   struct StagePaths {
-    ProjectPathResolver donor;
-    ProjectPathResolver target;
+    const ProjectPathResolver& donor;
+    const ProjectPathResolver& target;
   };
 
   // Probes a donor file and, when it is there, adds the operation; through the stage's resolvers
@@ -276,14 +286,14 @@ class PlanBuilder {
   std::expected<void, std::string> add_if_present(
       const std::string& relative, SourceKind source_kind, std::string_view event_path,
       OperationKind operation_kind, std::string_view reason, const StagePaths* paths = nullptr) {
-    auto source = paths != nullptr ? source_file_candidate(paths->donor, relative, source_kind)
-                                   : source_file_candidate(donor_root_, relative, source_kind);
+    const StagePaths plan_paths{*context_.donorPaths, *context_.targetPaths};
+    if (paths == nullptr) paths = &plan_paths;
+    auto source = source_file_candidate(paths->donor, relative, source_kind);
     if (!source) return Failure(source.error());
     if (!*source) return {};
     const OperationRequest request = new_operation_request(
         normalize_relative_path(relative), event_path, operation_kind, reason, **source);
-    auto added = paths != nullptr ? add_plan_operation(context_, request, paths->target)
-                                  : add_plan_operation(context_, request);
+    auto added = add_plan_operation(context_, request, paths->target);
     if (!added) return Failure(added.error());
     return {};
   }
@@ -295,17 +305,21 @@ class PlanBuilder {
     // What the probes read beside the builder's own members. The batch probed ahead holds it
     // too, so it lives as long as that batch runs, whatever this function's locals do.
     struct ProbeInputs {
-      ProbeInputs(const fs::path& donor_root, const fs::path& target_root, bool changes_only)
-          : donor_paths(donor_root), target_paths(target_root), only_changes(changes_only) {}
-      // One pair for the whole stage, so that the folders each learns are looked up once.
-      ProjectPathResolver donor_paths;
-      ProjectPathResolver target_paths;
+      ProbeInputs(std::shared_ptr<const ProjectPathResolver> donor,
+                  std::shared_ptr<const ProjectPathResolver> target, bool changes_only)
+          : donor_paths(std::move(donor)),
+            target_paths(std::move(target)),
+            only_changes(changes_only) {}
+      // The plan's pair, so that the folders and files each learns are looked up once.
+      std::shared_ptr<const ProjectPathResolver> donor_paths;
+      std::shared_ptr<const ProjectPathResolver> target_paths;
       // With the user's changes only, the target's AudioFile records that the user never changed
       // stay as the new project has them.
       std::unordered_set<std::string> user_audio_ids;
       bool only_changes = false;
     };
-    auto inputs = std::make_shared<ProbeInputs>(donor_root_, target_root_, scope_.onlyChanges);
+    auto inputs = std::make_shared<ProbeInputs>(context_.donorPaths, context_.targetPaths,
+                                                scope_.onlyChanges);
     if (scope_.onlyChanges && donor_.userChanges) {
       for (const ChangedAudioFile& file : donor_.userChanges->audioFiles)
         inputs->user_audio_ids.insert(file.id);
@@ -318,8 +332,8 @@ class PlanBuilder {
           batch.push_back(transplant_events_[i]);
         }
       }
-      return probe_transplanted_events(batch, target_, donor_, inputs->donor_paths,
-                                       inputs->target_paths, cancel_,
+      return probe_transplanted_events(batch, target_, donor_, *inputs->donor_paths,
+                                       *inputs->target_paths, cancel_,
                                        inputs->only_changes ? &inputs->user_audio_ids : nullptr);
     };
     // Room in the registry for every file the events can ask for, made once instead of each time
@@ -465,7 +479,7 @@ class PlanBuilder {
 
   std::expected<void, std::string> changed_audio_files() {
     if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
-    const StagePaths paths{ProjectPathResolver(donor_root_), ProjectPathResolver(target_root_)};
+    const StagePaths paths{*context_.donorPaths, *context_.targetPaths};
     for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
       if (!is_safe_object_file_stem(file.id)) continue;
       const std::string metadata =

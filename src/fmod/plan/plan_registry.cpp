@@ -111,9 +111,20 @@ OperationRequest new_operation_request(std::string destination, std::string_view
   return request;
 }
 
+std::shared_ptr<const ProjectPathResolver> plan_donor_paths(const PlanBuildContext& context,
+                                                            const fs::path& donor_root) {
+  if (context.donorPaths) return context.donorPaths;
+  return std::make_shared<const ProjectPathResolver>(donor_root);
+}
+
+std::shared_ptr<const ProjectPathResolver> plan_target_paths(const PlanBuildContext& context) {
+  if (context.targetPaths) return context.targetPaths;
+  return std::make_shared<const ProjectPathResolver>(context.targetRoot);
+}
+
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
                                                     const OperationRequest& request) {
-  return add_plan_operation(context, request, ProjectPathResolver(context.targetRoot));
+  return add_plan_operation(context, request, *plan_target_paths(context));
 }
 
 std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,

@@ -56,7 +56,18 @@ struct PlanBuildContext {
   std::uint64_t destinationConflicts = 0;
   std::filesystem::path targetRoot;
   std::vector<SkippedItem> skipped;
+  // The plan's look-ups of donor and target files, shared by its stages so that the folders on
+  // the way are looked at once per plan; none: each stage looks its paths up with a resolver of
+  // its own.
+  std::shared_ptr<const ProjectPathResolver> donorPaths;
+  std::shared_ptr<const ProjectPathResolver> targetPaths;
 };
+
+// The context's resolver for the donor (`donor_root`) or the target, or a new one of the caller's
+// own when the context has none.
+std::shared_ptr<const ProjectPathResolver> plan_donor_paths(
+    const PlanBuildContext& context, const std::filesystem::path& donor_root);
+std::shared_ptr<const ProjectPathResolver> plan_target_paths(const PlanBuildContext& context);
 
 inline constexpr std::string_view DESTINATION_CONFLICT_REASON =
     "O mesmo destino ja recebeu outra fonte neste plano.";

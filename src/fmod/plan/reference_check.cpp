@@ -92,7 +92,8 @@ std::optional<EventReferenceCheck> missing_pointers(const std::string& event_pat
 
 std::expected<ReferenceStage, std::string> run_reference_stage(
     const std::vector<std::string>& transplant_events, const ProjectInventory& target,
-    const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel) {
+    const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel,
+    const ProjectPathResolver* plan_donor_paths) {
   const std::uint64_t total = transplant_events.size();
   report_plan_progress(progress, PLAN_REFERENCES_KEY, PLAN_REFERENCES_PHASE, 1, 0, total);
   ReferenceStage stage;
@@ -105,7 +106,10 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   auto target_ids = run_beside([&] { return collect_project_object_ids(target_root, cancel); });
   const fs::path donor_root = path_from_text(donor.projectPath);
 
-  const ProjectPathResolver donor_paths(donor_root);
+  std::optional<ProjectPathResolver> own_donor_paths;
+  if (plan_donor_paths == nullptr) own_donor_paths.emplace(donor_root);
+  const ProjectPathResolver& donor_paths =
+      plan_donor_paths != nullptr ? *plan_donor_paths : *own_donor_paths;
   // Reading an event's pointers looks at neither set; both are in place before the comparison.
   TextSet stems;
   ReferenceCheckShared shared{&donor, donor_root, &stage.targetObjectIds,

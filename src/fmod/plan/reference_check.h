@@ -69,10 +69,11 @@ struct ReferenceStage {
 
 // Stage 1: reports its start (also with no events), then checks every event on the pool; the
 // first failure in list order ends the stage. The donor files are checked for well-formedness on
-// the same read.
+// the same read. The donor's files are looked up through the plan's resolver when it is given.
 std::expected<ReferenceStage, std::string> run_reference_stage(
     const std::vector<std::string>& transplant_events, const ProjectInventory& target,
-    const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel);
+    const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel,
+    const ProjectPathResolver* plan_donor_paths = nullptr);
 
 // id="<id>" as the search looks for it.
 std::string id_needle(std::string_view id);

@@ -2,6 +2,7 @@
 
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/directory_listing.h"
+#include "fmod/project_files/file_facts.h"
 #include "fmod/project_files/file_times.h"
 #include "fmod/project_files/metadata_files.h"
 #include "support/unicode.h"
@@ -12,9 +13,10 @@ namespace tolvaric::fmod {
 
 namespace {
 
-bool changed_on_disk(const std::filesystem::path& path, const DateBaseline& window) {
-  const std::optional<struct stat> metadata = file_metadata(path);
-  return metadata && is_outside_change_window(modified_time_ms(*metadata), window);
+bool changed_on_disk(const std::filesystem::path& path, const DateBaseline& window,
+                     FileFactsRecord* facts) {
+  const std::optional<FileFacts> metadata = stat_file(facts, path);
+  return metadata && is_outside_change_window(metadata->modifiedMs, window);
 }
 
 }  // namespace
@@ -26,7 +28,7 @@ bool is_untracked_metadata_folder(std::string_view name) {
 
 std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
     const std::filesystem::path& project_root, double time_ms, double span_ms,
-    const CancelFlag& cancel) {
+    const CancelFlag& cancel, FileFactsRecord* facts) {
   DateBaseline window;
   window.timeMs = time_ms;
   window.spanMs = span_ms;
@@ -43,14 +45,14 @@ std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_
     const std::string& name = entry.name;
     if (entry.is_directory()) {
       if (is_untracked_metadata_folder(name)) continue;
-      for (const std::filesystem::path& file : list_xml_files(metadata / entry.name)) {
-        if (!changed_on_disk(file, window)) continue;
+      for (const std::filesystem::path& file : list_xml_files(facts, metadata / entry.name)) {
+        if (!changed_on_disk(file, window, facts)) continue;
         changed.push_back(ChangedObject{"Metadata/" + name + "/" + file.filename().native(), name});
       }
       continue;
     }
     if (!has_xml_extension(name) || name == WORKSPACE_FILE_NAME) continue;
-    if (!changed_on_disk(metadata / entry.name, window)) continue;
+    if (!changed_on_disk(metadata / entry.name, window, facts)) continue;
     changed.push_back(ChangedObject{"Metadata/" + name, name});
   }
   std::stable_sort(changed.begin(), changed.end(),

@@ -5,6 +5,7 @@
 
 #include "fmod/mod/cancellation.h"
 #include "fmod/project_files/baseline_records.h"
+#include "fmod/project_files/file_facts.h"
 
 #include <array>
 #include <expected>
@@ -28,9 +29,10 @@ bool is_untracked_metadata_folder(std::string_view name);
 
 // The changed object files, sorted by relativePath (bytes). A Metadata folder that cannot be listed
 // gives an empty list; files whose metadata cannot be read count as unchanged. Fails only with
-// CANCELLED_ERROR, tested once per entry of Metadata.
+// CANCELLED_ERROR, tested once per entry of Metadata. With `facts`, a file's time is taken from
+// what the run has learnt of it already, and what is queried here is kept there.
 std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
     const std::filesystem::path& project_root, double time_ms, double span_ms,
-    const CancelFlag& cancel);
+    const CancelFlag& cancel, FileFactsRecord* facts = nullptr);
 
 }  // namespace tolvaric::fmod

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,7 +50,14 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// Off: every folder record reads as one without a type, as some file systems keep them.
+std::atomic<bool> entry_types_used{true};
+
 }  // namespace
+
+void use_directory_entry_types(bool used) {
+  entry_types_used.store(used, std::memory_order_relaxed);
+}
 
 bool directory_name_is_less(const std::string& a, const std::string& b) {
   const auto key_a = upper_case_key(a);
@@ -220,10 +228,18 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_
 
 namespace {
 
+// What an entry costs a query for, where the folder's own record gives its type.
+enum class QueryOf {
+  None,          // kinds only: no entry is queried, size and time stay 0
+  AllButFolders  // every entry but folders and links, which keep size and time 0
+};
+
 // The folder's entries whose names pass `keep` (every entry without it), in the system's order,
-// each with the kind the folder's own record gives, or queried where it gives none.
+// each with the kind the folder's own record gives, or queried where it gives none or `query`
+// asks for the entry's size and time.
 std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
-    const std::filesystem::path& folder, const std::function<bool(std::string_view)>* keep) {
+    const std::filesystem::path& folder, const std::function<bool(std::string_view)>* keep,
+    QueryOf query) {
   auto open = open_folder(folder);
   if (!open) return std::unexpected(std::move(open.error()));
   std::vector<unsigned char> types;
@@ -234,18 +250,25 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
   // carries its error as in list_directory.
   struct stat self {};
   const bool searchable = ::fstatat(open->fd, ".", &self, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool typed = searchable && entry_types_used.load(std::memory_order_relaxed);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries->size(); ++i) {
     DirectoryEntry& entry = (*entries)[i];
     if (keep != nullptr && !(*keep)(entry.name)) continue;
-    const std::optional<EntryKind> kind = searchable ? kind_of_type(types[i]) : std::nullopt;
+    std::optional<EntryKind> kind = typed ? kind_of_type(types[i]) : std::nullopt;
+    if (kind && query == QueryOf::AllButFolders && *kind != EntryKind::Directory &&
+        *kind != EntryKind::Link) {
+      kind.reset();
+    }
     if (kind) {
       entry.kind = *kind;
       entry.is_link = *kind == EntryKind::Link;
     } else {
       query_entry(open->fd, entry);
-      entry.size = 0;
-      entry.modified_ms = 0.0;
+      if (query == QueryOf::None) {
+        entry.size = 0;
+        entry.modified_ms = 0.0;
+      }
     }
     if (kept != i) (*entries)[kept] = std::move(entry);
     ++kept;
@@ -254,11 +277,8 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
   return std::move(*entries);
 }
 
-}  // namespace
-
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
-    const std::filesystem::path& folder) {
-  auto entries = read_kinds(folder, nullptr);
+std::expected<std::vector<DirectoryEntry>, std::string> sorted_listing(
+    std::expected<std::vector<DirectoryEntry>, std::string> entries) {
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<std::u32string> keys;
   keys.reserve(entries->size());
@@ -267,9 +287,21 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
   return sorted_by_keys(*entries, keys);
 }
 
+}  // namespace
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_for_walk(
+    const std::filesystem::path& folder) {
+  return sorted_listing(read_kinds(folder, nullptr, QueryOf::AllButFolders));
+}
+
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
+    const std::filesystem::path& folder) {
+  return sorted_listing(read_kinds(folder, nullptr, QueryOf::None));
+}
+
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep) {
-  return read_kinds(folder, &keep);
+  return read_kinds(folder, &keep, QueryOf::None);
 }
 
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(

@@ -61,6 +61,16 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
 
+// list_directory's entries in its order, where the folders and links of the folder's own records
+// cost no query (their size and modified_ms stay 0): every other entry is queried as
+// list_directory queries it. For a walk that wants the size and time of files only.
+std::expected<std::vector<DirectoryEntry>, std::string> list_directory_for_walk(
+    const std::filesystem::path& folder);
+
+// Off: the listings above take no kind from the folder's own records and query every entry, as on
+// a file system whose records give no type. For tests of that case; on by default.
+void use_directory_entry_types(bool used);
+
 // The entries whose names pass `keep`, each queried as list_directory queries it, in the system's
 // order (not sorted); the other names are never queried. For a caller that wants a few names out
 // of a folder of thousands. Fails as list_directory does.

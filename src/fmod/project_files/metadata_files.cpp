@@ -122,6 +122,22 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
   return text_of_bytes_lossy(std::move(read->bytes));
 }
 
+std::expected<TextAndMetadata, std::string> read_text_and_metadata(const fs::path& path) {
+  const int fd = open_to_read(path);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto read = read_bytes(fd);
+  ::close(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  TextAndMetadata result;
+  result.metadata = read->seen;
+  // The open file's query said nothing: the path's own gives what it gave before.
+  if (result.metadata.st_mode == 0 && ::stat(path.c_str(), &result.metadata) != 0) {
+    return std::unexpected(system_error_text(errno));
+  }
+  result.text = text_of_bytes_lossy(std::move(read->bytes));
+  return result;
+}
+
 std::string text_of_bytes_lossy(std::string bytes) {
   if (is_valid_utf8(bytes)) return bytes;
   return decode_utf8_lossy(bytes);

@@ -4,6 +4,8 @@
 
 #include "fmod/project_files/read_record.h"
 
+#include <sys/stat.h>
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -30,6 +32,15 @@ std::expected<std::string, std::string> read_text_lossy(int fd);
 // were replaced); none when it makes nothing of them or the read failed.
 std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path,
                                                         std::optional<FileReadFacts>& facts);
+
+// The text read_text_lossy gives, with the file's metadata as it was when opened (links followed,
+// as a stat of the path gives it): one query of the open file serves the reader and the caller.
+struct TextAndMetadata {
+  std::string text;
+  struct stat metadata {};
+};
+std::expected<TextAndMetadata, std::string> read_text_and_metadata(
+    const std::filesystem::path& path);
 
 // Bytes read from a metadata file as read_text_lossy gives them: themselves when they are valid
 // UTF-8, else with every invalid sequence replaced.

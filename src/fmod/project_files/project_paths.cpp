@@ -178,6 +178,11 @@ ProjectPathResolver::ProjectPathResolver(fs::path root)
       ::open(root_text_.empty() ? "." : root_text_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+ProjectPathResolver::ProjectPathResolver(fs::path root, RememberFiles)
+    : ProjectPathResolver(std::move(root)) {
+  remember_files_ = true;
+}
+
 ProjectPathResolver::~ProjectPathResolver() {
   for (const auto& [folder, real] : real_folders_) {
     if (real.fd >= 0) ::close(real.fd);
@@ -211,6 +216,11 @@ std::optional<int> ProjectPathResolver::known_real_folder(std::string_view below
   held_folders_ += 1;
   real.fd = fd;
   return real.fd;
+}
+
+bool ProjectPathResolver::is_known_real_folder(std::string_view below_root) const {
+  std::shared_lock read(lock_);
+  return real_folders_.contains(below_root);
 }
 
 void ProjectPathResolver::remember_real_folder(std::string below_root,
@@ -253,7 +263,40 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
   return joined;
 }
 
+std::optional<ProjectPathResolver::RememberedWalk> ProjectPathResolver::remembered(
+    std::string_view relative) const {
+  std::shared_lock read(files_lock_);
+  const auto found = files_.find(relative);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
+    std::string_view relative) const {
+  if (!remember_files_) return walk_on_disk(relative);
+  if (const std::optional<RememberedWalk> known = remembered(relative)) {
+    if (known->refused) {
+      return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
+    }
+    auto joined = join(relative);
+    if (!joined) return std::unexpected(joined.error());
+    return Walk{std::move(joined->path), known->throughLink, known->leafReached,
+                known->leafIsRegular, known->leafSize};
+  }
+  auto walked = walk_on_disk(relative);
+  RememberedWalk kept;
+  if (walked) {
+    kept = RememberedWalk{false, walked->throughLink, walked->leafReached, walked->leafIsRegular,
+                          walked->leafSize};
+  } else {
+    kept.refused = true;
+  }
+  std::unique_lock write(files_lock_);
+  files_.try_emplace(std::string(relative), kept);
+  return walked;
+}
+
+std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk_on_disk(
     std::string_view relative) const {
   auto refuse = [&] {
     return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
@@ -279,6 +322,19 @@ std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
       first = count - 1;
       name_start = leaf_separator + 1;
       leaf_folder = *folder;
+    } else {
+      // The walk starts below the deepest folder on the way already proved real: the folders
+      // above it are not looked at again for every new folder beside them.
+      std::size_t separator = leaf_separator;
+      for (std::size_t names = count - 2; names >= 1; --names) {
+        separator = path.rfind('/', separator - 1);
+        if (separator < below || separator == std::string::npos) break;
+        if (is_known_real_folder(std::string_view(path).substr(below, separator - below))) {
+          first = names;
+          name_start = separator + 1;
+          break;
+        }
+      }
     }
   }
   for (std::size_t i = first; i < count; ++i) {
@@ -341,8 +397,33 @@ std::optional<ProjectPathResolver::PlainLeaf> ProjectPathResolver::plain_leaf(
   return PlainLeaf{relative.substr(0, separator), relative.substr(separator + 1)};
 }
 
+std::optional<std::uint64_t> ProjectPathResolver::regular_size_of(const Walk& walked) {
+  if (walked.leafReached) {
+    // The leaf itself is no link, so its lstat is what a stat would give.
+    if (!walked.leafIsRegular) return std::nullopt;
+    return walked.leafSize;
+  }
+  if (!walked.throughLink) return std::nullopt;
+  struct stat metadata {};
+  if (::stat(walked.path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(metadata.st_size);
+}
+
 std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
     std::string_view relative) const {
+  if (remember_files_) {
+    // A place reached through no link needs nothing but what was remembered of it.
+    if (const std::optional<RememberedWalk> known = remembered(relative);
+        known && !known->refused && !known->throughLink) {
+      if (!known->leafReached || !known->leafIsRegular) return std::optional<std::uint64_t>{};
+      return std::optional<std::uint64_t>{known->leafSize};
+    }
+    auto walked = walk(relative);
+    if (!walked) return std::unexpected(walked.error());
+    return regular_size_of(*walked);
+  }
   // A plain text whose folder is held open is looked up there by its last name, as the walk
   // would look it up, without the path being put together; any answer but a plain one takes the
   // walk.
@@ -362,17 +443,7 @@ std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::re
   }
   auto walked = walk(relative);
   if (!walked) return std::unexpected(walked.error());
-  if (walked->leafReached) {
-    // The leaf itself is no link, so its lstat is what a stat would give.
-    if (!walked->leafIsRegular) return std::optional<std::uint64_t>{};
-    return std::optional<std::uint64_t>{walked->leafSize};
-  }
-  if (!walked->throughLink) return std::optional<std::uint64_t>{};
-  struct stat metadata {};
-  if (::stat(walked->path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
-    return std::optional<std::uint64_t>{};
-  }
-  return std::optional<std::uint64_t>{static_cast<std::uint64_t>(metadata.st_size)};
+  return regular_size_of(*walked);
 }
 
 }  // namespace tolvaric::fmod

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,81 @@ TEST_P(DatedRealProjects, TheBaselineFindsExactlyTheEdits) {
   std::sort(edited.begin(), edited.end());
   EXPECT_EQ(changedObjects, edited);
   EXPECT_TRUE(inventory->userChanges->audioFiles.empty());
+}
+
+// What one analysis learnt of its files serves that analysis alone: files edited after it (an
+// event folder the analysis read, an object file it only looked at, an AudioFile whose listed
+// size it read at) are seen by the next analysis with their new times and texts.
+TEST_P(DatedRealProjects, TheNextAnalysisSeesFilesEditedAfterThisOne) {
+  TOLVARIC_REQUIRE_REAL_FIXTURES();
+  testing::TempDir dir;
+  const testing::DatedRealProject project = testing::make_dated_real_project(
+      dir.path(), GetParam().older, {.eventEdits = 1, .objectEdits = 0, .newerProject = {}});
+  CancelFlag cancel{false};
+  const auto analyse = [&] {
+    return read_project_inventory(project.root.string(), "donor", ProgressCallback{},
+                                  {.collectDates = true}, cancel);
+  };
+  auto first = analyse();
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first->userChanges.has_value());
+  EXPECT_TRUE(first->userChanges->objects.empty());
+
+  const auto first_file = [&](const char* folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(project.root / "Metadata" / folder))
+      files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files.at(0);
+  };
+  const std::filesystem::path eventFolder = first_file("EventFolder");
+  const std::filesystem::path group = first_file("Group");
+  testing::set_mtime_ms(eventFolder, testing::DATED_EDIT_TIME_MS);
+  testing::set_mtime_ms(group, testing::DATED_EDIT_TIME_MS);
+  // An AudioFile that an event points to, saved again with a longer asset path.
+  std::string audioId;
+  std::string assetPath;
+  for (const auto& [path, event] : first->events) {
+    for (const DirectAudioAsset& asset : event.directAudioAssets) {
+      if (audioId.empty()) {
+        audioId = asset.audioId;
+        assetPath = asset.assetPath;
+      }
+    }
+  }
+  ASSERT_FALSE(audioId.empty());
+  const std::filesystem::path audioFile =
+      project.root / "Metadata" / "AudioFile" / (audioId + ".xml");
+  std::string text = testing::read_file(audioFile);
+  const std::size_t at = text.find(assetPath);
+  ASSERT_NE(at, std::string::npos);
+  const std::string longer = "moved/" + std::string(70'000, 'x') + "/" + assetPath;
+  text.replace(at, assetPath.size(), longer);
+  testing::write_file(audioFile, text);
+  testing::set_mtime_ms(audioFile, testing::DATED_BASE_TIME_MS);
+
+  auto next = analyse();
+  ASSERT_TRUE(next.has_value()) << next.error();
+  ASSERT_TRUE(next->userChanges.has_value());
+  std::vector<std::string> changed;
+  for (const auto& object : next->userChanges->objects)
+    changed.push_back(object.relativePath);
+  std::sort(changed.begin(), changed.end());
+  std::vector<std::string> expected = {
+      std::filesystem::relative(eventFolder, project.root).generic_string(),
+      std::filesystem::relative(group, project.root).generic_string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(changed, expected);
+  EXPECT_EQ(next->userChanges->otherMetadata.at("EventFolder"), 1u);
+  EXPECT_EQ(next->userChanges->otherMetadata.at("Group"), 1u);
+  std::optional<std::string> seen;
+  for (const auto& [path, event] : next->events) {
+    for (const DirectAudioAsset& asset : event.directAudioAssets) {
+      if (asset.audioId == audioId) seen = asset.assetPath;
+    }
+  }
+  EXPECT_EQ(seen, longer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DatedRealProjects,

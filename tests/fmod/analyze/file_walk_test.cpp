@@ -3,6 +3,7 @@
 #include "common/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -70,6 +71,51 @@ TEST(WalkFiles, DepthFirstSkipsLinksAndNumbersEveryFile) {
   EXPECT_EQ(seen[3].relative, "c.mp3");
   for (std::size_t i = 0; i < seen.size(); ++i)
     EXPECT_EQ(seen[i].number, i + 1);
+}
+
+// Both walks meet the same files in the same order and skip the same links, whether the folders'
+// records give each entry's type or every entry has to be queried for it; the sized walk gives
+// each file's own size and time, the kinds-only walk neither.
+TEST(WalkFiles, EveryWayOfTellingKindsMeetsTheSameFiles) {
+  testing::TempDir dir;
+  testing::write_file(dir / "b.wav", "12345");
+  testing::set_mtime_ms(dir / "b.wav", 1'600'000'000'123);
+  testing::write_file(dir / "a/deep/y.ogg", "12");
+  testing::write_file(dir / "a/z.txt", "1");
+  fs::create_symlink(dir / "b.wav", dir / "link.wav");
+  fs::create_symlink(dir / "nowhere", dir / "a/dangling.wav");
+  fs::create_directory_symlink(dir / "a", dir / "linked-dir");
+  ASSERT_EQ(::mkfifo((dir / "a/pipe.wav").c_str(), 0600), 0);
+  const std::vector<std::string> expected = {"a/deep/y.ogg", "a/pipe.wav", "a/z.txt", "b.wav"};
+  for (const bool typesOff : {false, true}) {
+    if (typesOff) use_directory_entry_types(false);
+    for (const WalkNeeds needs : {WalkNeeds::SizesAndTimes, WalkNeeds::KindsOnly}) {
+      std::vector<std::string> relatives;
+      std::vector<std::uint64_t> sizes;
+      std::vector<double> times;
+      std::uint64_t counted = 0;
+      const CancelFlag cancel{false};
+      auto outcome = walk_files(
+          dir.path(), counted, cancel,
+          [&](const WalkedFile& file) {
+            relatives.emplace_back(file.relative);
+            sizes.push_back(file.entry.size);
+            times.push_back(file.entry.modified_ms);
+          },
+          needs);
+      ASSERT_TRUE(outcome.has_value()) << outcome.error();
+      EXPECT_EQ(relatives, expected) << typesOff;
+      ASSERT_EQ(sizes.size(), 4u);
+      if (needs == WalkNeeds::SizesAndTimes) {
+        EXPECT_EQ(sizes, (std::vector<std::uint64_t>{2, 0, 1, 5})) << typesOff;
+        EXPECT_DOUBLE_EQ(times[3], 1'600'000'000'123.0);
+      } else if (!typesOff) {
+        EXPECT_EQ(sizes, (std::vector<std::uint64_t>{0, 0, 0, 0}));
+        EXPECT_EQ(times[3], 0.0);
+      }
+    }
+    if (typesOff) use_directory_entry_types(true);
+  }
 }
 
 TEST(WalkFiles, CancelIsSeenOnlyAtEvery150thFile) {

@@ -261,5 +261,92 @@ TEST(ListDirectoryKindsMatching, GivesTheKindsListingOfTheKeptNames) {
   }
 }
 
+// Turns the folders' own record types off for one test and back on after it, so that the listings
+// take the way of a file system whose records give no type.
+class WithoutEntryTypes {
+ public:
+  explicit WithoutEntryTypes(bool off) : off_(off) {
+    if (off_) use_directory_entry_types(false);
+  }
+  ~WithoutEntryTypes() {
+    if (off_) use_directory_entry_types(true);
+  }
+  WithoutEntryTypes(const WithoutEntryTypes&) = delete;
+  WithoutEntryTypes& operator=(const WithoutEntryTypes&) = delete;
+
+ private:
+  bool off_;
+};
+
+void make_every_kind(const fs::path& dir) {
+  for (const char* name : {"b.xml", "A.XML", "\xC3\xA9.xml", "a.xml", "10.xml", "9.xml"})
+    testing::write_file(dir / name, "12345");
+  testing::write_file(dir / "long.wav", std::string(70'000, 'x'));
+  testing::set_mtime_ms(dir / "a.xml", 1'600'000'000'123);
+  fs::create_directory(dir / "Folder.xml");
+  fs::create_directory_symlink(dir / "Folder.xml", dir / "link_to_folder.xml");
+  fs::create_symlink(dir / "a.xml", dir / "link_to_file.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
+  testing::set_mtime_ms(dir / "pipe.xml", 1'500'000'000'000);
+}
+
+// The walk's listing queries files and other entries only: they carry list_directory's size and
+// time, folders and links its kind and link flag, in its order; with the records' types and
+// without them (then every entry is queried).
+TEST(ListDirectoryForWalk, GivesTheFullListingForEveryEntryButFoldersSizes) {
+  TempDir dir;
+  make_every_kind(dir.path());
+  for (const bool typesOff : {false, true}) {
+    const WithoutEntryTypes types(typesOff);
+    const auto full = list_directory(dir.path());
+    const auto walk = list_directory_for_walk(dir.path());
+    ASSERT_TRUE(full.has_value());
+    ASSERT_TRUE(walk.has_value()) << walk.error();
+    ASSERT_EQ(names_of(*walk), names_of(*full));
+    for (std::size_t i = 0; i < full->size(); ++i) {
+      const DirectoryEntry& a = (*full)[i];
+      const DirectoryEntry& b = (*walk)[i];
+      EXPECT_EQ(b.kind, a.kind) << a.name;
+      EXPECT_EQ(b.is_link, a.is_link) << a.name;
+      EXPECT_EQ(b.error, a.error) << a.name;
+      if (a.kind == EntryKind::File || a.kind == EntryKind::Other) {
+        EXPECT_EQ(b.size, a.size) << a.name;
+        EXPECT_EQ(b.modified_ms, a.modified_ms) << a.name;
+      }
+    }
+    for (const fs::path& folder : {dir / "missing", dir / "a.xml"}) {
+      const auto failed = list_directory_for_walk(folder);
+      ASSERT_FALSE(failed.has_value()) << folder;
+      EXPECT_EQ(failed.error(), list_directory(folder).error());
+    }
+  }
+}
+
+// Where the records give no type, each entry is queried for its kind: a link to a folder or to
+// nothing must still be a link, a FIFO Other, in every kinds listing.
+TEST(ListDirectoryKinds, QueriesEachEntryWhereTheRecordsGiveNoType) {
+  TempDir dir;
+  make_every_kind(dir.path());
+  const auto full = list_directory(dir.path());
+  ASSERT_TRUE(full.has_value());
+  const WithoutEntryTypes types(true);
+  const auto kinds = list_directory_kinds(dir.path());
+  auto matching = list_directory_kinds_matching(dir.path(), [](std::string_view) { return true; });
+  ASSERT_TRUE(kinds.has_value()) << kinds.error();
+  ASSERT_TRUE(matching.has_value()) << matching.error();
+  std::sort(matching->begin(), matching->end(),
+            [](const auto& a, const auto& b) { return directory_name_is_less(a.name, b.name); });
+  using Entries = std::vector<DirectoryEntry>;
+  for (const Entries* listing : std::initializer_list<const Entries*>{&*kinds, &*matching}) {
+    ASSERT_EQ(names_of(*listing), names_of(*full));
+    for (std::size_t i = 0; i < full->size(); ++i) {
+      EXPECT_EQ((*listing)[i].kind, (*full)[i].kind) << (*full)[i].name;
+      EXPECT_EQ((*listing)[i].is_link, (*full)[i].is_link) << (*full)[i].name;
+      EXPECT_EQ((*listing)[i].size, 0u) << (*full)[i].name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

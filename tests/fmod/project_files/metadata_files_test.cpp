@@ -142,5 +142,32 @@ TEST(ReadTextLossy, FailsWithTheSystemsTextAlone) {
   EXPECT_EQ(*pipe, "");
 }
 
+// The metadata that comes with the text is what a stat of the path gives, a link followed to its
+// file; the text is read_text_lossy's; the failures are its failures.
+TEST(ReadTextAndMetadata, GivesTheTextAndWhatAStatOfThePathGives) {
+  TempDir dir;
+  testing::write_file(dir / "real.xml", "<objects/>");
+  testing::set_mtime_ms(dir / "real.xml", 1'600'000'000'123);
+  fs::create_symlink(dir / "real.xml", dir / "link.xml");
+  for (const char* name : {"real.xml", "link.xml"}) {
+    auto read = read_text_and_metadata(dir / name);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    struct stat expected {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &expected), 0);
+    EXPECT_EQ(read->text, "<objects/>") << name;
+    EXPECT_EQ(read->metadata.st_ino, expected.st_ino) << name;
+    EXPECT_EQ(read->metadata.st_size, expected.st_size) << name;
+    EXPECT_EQ(read->metadata.st_mtim.tv_sec, expected.st_mtim.tv_sec) << name;
+    EXPECT_EQ(read->metadata.st_mtim.tv_nsec, expected.st_mtim.tv_nsec) << name;
+  }
+  fs::create_directory(dir / "folder.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  for (const char* name : {"missing.xml", "folder.xml", "dangling.xml"}) {
+    auto read = read_text_and_metadata(dir / name);
+    ASSERT_FALSE(read.has_value()) << name;
+    EXPECT_EQ(read.error(), read_text_lossy(dir / name).error()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tolvaric::fmod

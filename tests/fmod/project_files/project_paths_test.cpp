@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -261,6 +262,11 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"Metadata/Event/Out", false, std::nullopt},
       {"Assets/secret.xml", false, std::nullopt},
       {"Metadata/link.xml", false, std::nullopt},
+      // The same places as texts above: a refusal names the text passed, not the first one.
+      {"./Metadata/link.xml", false, std::nullopt},
+      {"Metadata\\Event\\Out\\secret.xml", false, std::nullopt},
+      // Names are exact: another case is another file.
+      {"Metadata/Event/B.xml", true, std::nullopt},
       {"Missing/folder/file.xml", true, std::nullopt},
       {"Metadata/Event/b.xml/deeper", true, std::nullopt},
       {"./Metadata//Event/../Event/b.xml", true, 5},
@@ -272,43 +278,84 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"\\Metadata\\Event\\b.xml", false, std::nullopt},
       {"", true, std::nullopt},
   };
-  const ProjectPathResolver resolver(root);
-  // By the last round every folder on the way is held open.
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round));
-      const auto expected = resolve_project_path(root, c.relative);
-      EXPECT_EQ(resolver.resolve(c.relative), expected);
-      EXPECT_EQ(expected.has_value(), c.accepted);
-      const auto size = resolver.regular_file_size(c.relative);
-      if (c.accepted) {
-        ASSERT_TRUE(size.has_value()) << size.error();
-        EXPECT_EQ(*size, c.size);
-      } else {
-        ASSERT_FALSE(size.has_value());
-        EXPECT_EQ(size.error(), std::string("Caminho fora do projeto bloqueado: ") + c.relative);
+  // A resolver that remembers the files it looked up answers as one that looks again.
+  for (const bool remember : {false, true}) {
+    const auto made =
+        remember ? std::make_unique<ProjectPathResolver>(root, ProjectPathResolver::RememberFiles{})
+                 : std::make_unique<ProjectPathResolver>(root);
+    const ProjectPathResolver& resolver = *made;
+    // By the last round every folder on the way is held open.
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round) + " remember " +
+                     std::to_string(remember));
+        const auto expected = resolve_project_path(root, c.relative);
+        EXPECT_EQ(resolver.resolve(c.relative), expected);
+        EXPECT_EQ(expected.has_value(), c.accepted);
+        const auto size = resolver.regular_file_size(c.relative);
+        if (c.accepted) {
+          ASSERT_TRUE(size.has_value()) << size.error();
+          EXPECT_EQ(*size, c.size);
+        } else {
+          ASSERT_FALSE(size.has_value());
+          EXPECT_EQ(size.error(), std::string("Caminho fora do projeto bloqueado: ") + c.relative);
+        }
+        // Opening agrees too: the same file as opening the resolved path, or the same error.
+        const auto opened = resolver.open_read_only(c.relative);
+        ASSERT_EQ(opened.has_value(), c.accepted);
+        if (!c.accepted) {
+          EXPECT_EQ(opened.error(), expected.error());
+          continue;
+        }
+        struct stat wanted {};
+        if (::stat(expected->c_str(), &wanted) != 0) {
+          const int error = errno;
+          EXPECT_EQ(opened->fd(), -1);
+          EXPECT_EQ(opened->error(), error);
+          continue;
+        }
+        struct stat got {};
+        ASSERT_GE(opened->fd(), 0) << opened->error();
+        ASSERT_EQ(::fstat(opened->fd(), &got), 0);
+        EXPECT_EQ(got.st_ino, wanted.st_ino);
+        EXPECT_EQ(got.st_dev, wanted.st_dev);
       }
-      // Opening agrees too: the same file as opening the resolved path, or the same error.
-      const auto opened = resolver.open_read_only(c.relative);
-      ASSERT_EQ(opened.has_value(), c.accepted);
-      if (!c.accepted) {
-        EXPECT_EQ(opened.error(), expected.error());
-        continue;
-      }
-      struct stat wanted {};
-      if (::stat(expected->c_str(), &wanted) != 0) {
-        const int error = errno;
-        EXPECT_EQ(opened->fd(), -1);
-        EXPECT_EQ(opened->error(), error);
-        continue;
-      }
-      struct stat got {};
-      ASSERT_GE(opened->fd(), 0) << opened->error();
-      ASSERT_EQ(::fstat(opened->fd(), &got), 0);
-      EXPECT_EQ(got.st_ino, wanted.st_ino);
-      EXPECT_EQ(got.st_dev, wanted.st_dev);
     }
   }
+}
+
+// What a remembering resolver learnt serves that resolver alone (one plan): a file that appears,
+// changes size or becomes a link to the outside afterwards is seen as it is now by the next one.
+std::optional<std::uint64_t> accepted_size(const ProjectPathResolver& resolver,
+                                           std::string_view relative) {
+  const auto size = resolver.regular_file_size(relative);
+  EXPECT_TRUE(size.has_value()) << relative << ": " << size.error();
+  return size.value_or(std::optional<std::uint64_t>{});
+}
+
+TEST(ProjectPathResolver, RemembersFilesForItsOwnLifeOnly) {
+  TempDir dir;
+  const fs::path root = dir / "Proj";
+  write_file(root / "Assets/a.wav", "12345");
+  write_file(dir / "Outside/secret.wav", "secret");
+  const ProjectPathResolver first(root, ProjectPathResolver::RememberFiles{});
+  EXPECT_EQ(accepted_size(first, "Assets/a.wav"), std::optional<std::uint64_t>(5));
+  EXPECT_EQ(accepted_size(first, "Assets/b.wav"), std::optional<std::uint64_t>());
+
+  write_file(root / "Assets/b.wav", "12");
+  fs::remove(root / "Assets/a.wav");
+  fs::create_symlink(dir / "Outside/secret.wav", root / "Assets/a.wav");
+  // Within its life the first answers as it did: the plan takes the project not to change.
+  EXPECT_EQ(accepted_size(first, "Assets/b.wav"), std::optional<std::uint64_t>());
+
+  const ProjectPathResolver next(root, ProjectPathResolver::RememberFiles{});
+  EXPECT_EQ(accepted_size(next, "Assets/b.wav"), std::optional<std::uint64_t>(2));
+  const auto through_link = next.regular_file_size("Assets/a.wav");
+  ASSERT_FALSE(through_link.has_value());
+  EXPECT_EQ(through_link.error(), "Caminho fora do projeto bloqueado: Assets/a.wav");
+  EXPECT_FALSE(next.resolve("Assets\\a.wav").has_value());
+  EXPECT_EQ(next.resolve("Assets\\a.wav").error(),
+            "Caminho fora do projeto bloqueado: Assets\\a.wav");
 }
 
 std::size_t open_descriptors() {
