@@ -68,9 +68,9 @@ class PlanBuilder {
         donor_root_(path_from_text(donor.projectPath)),
         master_asset_folder_move_(master_asset_folder_move(target_root_, donor_root_)) {
     context_.targetRoot = target_root_;
-    // Shared, so that each folder is learnt once for the whole plan. The files are not remembered
-    // (RememberFiles): at game scale the few thousand probes it saves cost less than keeping
-    // every answer behind one lock for the pool's workers.
+    // Shared, so that each folder is learnt once for the whole plan. The files themselves are
+    // looked up again by each stage that asks: at game scale the few thousand look-ups that
+    // remembering them saved cost less than keeping every answer behind one lock for the pool.
     context_.donorPaths = std::make_shared<const ProjectPathResolver>(donor_root_);
     context_.targetPaths = std::make_shared<const ProjectPathResolver>(target_root_);
   }

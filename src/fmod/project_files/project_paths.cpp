@@ -178,11 +178,6 @@ ProjectPathResolver::ProjectPathResolver(fs::path root)
       ::open(root_text_.empty() ? "." : root_text_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-ProjectPathResolver::ProjectPathResolver(fs::path root, RememberFiles)
-    : ProjectPathResolver(std::move(root)) {
-  remember_files_ = true;
-}
-
 ProjectPathResolver::~ProjectPathResolver() {
   for (const auto& [folder, real] : real_folders_) {
     if (real.fd >= 0) ::close(real.fd);
@@ -263,40 +258,7 @@ std::expected<ProjectPathResolver::Joined, std::string> ProjectPathResolver::joi
   return joined;
 }
 
-std::optional<ProjectPathResolver::RememberedWalk> ProjectPathResolver::remembered(
-    std::string_view relative) const {
-  std::shared_lock read(files_lock_);
-  const auto found = files_.find(relative);
-  if (found == files_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk(
-    std::string_view relative) const {
-  if (!remember_files_) return walk_on_disk(relative);
-  if (const std::optional<RememberedWalk> known = remembered(relative)) {
-    if (known->refused) {
-      return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
-    }
-    auto joined = join(relative);
-    if (!joined) return std::unexpected(joined.error());
-    return Walk{std::move(joined->path), known->throughLink, known->leafReached,
-                known->leafIsRegular, known->leafSize};
-  }
-  auto walked = walk_on_disk(relative);
-  RememberedWalk kept;
-  if (walked) {
-    kept = RememberedWalk{false, walked->throughLink, walked->leafReached, walked->leafIsRegular,
-                          walked->leafSize};
-  } else {
-    kept.refused = true;
-  }
-  std::unique_lock write(files_lock_);
-  files_.try_emplace(std::string(relative), kept);
-  return walked;
-}
-
-std::expected<ProjectPathResolver::Walk, std::string> ProjectPathResolver::walk_on_disk(
     std::string_view relative) const {
   auto refuse = [&] {
     return std::unexpected(std::string(PATH_OUTSIDE_PROJECT) + std::string(relative));
@@ -413,17 +375,6 @@ std::optional<std::uint64_t> ProjectPathResolver::regular_size_of(const Walk& wa
 
 std::expected<std::optional<std::uint64_t>, std::string> ProjectPathResolver::regular_file_size(
     std::string_view relative) const {
-  if (remember_files_) {
-    // A place reached through no link needs nothing but what was remembered of it.
-    if (const std::optional<RememberedWalk> known = remembered(relative);
-        known && !known->refused && !known->throughLink) {
-      if (!known->leafReached || !known->leafIsRegular) return std::optional<std::uint64_t>{};
-      return std::optional<std::uint64_t>{known->leafSize};
-    }
-    auto walked = walk(relative);
-    if (!walked) return std::unexpected(walked.error());
-    return regular_size_of(*walked);
-  }
   // A plain text whose folder is held open is looked up there by its last name, as the walk
   // would look it up, without the path being put together; any answer but a plain one takes the
   // walk.

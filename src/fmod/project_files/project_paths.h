@@ -86,11 +86,6 @@ class OpenedProjectFile {
 class ProjectPathResolver {
  public:
   explicit ProjectPathResolver(std::filesystem::path root);
-  // With files remembered, a path once looked up by resolve or regular_file_size (its place, and
-  // the kind and size of its last name) is not looked up again by this resolver: for the probes
-  // of one plan, which take the project not to change while it is built.
-  struct RememberFiles {};
-  ProjectPathResolver(std::filesystem::path root, RememberFiles);
   ~ProjectPathResolver();
   ProjectPathResolver(const ProjectPathResolver&) = delete;
   ProjectPathResolver& operator=(const ProjectPathResolver&) = delete;
@@ -154,9 +149,7 @@ class ProjectPathResolver {
     bool leafIsRegular = false;
     std::uint64_t leafSize = 0;
   };
-  // The walk of the text, or what this resolver remembers of the same place.
   std::expected<Walk, std::string> walk(std::string_view relative) const;
-  std::expected<Walk, std::string> walk_on_disk(std::string_view relative) const;
   static std::optional<std::uint64_t> regular_size_of(const Walk& walked);
   // For a plain text of two names at least: the folder below the root that holds its last name
   // (the text up to its last "/") and that name.
@@ -204,19 +197,6 @@ class ProjectPathResolver {
   // holds it open (O_PATH) once asked for (see MAX_HELD_FOLDERS).
   mutable std::unordered_map<std::string, RealFolder, TextHash, std::equal_to<>> real_folders_;
   mutable std::size_t held_folders_ = 0;
-  // With RememberFiles: what every walk found, by the text walked. The path itself is not kept:
-  // join gives it again from the text, as the walk took it.
-  struct RememberedWalk {
-    bool refused = false;
-    bool throughLink = false;
-    bool leafReached = false;
-    bool leafIsRegular = false;
-    std::uint64_t leafSize = 0;
-  };
-  std::optional<RememberedWalk> remembered(std::string_view relative) const;
-  bool remember_files_ = false;
-  mutable std::shared_mutex files_lock_;
-  mutable std::unordered_map<std::string, RememberedWalk, TextHash, std::equal_to<>> files_;
 };
 
 }  // namespace tolvaric::fmod

@@ -278,17 +278,12 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"\\Metadata\\Event\\b.xml", false, std::nullopt},
       {"", true, std::nullopt},
   };
-  // A resolver that remembers the files it looked up answers as one that looks again.
-  for (const bool remember : {false, true}) {
-    const auto made =
-        remember ? std::make_unique<ProjectPathResolver>(root, ProjectPathResolver::RememberFiles{})
-                 : std::make_unique<ProjectPathResolver>(root);
-    const ProjectPathResolver& resolver = *made;
+  {
+    const ProjectPathResolver resolver(root);
     // By the last round every folder on the way is held open.
     for (int round = 0; round < 3; ++round) {
       for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round) + " remember " +
-                     std::to_string(remember));
+        SCOPED_TRACE(std::string(c.relative) + " round " + std::to_string(round));
         const auto expected = resolve_project_path(root, c.relative);
         EXPECT_EQ(resolver.resolve(c.relative), expected);
         EXPECT_EQ(expected.has_value(), c.accepted);
@@ -322,40 +317,6 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       }
     }
   }
-}
-
-// What a remembering resolver learnt serves that resolver alone (one plan): a file that appears,
-// changes size or becomes a link to the outside afterwards is seen as it is now by the next one.
-std::optional<std::uint64_t> accepted_size(const ProjectPathResolver& resolver,
-                                           std::string_view relative) {
-  const auto size = resolver.regular_file_size(relative);
-  EXPECT_TRUE(size.has_value()) << relative << ": " << size.error();
-  return size.value_or(std::optional<std::uint64_t>{});
-}
-
-TEST(ProjectPathResolver, RemembersFilesForItsOwnLifeOnly) {
-  TempDir dir;
-  const fs::path root = dir / "Proj";
-  write_file(root / "Assets/a.wav", "12345");
-  write_file(dir / "Outside/secret.wav", "secret");
-  const ProjectPathResolver first(root, ProjectPathResolver::RememberFiles{});
-  EXPECT_EQ(accepted_size(first, "Assets/a.wav"), std::optional<std::uint64_t>(5));
-  EXPECT_EQ(accepted_size(first, "Assets/b.wav"), std::optional<std::uint64_t>());
-
-  write_file(root / "Assets/b.wav", "12");
-  fs::remove(root / "Assets/a.wav");
-  fs::create_symlink(dir / "Outside/secret.wav", root / "Assets/a.wav");
-  // Within its life the first answers as it did: the plan takes the project not to change.
-  EXPECT_EQ(accepted_size(first, "Assets/b.wav"), std::optional<std::uint64_t>());
-
-  const ProjectPathResolver next(root, ProjectPathResolver::RememberFiles{});
-  EXPECT_EQ(accepted_size(next, "Assets/b.wav"), std::optional<std::uint64_t>(2));
-  const auto through_link = next.regular_file_size("Assets/a.wav");
-  ASSERT_FALSE(through_link.has_value());
-  EXPECT_EQ(through_link.error(), "Caminho fora do projeto bloqueado: Assets/a.wav");
-  EXPECT_FALSE(next.resolve("Assets\\a.wav").has_value());
-  EXPECT_EQ(next.resolve("Assets\\a.wav").error(),
-            "Caminho fora do projeto bloqueado: Assets\\a.wav");
 }
 
 std::size_t open_descriptors() {
