@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
        }},
       {"check report objects (objects)", 100'000,
        [](std::size_t n) {
-         std::string text = "{\"checked\":1,\"x\":[";
+         std::string text = R"({"checked":1,"x":[)";
          for (std::size_t i = 0; i < n; ++i)
            text += i == 0 ? "{}" : ",{}";
          return text + "]}";

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       std::string text = plan_reply(plan);
       const double reply_time = seconds_since(start);
       const std::int64_t reply_added = heap::added_kib(before);
-      if (!text.starts_with("{\"success\":true,\"plan\":")) {
+      if (!text.starts_with(R"({"success":true,"plan":)")) {
         std::cerr << "the reply is not a success envelope\n";
         return 1;
       }

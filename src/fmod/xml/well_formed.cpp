@@ -89,7 +89,7 @@ class PlainDocument {
   explicit PlainDocument(std::string_view text) : text_(text) {}
 
   bool read() {
-    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     if (text_.size() > PLAIN_MOST_BYTES || !text_.starts_with(declaration)) return false;
     pos_ = declaration.size();
     skip_space();

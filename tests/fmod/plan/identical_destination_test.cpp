@@ -151,7 +151,7 @@ TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
   TempDir dir;
   const fs::path donor = dir / "donor";
   const fs::path target = dir / "target";
-  const std::string event = "<objects><object class=\"Event\" id=\"{e}\"/></objects>";
+  const std::string event = R"(<objects><object class="Event" id="{e}"/></objects>)";
   write_file(donor / "Metadata/Event/same.xml", event);
   write_file(target / "Metadata/Event/same.xml", event);
   write_file(donor / "Metadata/Event/other.xml", event + " ");
