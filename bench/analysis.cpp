@@ -89,7 +89,7 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
   std::mutex mutex;
   const Clock::time_point start = Clock::now();
   const double cpuStart = process_cpu_seconds();
-  const tolvaric::fmod::ProgressCallback callback = [&](tolvaric::fmod::Progress progress) {
+  const tolvaric::fmod::ProgressCallback callback = [&](const tolvaric::fmod::Progress& progress) {
     const double at = seconds_since(start);
     const double cpu = process_cpu_seconds() - cpuStart;
     std::lock_guard lock(mutex);

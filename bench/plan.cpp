@@ -80,7 +80,7 @@ Json measure(const Pair& pair, int runs) {
       std::mutex mutex;
       std::map<std::string, double> first_seen;
       const Clock::time_point start = Clock::now();
-      const engine::ProgressCallback progress = [&](engine::Progress record) {
+      const engine::ProgressCallback progress = [&](const engine::Progress& record) {
         const double at = seconds_since(start);
         std::lock_guard lock(mutex);
         first_seen.emplace(record.stageKey.value_or(""), at);

@@ -127,7 +127,8 @@ int run_desktop(int argc, char** argv) {
   options.data_dir = context.data_dir;
   options.automation = automation;
   options.version = context.version;
-  options.on_command = [&](std::string command, std::string args, PageReplyFn reply) {
+  options.on_command = [&](const std::string& command, const std::string& args,
+                           const PageReplyFn& reply) {
     commands->dispatch_command(kMainLabel, command, args, [reply](CommandReply answer) {
       reply(PageReply{answer.refused, std::move(answer.text)});
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace tolvaric::fixturegen {
 
@@ -250,7 +251,7 @@ void ProjectBuilder::raw_file(std::string path, std::string bytes) {
 }
 
 void ProjectBuilder::style(const std::string& relative_path, TextStyle style) {
-  def_.styles[relative_path] = style;
+  def_.styles[relative_path] = std::move(style);
 }
 
 }  // namespace tolvaric::fixturegen

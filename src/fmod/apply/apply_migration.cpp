@@ -200,7 +200,7 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     report_apply_stage(reporter, APPLY_STAGE_PLAN, 0, 1);
     // The plan's own records would interleave with the apply's stages on the page; inside an
     // apply they are dropped.
-    const ProgressCallback discard = [](Progress) {};
+    const ProgressCallback discard = [](const Progress&) {};
     auto built = planner(*planned.target, *planned.donor, request.eventSelection,
                          std::string(scope_name(scope)), discard, cancel.cancel);
     if (!built) return std::unexpected(built.error());
@@ -299,7 +299,7 @@ std::expected<ApplyResult, std::string> settle_copy(
 }  // namespace
 
 std::expected<ApplyResult, std::string> apply_migration_with_planner(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner) {
   auto roots = checked_project_roots(request);
   if (!roots) return std::unexpected(roots.error());
@@ -349,10 +349,9 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
 }
 
 std::expected<ApplyResult, std::string> apply_migration(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel) {
-  return apply_migration_with_planner(request, std::move(cached), progress, cancel,
-                                      &build_migration_plan);
+  return apply_migration_with_planner(request, cached, progress, cancel, &build_migration_plan);
 }
 
 }  // namespace tolvaric::fmod

@@ -67,12 +67,12 @@ using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>
 // both projects and runs the plan builder. The result, or the first failing step's message
 // (CANCELLED_ERROR after a cancel request).
 std::expected<ApplyResult, std::string> apply_migration(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel);
 
 // The same apply with another planner in place of the plan builder.
 std::expected<ApplyResult, std::string> apply_migration_with_planner(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner);
 
 }  // namespace tolvaric::fmod

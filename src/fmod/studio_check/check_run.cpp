@@ -146,7 +146,7 @@ bool cancel_studio_check() {
   return true;
 }
 
-void read_child_pipe(int fd, std::shared_ptr<StudioOutput> output) {
+void read_child_pipe(int fd, const std::shared_ptr<StudioOutput>& output) {
   std::string chunk(STUDIO_READ_CHUNK, '\0');
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());

@@ -48,7 +48,7 @@ bool cancel_studio_check();
 
 // A reader thread's body: drains the pipe into the output until its end or a read failure, then
 // closes the pipe.
-void read_child_pipe(int fd, std::shared_ptr<StudioOutput> output);
+void read_child_pipe(int fd, const std::shared_ptr<StudioOutput>& output);
 
 // The system's temporary folder: TMPDIR, TMP, TEMP or TEMPDIR when set, else "/tmp".
 std::filesystem::path system_temp_folder();

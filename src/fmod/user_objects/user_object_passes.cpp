@@ -24,7 +24,7 @@ std::vector<std::string> keys_in_byte_order(const Map& map) {
   return keys;
 }
 
-std::vector<std::string> sorted_once(std::set<std::string> texts) {
+std::vector<std::string> sorted_once(const std::set<std::string>& texts) {
   return {texts.begin(), texts.end()};
 }
 
@@ -68,7 +68,7 @@ std::expected<void, std::string> leave_out_present_automators(
       }
       kept.push_back(std::move(reference));
     }
-    if (!names.empty()) results.automationLeftOutByEvent[path] = sorted_once(std::move(names));
+    if (!names.empty()) results.automationLeftOutByEvent[path] = sorted_once(names);
     if (kept.empty()) {
       missing_references.erase(path);
     } else {
@@ -201,7 +201,7 @@ std::expected<void, std::string> describe_missing_references(
       }
       texts.insert(std::move(text));
     }
-    results.missingDescriptionsByEvent[path] = sorted_once(std::move(texts));
+    results.missingDescriptionsByEvent[path] = sorted_once(texts);
   }
   return {};
 }

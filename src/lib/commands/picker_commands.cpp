@@ -26,13 +26,14 @@ void pick(const PickerKind& kind, const CommandCall& call, ReplyChannel reply) {
   TOLVARIC_READ_ARG(title, args.optional_string("title"), reply);
   FolderPickerRequest request{dialog_title(*title, kind.default_title), call.window_label,
                               kind.may_create_folders};
-  call.layer.host().pick_folder(std::move(request), [reply](std::optional<std::string> chosen) {
-    if (!chosen) {
-      reply(CommandReply::json("null"));
-      return;
-    }
-    reply(CommandReply::json(Json(decode_utf8_lossy(*chosen)).dump()));
-  });
+  call.layer.host().pick_folder(
+      std::move(request), [reply = std::move(reply)](std::optional<std::string> chosen) {
+        if (!chosen) {
+          reply(CommandReply::json("null"));
+          return;
+        }
+        reply(CommandReply::json(Json(decode_utf8_lossy(*chosen)).dump()));
+      });
 }
 
 }  // namespace
