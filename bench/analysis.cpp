@@ -137,6 +137,7 @@ Json stage_seconds(const std::vector<StageTimes>& runs, bool cpu = false) {
     stages[order[i]] = median(values);
   }
   std::vector<double> finish;
+  finish.reserve(runs.size());
   for (const StageTimes& run : runs)
     finish.push_back(cpu ? run.cpuTotal - run.cpuAtLast : run.total - run.lastRecord);
   stages["finish"] = median(finish);

@@ -93,6 +93,7 @@ double to_seconds(const timeval& value) {
 // Runs argv with its output thrown away, on the given processors (all inherited when empty).
 ProcessRun run_process(const std::vector<std::string>& argv, const std::vector<int>& cpus) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size());
   for (const std::string& arg : argv)
     pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
