@@ -195,7 +195,7 @@ int measure(const fs::path& root, int runs, const std::vector<std::string>& labe
                        {"stageCpuSeconds", stage_seconds(times, true)}};
   }
   report["analysis"] = analyses;
-  std::cout << tolvaric::to_compact_json(report) << std::endl;
+  std::cout << tolvaric::to_compact_json(report) << '\n';
   return 0;
 }
 

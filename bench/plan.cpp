@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   for (double scale : scales) {
     const Pair pair = prepare(workdir, scale, static_cast<std::size_t>(changed_per_scale * scale));
     all["scale-" + std::to_string(static_cast<int>(scale))] = measure(pair, runs);
-    std::cout << tolvaric::to_pretty_json(all) << std::endl;
+    std::cout << tolvaric::to_pretty_json(all) << '\n';
   }
   return 0;
 }

@@ -254,6 +254,6 @@ int main(int argc, char** argv) {
     }
   }
   const Pair pair = prepare(workdir, changed_events);
-  std::cout << tolvaric::to_pretty_json(measure(pair, runs)) << std::endl;
+  std::cout << tolvaric::to_pretty_json(measure(pair, runs)) << '\n';
   return 0;
 }
