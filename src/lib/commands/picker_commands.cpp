@@ -44,7 +44,7 @@ std::string dialog_title(const std::optional<std::string>& requested, std::strin
   std::size_t chars = 0;
   std::size_t end = 0;
   while (end < text.size() && chars < DIALOG_TITLE_MAX_CHARS) {
-    unsigned char lead = static_cast<unsigned char>(text[end]);
+    auto lead = static_cast<unsigned char>(text[end]);
     std::size_t length = lead < 0x80    ? 1
                          : lead >= 0xF0 ? 4
                          : lead >= 0xE0 ? 3
