@@ -47,7 +47,7 @@ struct OperationRequest {
 // The registry's operations in the order they were first added. Their values stand in one vector,
 // not a node each: a plan adds tens of thousands of them on one thread, and none is ever removed.
 using OperationRegistry =
-    tsl::ordered_map<std::string, PlanOperation, std::hash<std::string>, std::equal_to<std::string>,
+    tsl::ordered_map<std::string, PlanOperation, std::hash<std::string>, std::equal_to<>,
                      std::allocator<std::pair<std::string, PlanOperation>>,
                      std::vector<std::pair<std::string, PlanOperation>>>;
 
