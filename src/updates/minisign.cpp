@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <vector>
 
@@ -78,9 +79,9 @@ std::string file_text(std::string_view given) {
 
 std::string format_key_id(const std::array<std::uint8_t, 8>& key_id) {
   std::string out;
-  for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) {
+  for (const std::uint8_t byte : std::ranges::reverse_view(key_id)) {
     char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", *it);
+    std::snprintf(hex, sizeof hex, "%02X", byte);
     out += hex;
   }
   // minisign prints the number without leading zeros.

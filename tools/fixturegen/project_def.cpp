@@ -1,6 +1,7 @@
 #include "fixturegen/project_def.h"
 
 #include <algorithm>
+#include <ranges>
 #include <set>
 #include <utility>
 
@@ -60,10 +61,10 @@ std::string ProjectDef::event_path(const EventDef& event) const {
     }
   }
   std::string path;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (it->empty()) continue;
+  for (const auto& part : std::ranges::reverse_view(parts)) {
+    if (part.empty()) continue;
     if (!path.empty()) path += '/';
-    path += xml_escape(*it);
+    path += xml_escape(part);
   }
   return path;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ranges>
 #include <set>
 #include <system_error>
 
@@ -187,11 +188,11 @@ std::expected<void, std::string> create_folders_durably(const fs::path& folder) 
     missing.push_back(probe);
     if (probe == probe.parent_path()) break;
   }
-  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+  for (const auto& made : std::ranges::reverse_view(missing)) {
     std::error_code error;
-    fs::create_directory(*made, error);
-    if (error) return std::unexpected(format_path_error(*made, error));
-    if (auto synced = sync_folder(made->parent_path()); !synced) return synced;
+    fs::create_directory(made, error);
+    if (error) return std::unexpected(format_path_error(made, error));
+    if (auto synced = sync_folder(made.parent_path()); !synced) return synced;
   }
   return {};
 }

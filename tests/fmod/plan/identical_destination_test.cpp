@@ -282,8 +282,7 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
   };
   int writer = -1;
   std::vector<PlanOperation> operations;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  for (const auto& c : cases) {
     // Each case in a folder of its own, so the first operations there walk it and the others in
     // the same batch find it known.
     const std::string name = "Assets/c/" + std::string(c.name) + ".wav";
