@@ -195,7 +195,7 @@ TEST(WellFormedXml, ThePlainFormTakesWhatFmodStudioSavesAndLeavesTheRestToThePar
 // whatever the plain form accepts the parser accepts too.
 TEST(WellFormedXml, ThePlainFormAcceptsNothingTheParserRefuses) {
   std::vector<std::string> bases = {EVENT_FILE};
-  bases.push_back(
+  bases.emplace_back(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<objects serializationModel=\"Studio.02.02.00\">\n"
       "\t<object class=\"MixerInput\" id=\"{m}\">\n"
