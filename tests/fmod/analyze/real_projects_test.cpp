@@ -56,7 +56,7 @@ Tree object_tree(const fs::path& folder, const std::string& classPattern) {
     std::string cls, id, n, p;
     if (!RE2::PartialMatch(text, object, &cls, &id)) continue;
     // The root folder is saved with the name "Master", which no event path shows.
-    if (cls.rfind("Master", 0) != 0) RE2::PartialMatch(text, name, &n);
+    if (!cls.starts_with("Master")) RE2::PartialMatch(text, name, &n);
     RE2::PartialMatch(text, parent, &p);
     tree[id] = {n, p};
   }
