@@ -40,7 +40,7 @@ struct FolderPickerRequest {
 
 class Host : public updates::UpdateHost {
  public:
-  virtual ~Host() = default;
+  ~Host() override = default;
 
   // ---- windows, addressed by label ("main", the corner sticker's label, ...) ----
   // Every window operation may be called from any thread. An operation that is not on the
