@@ -29,7 +29,7 @@ namespace tolvaric::platform {
 
 namespace {
 
-constexpr size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+constexpr size_t CONTEXT_THREAD_STACK = size_t{8} * 1024 * 1024;
 
 int fail(const std::string& text) {
   std::fprintf(stderr, "error while running Tolvaric Engine: %s\n", text.c_str());

@@ -92,7 +92,7 @@ bool SingleInstance::claim() {
     }
     close(fd);
     // Another copy bound the name between our connect and bind: ask it instead.
-    g_usleep(50 * 1000);
+    g_usleep(gulong{50} * 1000);
   }
   return true;
 }

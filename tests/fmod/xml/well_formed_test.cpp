@@ -127,7 +127,7 @@ TEST(WellFormedXml, ManyDocumentsWithTheirOwnNamesAreAllJudged) {
     ASSERT_TRUE(is_well_formed_xml("<" + name + "/>")) << "document " << d;
   }
   std::string long_text = "<objects>";
-  while (long_text.size() < 200 * 1024)
+  while (long_text.size() < std::size_t{200} * 1024)
     long_text += R"(<object class="A" id="{a}"><v>x &amp; y</v></object>)";
   long_text += "</objects>";
   EXPECT_TRUE(is_well_formed_xml(long_text));
