@@ -31,7 +31,8 @@ std::u32string upper_case_key(const std::string& name) {
   std::int32_t i = 0;
   while (i < length) {
     UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
+    // ICU's macro steps i inside a condition of its own.
+    U8_NEXT(bytes, i, length, c);  // NOLINT(bugprone-inc-dec-in-conditions)
     if (c < 0) c = 0xFFFD;
     key.push_back(static_cast<char32_t>(u_toupper(c)));
   }
