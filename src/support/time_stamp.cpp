@@ -33,7 +33,9 @@ double file_time_to_ms(std::filesystem::file_time_type time) {
   // The file clock has its own epoch (libstdc++ counts from 2174), so go through the system clock.
   const auto ns = duration_cast<nanoseconds>(file_clock::to_sys(time).time_since_epoch()).count();
   if (ns < 0) return 0.0;
-  const auto secs = static_cast<double>(ns / 1000000000);
+  // Whole seconds and the rest apart, so that the rest keeps its precision in the double.
+  const auto whole_seconds = ns / 1000000000;
+  const auto secs = static_cast<double>(whole_seconds);
   const auto nanos = static_cast<double>(ns % 1000000000);
   return (secs + nanos / 1e9) * 1000.0;
 }
