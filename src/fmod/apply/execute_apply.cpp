@@ -380,7 +380,7 @@ class ApplyRun {
           if (!current) return std::unexpected(format_path_error(destination, current.error()));
           if (*current == **retargeted) return Contents{true, std::nullopt};
         }
-        return Contents{false, std::move(**retargeted)};
+        return Contents{false, std::move(*retargeted)};
       }
     }
     auto identical = plain_copy_is_identical(operation, source, destination);
