@@ -41,6 +41,8 @@ TEST(FastForms, ParseObjectsEqualsTheObjectRegexWalk) {
       R"(<object class="A" id="{1}">)",
       R"(<object class="B" id="{2}"/>)",
       R"(<object class="C" id="{3}" />)",
+      // Split where the hex escape ends, before letters it would read as hex digits.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<object\xC2\xA0"
       "class=\"D\"\xE3\x80\x80id=\"{4}\">",
       "<object class=\"E\" id=\"{5}\"\n/>",
@@ -159,6 +161,8 @@ TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
       R"(<object class="a.b" id="{1}">)",
       R"(<object class="a.b" id="{2}"/>)",
       "<object class=\"a.b\" id=\"{3}\" \n />",
+      // Split where the hex escape ends, before letters it would read as hex digits.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<object\xC2\xA0"
       "class=\"a.b\"\xE3\x80\x80id=\"{4}\">",
       "<object\xE2\x80\xA8\t class=\"a.b\" id=\"{5}\">",
