@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace tolvaric::fmod {
-namespace fs = std::filesystem;
 
 namespace {
 
