@@ -265,6 +265,8 @@ constexpr const char* USAGE =
     "usage: bench_analysis [--scales 1,10] [--runs 3] [--workdir DIR] [--labels donor,target]\n"
     "                      [--measure PROJECT_ROOT]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

@@ -126,6 +126,8 @@ std::vector<double> parse_scales(const std::string& text) {
 constexpr const char* USAGE =
     "usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] [--changed-per-scale 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

@@ -81,6 +81,8 @@ std::string plan_reply(const std::shared_ptr<const engine::MigrationPlan>& plan)
 constexpr const char* USAGE =
     "usage: bench_plan_reply [--scale 1] [--runs 5] [--workdir DIR] [--changed 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

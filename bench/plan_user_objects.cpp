@@ -231,6 +231,8 @@ Json measure(const Pair& pair, int runs) {
 constexpr const char* USAGE =
     "usage: bench_plan_user_objects [--runs 3] [--workdir DIR] [--changed-events 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

@@ -413,6 +413,8 @@ constexpr const char* USAGE =
     "                        [--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7]\n"
     "                        [--engine PATH] [--library 1] [--process 1] [--baseline 1]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;
