@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   }
   Json all = Json::object();
   for (double scale : scales) {
-    const Pair pair = prepare(workdir, scale, static_cast<std::size_t>(changed_per_scale * scale));
+    const Pair pair = prepare(
+        workdir, scale, static_cast<std::size_t>(static_cast<double>(changed_per_scale) * scale));
     all["scale-" + std::to_string(static_cast<int>(scale))] = measure(pair, runs);
     std::cout << tolvaric::to_pretty_json(all) << '\n';
   }
