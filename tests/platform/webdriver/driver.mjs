@@ -35,7 +35,7 @@ export function freshDataHome() {
 }
 
 export function removeDataHome(dir) {
-  rmSync(dir, {recursive: true, force: true});
+  rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
 }
 
 // The driver process for one test file; sessions come and go on it.

@@ -82,7 +82,7 @@ before(async () => {
 
 after(async () => {
   await driver?.stop();
-  if (root) rmSync(root, {recursive: true, force: true});
+  if (root) rmSync(root, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
 });
 
 async function snap(session, name) {
