@@ -59,7 +59,7 @@ using InventoryPair = std::pair<std::shared_ptr<const fmod::ProjectInventory>,
 
 // The stored "target" and "donor" inventories; `missing_error` when either is missing, the
 // projects-changed error when a given path is not, byte for byte, the stored one's path.
-std::expected<InventoryPair, std::string> load_project_pair(
+[[nodiscard]] std::expected<InventoryPair, std::string> load_project_pair(
     TolvaricState& state, const std::optional<std::string>& target_path,
     const std::optional<std::string>& donor_path, std::string_view missing_error);
 

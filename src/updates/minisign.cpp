@@ -131,8 +131,8 @@ std::expected<MinisignSignature, std::string> parse_minisign_signature(std::stri
 
 namespace {
 
-std::expected<MinisignSignature, std::string> read_signature_for(const MinisignPublicKey& key,
-                                                                 std::string_view text) {
+[[nodiscard]] std::expected<MinisignSignature, std::string> read_signature_for(
+    const MinisignPublicKey& key, std::string_view text) {
   ensure_sodium();
   auto parsed = parse_minisign_signature(text);
   if (!parsed) return parsed;
@@ -144,9 +144,8 @@ std::expected<MinisignSignature, std::string> read_signature_for(const MinisignP
 }
 
 // The rest of the check once the signature over the message (or its digest) was tried.
-std::expected<std::string, std::string> finish_verify(const MinisignPublicKey& key,
-                                                      const MinisignSignature& signature,
-                                                      bool message_verified) {
+[[nodiscard]] std::expected<std::string, std::string> finish_verify(
+    const MinisignPublicKey& key, const MinisignSignature& signature, bool message_verified) {
   if (!message_verified) return std::unexpected("The update signature does not match the package");
   std::vector<std::uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
   signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),

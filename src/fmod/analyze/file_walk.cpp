@@ -52,11 +52,10 @@ Listings list_tree(const std::filesystem::path& root, const CancelFlag& cancel) 
   return listings;
 }
 
-std::expected<void, std::string> walk_level(const std::filesystem::path& root,
-                                            const std::filesystem::path& folder,
-                                            const std::string& prefix, std::uint64_t& counted,
-                                            const CancelFlag& cancel,
-                                            const WalkOperation& operation, Listings& listings) {
+[[nodiscard]] std::expected<void, std::string> walk_level(
+    const std::filesystem::path& root, const std::filesystem::path& folder,
+    const std::string& prefix, std::uint64_t& counted, const CancelFlag& cancel,
+    const WalkOperation& operation, Listings& listings) {
   Listing listing;
   if (auto found = listings.find(folder.native()); found != listings.end()) {
     listing = std::move(found->second);

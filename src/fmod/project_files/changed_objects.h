@@ -29,8 +29,8 @@ bool is_untracked_metadata_folder(std::string_view name);
 // The changed object files, sorted by relativePath (bytes). A Metadata folder that cannot be listed
 // gives an empty list; files whose metadata cannot be read count as unchanged. Fails only with
 // CANCELLED_ERROR, tested once per entry of Metadata.
-std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
-    const std::filesystem::path& project_root, double time_ms, double span_ms,
-    const CancelFlag& cancel);
+[[nodiscard]] std::expected<std::vector<ChangedObject>, std::string>
+collect_changed_metadata_objects(const std::filesystem::path& project_root, double time_ms,
+                                 double span_ms, const CancelFlag& cancel);
 
 }  // namespace tolvaric::fmod

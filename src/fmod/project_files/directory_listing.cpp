@@ -66,7 +66,8 @@ struct OpenFolder {
   std::unique_ptr<DIR, DirCloser> dir;
 };
 
-std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<OpenFolder, std::string> open_folder(
+    const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   OpenFolder open{fd, std::unique_ptr<DIR, DirCloser>(::fdopendir(fd))};
@@ -80,7 +81,7 @@ std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& 
 
 // The folder's entries with their names only, in the system's order; with `types`, also the type
 // each entry's record in the folder gives (DT_UNKNOWN where the file system gives none).
-std::expected<std::vector<DirectoryEntry>, std::string> read_names(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> read_names(
     DIR* dir, std::vector<unsigned char>* types = nullptr) {
   std::vector<DirectoryEntry> entries;
   for (;;) {
@@ -223,7 +224,7 @@ namespace {
 
 // The folder's entries whose names pass `keep` (every entry without it), in the system's order,
 // each with the kind the folder's own record gives, or queried where it gives none.
-std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>* keep) {
   auto open = open_folder(folder);
   if (!open) return std::unexpected(std::move(open.error()));

@@ -13,7 +13,7 @@ namespace tolvaric::fmod {
 // exists or cannot be written. Where the file system keeps no permission bits, the copy keeps the
 // data and the time alone. A target left half-written by a failure is removed again, so a
 // failed copy never leaves a file that looks complete.
-std::expected<void, std::string> copy_file_keeping_times(const std::filesystem::path& source,
-                                                         const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, std::string> copy_file_keeping_times(
+    const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace tolvaric::fmod

@@ -20,9 +20,10 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 
 // The whole file as UTF-8 text; ill-formed bytes become U+FFFD (a byte-order mark and line ends
 // stay as written). Fails with the system's error text alone; callers add the path.
-std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> read_text_lossy(
+    const std::filesystem::path& path);
 // The same for a file its caller has opened for reading; the descriptor stays open.
-std::expected<std::string, std::string> read_text_lossy(int fd);
+[[nodiscard]] std::expected<std::string, std::string> read_text_lossy(int fd);
 
 // Bytes read from a metadata file as read_text_lossy gives them: themselves when they are valid
 // UTF-8, else with every invalid sequence replaced.

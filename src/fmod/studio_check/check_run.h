@@ -37,8 +37,8 @@ struct StudioOutput {
 
 // Verifies the copy in project_dir for the given event ids (GUIDs in braces). Blocks for the whole
 // check, however long FMOD Studio takes.
-std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& project_dir,
-                                                         const std::vector<std::string>& event_ids);
+[[nodiscard]] std::expected<StudioCheck, std::string> run_studio_check(
+    const std::filesystem::path& project_dir, const std::vector<std::string>& event_ids);
 
 // Whether a check process is running now.
 bool studio_check_running();

@@ -105,8 +105,8 @@ namespace {
 // named otherwise (a name the file system holds as bytes that are not UTF-8, for instance) is
 // still the event's own file: it is taken into the index under the event's id when it holds
 // that event first.
-std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
-                                                      const EventRecord& event) {
+[[nodiscard]] std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
+                                                                    const EventRecord& event) {
   if (index.byId.contains(event.id)) return {};
   const auto file = resolve_project_path(index.root, event.file);
   if (!file) return {};
