@@ -1,5 +1,7 @@
 #include "common/test_support.h"
 
+#include "fmod/mod/pool.h"
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -122,6 +124,10 @@ UnreadableFile::UnreadableFile(fs::path path) : path_(std::move(path)) {
   previous_ = fs::status(path_).permissions();
   fs::permissions(path_, fs::perms::none);
   capabilities_dropped_ = set_permission_overrides(false);
+  // The engine reads on the process pool's threads too, which this thread did not start.
+  if (capabilities_dropped_) {
+    fmod::process_pool().run_on_each_thread([] { set_permission_overrides(false); });
+  }
   const int fd = ::open(path_.c_str(), O_RDONLY);
   if (fd >= 0) {
     ::close(fd);
@@ -131,7 +137,10 @@ UnreadableFile::UnreadableFile(fs::path path) : path_(std::move(path)) {
 }
 
 UnreadableFile::~UnreadableFile() {
-  if (capabilities_dropped_) set_permission_overrides(true);
+  if (capabilities_dropped_) {
+    set_permission_overrides(true);
+    fmod::process_pool().run_on_each_thread([] { set_permission_overrides(true); });
+  }
   std::error_code ec;
   fs::permissions(path_, previous_, ec);
 }

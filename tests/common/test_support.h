@@ -49,10 +49,10 @@ class ScopedEnv {
 };
 
 // Takes every permission from a file so that reading it fails, also when the tests run as root:
-// the capabilities that let root pass over file permissions are dropped from the calling thread's
-// effective set (threads it starts meanwhile inherit that) and raised again, with the file's
-// permissions, on destruction. locked() is false when the file stays readable all the same; the
-// caller then skips.
+// the capabilities that let root pass over file permissions are dropped from the effective set of
+// the calling thread and of the process pool's threads (threads started meanwhile inherit that)
+// and raised again, with the file's permissions, on destruction. locked() is false when the file
+// stays readable all the same; the caller then skips.
 class UnreadableFile {
  public:
   explicit UnreadableFile(std::filesystem::path path);

@@ -24,7 +24,7 @@ CommandResult run_analyze(const ParsedArguments& arguments, const CommandContext
   if (!inventory) return std::unexpected(inventory.error());
   std::string reply = fmod::inventory_payload_json(*inventory);
   // The reply is all that is left to do; the inventory is freed beside its writing.
-  fmod::release_on_own_thread(std::move(*inventory));
+  fmod::release_on_pool(std::move(*inventory));
   return reply;
 }
 

@@ -1,10 +1,10 @@
 #include "fmod/analyze/inventory.h"
 #include "fmod/analyze/chunked_map.h"
+#include "fmod/mod/pool.h"
 #include "support/json.h"
 #include "support/json_text.h"
 
 #include <algorithm>
-#include <future>
 #include <string_view>
 #include <unordered_set>
 
@@ -274,8 +274,8 @@ std::string join_reply(const std::string& head, const std::vector<std::string>& 
 // fields of to_json(InventoryView) in its order, rather than built as a tree and then dumped.
 std::string inventory_payload_json(const ProjectInventory& inventory) {
   // The events (most of the reply) are written on the pool while this thread writes the rest.
-  std::future<std::vector<std::string>> events =
-      std::async(std::launch::async, [&inventory] { return event_parts(inventory.events); });
+  SideTask<std::vector<std::string>> events =
+      run_beside([&inventory] { return event_parts(inventory.events); });
   const InventoryView view = inventory_json_view(inventory);
   const ProjectInventory& inv = inventory;
   JsonTextWriter out;

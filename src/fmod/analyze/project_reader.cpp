@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <tuple>
 #include <unordered_set>
@@ -283,23 +282,22 @@ using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
   // thread of their own while the assets join their map.
-  std::future<std::expected<void, std::string>> dates;
+  SideTask<std::expected<void, std::string>> dates;
   if (collectDates && listing) {
-    dates = std::async(
-        std::launch::async, [&st, &listing, &cancel]() -> std::expected<void, std::string> {
-          st.audioFileDates.reserve(listing->size());
-          for (const DirectoryEntry& entry : *listing) {
-            if (!entry.readable()) continue;
-            if (auto cancelled = check_cancelled(cancel); !cancelled) {
-              return Failure(cancelled.error());
-            }
-            std::string name = entry.name;
-            if (!name.ends_with(".xml")) continue;
-            name.resize(name.size() - 4);
-            st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
-          }
-          return {};
-        });
+    dates = run_beside([&st, &listing, &cancel]() -> std::expected<void, std::string> {
+      st.audioFileDates.reserve(listing->size());
+      for (const DirectoryEntry& entry : *listing) {
+        if (!entry.readable()) continue;
+        if (auto cancelled = check_cancelled(cancel); !cancelled) {
+          return Failure(cancelled.error());
+        }
+        std::string name = entry.name;
+        if (!name.ends_with(".xml")) continue;
+        name.resize(name.size() - 4);
+        st.audioFileDates.push_back(AudioFileDate{std::move(name), entry.modified_ms});
+      }
+      return {};
+    });
   }
   st.audioFileAssets.reserve(sorted.size());
   for (auto& asset : assets) {
@@ -417,7 +415,7 @@ class StatusTally {
 void grade_references(ReaderState& st) {
   // The project's tally is one thread's pass over the unique references, taken beside the events'
   // grading; both only read the shared indexes.
-  std::future<StatusTally> projectTally = std::async(std::launch::async, [&st] {
+  SideTask<StatusTally> projectTally = run_beside([&st] {
     StatusTally summary;
     for (const std::string& id : st.uniqueRefs) {
       summary.add(direct_ref_status(id, st.audioFileAssets, st.cacheStems));
@@ -484,20 +482,19 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   HeldProgress sideRecords(reporter);
   HeldProgress tableRecords(reporter);
   HeldProgress eventRecords(reporter);
-  std::future<SideScan> beside;
-  std::future<AudioFileFolderScan> audioFileScan;
+  SideTask<SideScan> beside;
+  SideTask<AudioFileFolderScan> audioFileScan;
   if (!light) {
-    beside = std::async(std::launch::async, [&st, &sideRecords, collectDates, &cancel] {
+    beside = run_beside([&st, &sideRecords, collectDates, &cancel] {
       return scan_beside(st.root, sideRecords.recorder(), collectDates, cancel);
     });
-    audioFileScan = std::async(std::launch::async, [&st, collectDates] {
-      return scan_audio_file_folder(st.root, collectDates);
-    });
+    audioFileScan =
+        run_beside([&st, collectDates] { return scan_audio_file_folder(st.root, collectDates); });
   }
   // The event folder's listing (thousands of names, listed and sorted in one thread) is taken while
   // the event folders are read.
-  std::future<std::vector<fs::path>> eventFiles = std::async(
-      std::launch::async, [&st] { return list_xml_files(st.root / "Metadata" / "Event"); });
+  SideTask<std::vector<fs::path>> eventFiles =
+      run_beside([&st] { return list_xml_files(st.root / "Metadata" / "Event"); });
   if (auto done = read_folders(st, reporter, cancel); !done) return Failure(done.error());
   if (auto done = read_event_index(st, eventFiles.get(), reporter, cancel); !done) {
     return Failure(done.error());
@@ -509,11 +506,10 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
     // The AudioTables' folders and the events need nothing of the side scan, and nothing of each
     // other (the tables touch only their own records and key index): they are built while the side
     // scan ends, the tables in a thread of their own, and their records held for their turns.
-    std::future<std::expected<void, std::string>> tables =
-        std::async(std::launch::async, [&st, &tableRecords, &cancel] {
-          return index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel,
-                                    tableRecords.recorder());
-        });
+    SideTask<std::expected<void, std::string>> tables = run_beside([&st, &tableRecords, &cancel] {
+      return index_audio_tables(st.root, st.audioTables, st.audioTableKeyIndex, cancel,
+                                tableRecords.recorder());
+    });
     build_events(st, eventRecords.recorder());
     side = beside.get();
     if (auto sent = sideRecords.send(reporter, cancel); !sent) return Failure(sent.error());
@@ -588,7 +584,7 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
   // What the analysis built only for itself is freed while the caller goes on with the inventory.
-  release_on_own_thread(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
+  release_on_pool(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
   return inventory;
 }
 

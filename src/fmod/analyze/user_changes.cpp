@@ -8,7 +8,6 @@
 #include "support/unicode.h"
 
 #include <algorithm>
-#include <future>
 
 namespace tolvaric::fmod {
 
@@ -73,8 +72,8 @@ std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInp
   const DateBaseline& baseline = in.baseline;
   // The changed objects of the other metadata folders need nothing below: their folders are
   // listed and queried in a thread of their own meanwhile.
-  std::future<std::expected<std::vector<ChangedObject>, std::string>> changedObjects =
-      std::async(std::launch::async, [&in, &baseline] {
+  SideTask<std::expected<std::vector<ChangedObject>, std::string>> changedObjects =
+      run_beside([&in, &baseline] {
         return collect_changed_metadata_objects(in.projectRoot, baseline.timeMs, baseline.spanMs,
                                                 in.cancel);
       });

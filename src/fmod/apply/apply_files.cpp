@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "fmod/mod/paths.h"
@@ -232,27 +231,6 @@ std::expected<void, std::string> sync_file(const fs::path& file, const fs::path&
     return std::unexpected(format_path_error(named_as, system_error_text(error)));
   }
   return {};
-}
-
-void run_waiting_on_disk(std::size_t count, std::size_t workers,
-                         const std::function<void(std::size_t)>& job) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-      job(i);
-  };
-  std::vector<std::thread> threads;
-  const std::size_t wanted = std::min(count, std::max<std::size_t>(workers, 1));
-  for (std::size_t t = 1; t < wanted; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads started so far, and this one, do the rest
-    }
-  }
-  work();
-  for (std::thread& thread : threads)
-    thread.join();
 }
 
 std::expected<bool, std::string> files_have_same_content(const fs::path& a, const fs::path& b) {

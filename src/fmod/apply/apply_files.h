@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "fmod/mod/pool.h"
+
 namespace tolvaric::fmod {
 
 // path text + ": " + the system's text.
@@ -84,14 +86,8 @@ void discard_staged(const std::filesystem::path& staged);
 [[nodiscard]] std::expected<void, std::string> sync_file(const std::filesystem::path& file,
                                                          const std::filesystem::path& named_as);
 
-// Runs job(i) once for every i below count on up to `workers` threads (the caller's among them),
-// for work that mostly waits for the disk: unlike the pool it is not bounded by the processors,
-// since a flush waits on the disk and flushes that wait together share the file system's
-// journal commits. Jobs must not throw. Starts fewer threads when the system refuses more.
-void run_waiting_on_disk(std::size_t count, std::size_t workers,
-                         const std::function<void(std::size_t)>& job);
-
-// Worker count of run_waiting_on_disk for the flushes of an apply.
+// Worker count of run_waiting_on_disk (fmod/mod/pool.h) for the flushes of an apply: flushes
+// that wait together share the file system's journal commits.
 inline constexpr std::size_t FLUSH_WORKERS = 64;
 
 // Whether two files hold the same bytes; a read failure names the file that failed.

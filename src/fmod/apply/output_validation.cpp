@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <thread>
 
 #include "fmod/analyze/project_reader.h"
 #include "fmod/apply/apply_files.h"
@@ -331,37 +330,23 @@ std::unordered_set<std::string> user_event_ids_in_output(const MigrationPlan& pl
 }
 
 // The read of every metadata file of the output, which reports no progress and needs nothing
-// from the rest of the validation. It runs on a thread of its own beside the read of the output's
-// events and the comparison of the transplanted events, and is joined before its findings are
-// used (or when the validation ends early).
+// from the rest of the validation. It runs on the pool beside the read of the output's events and
+// the comparison of the transplanted events, and is waited for before its findings are used (or
+// dropped or waited for when the validation ends early).
 class SideChecks {
  public:
-  SideChecks(const fs::path& applied_root, const CancelFlag& cancel) {
-    try {
-      thread_ = std::jthread([this, applied_root, &cancel] {
-        try {
-          metadata_ = read_output_metadata(applied_root, cancel);
-        } catch (...) {
-          fault_ = std::current_exception();
-        }
-      });
-    } catch (const std::system_error& error) {
-      throw InternalFault(std::string("the validation could not start a thread: ") + error.what());
-    }
-  }
+  SideChecks(const fs::path& applied_root, const CancelFlag& cancel)
+      : task_(run_beside(
+            [applied_root, &cancel] { return read_output_metadata(applied_root, cancel); })) {}
 
-  // Waits for the read; an internal fault on the thread is thrown here.
-  void join() {
-    thread_.join();
-    if (fault_) std::rethrow_exception(fault_);
-  }
+  // Waits for the read; an internal fault in it is thrown here.
+  void join() { metadata_ = task_.get(); }
 
   const std::expected<OutputMetadata, std::string>& metadata() const { return *metadata_; }
 
  private:
   std::optional<std::expected<OutputMetadata, std::string>> metadata_;
-  std::exception_ptr fault_;
-  std::jthread thread_;  // last: joined before the results it writes are destroyed
+  SideTask<std::expected<OutputMetadata, std::string>> task_;
 };
 
 // The version of a file the apply wrote that the new project held before: its backup in a direct

@@ -7,11 +7,9 @@
 
 #include <cerrno>
 #include <random>
-#include <system_error>
 
 #include "fmod/apply/apply_files.h"
 #include "fmod/apply/output_folders.h"
-#include "fmod/mod/internal_fault.h"
 #include "fmod/mod/paths.h"
 #include "fmod/project_files/file_descriptor.h"
 #include "fmod/project_files/system_error.h"
@@ -120,12 +118,10 @@ TargetCopy::TargetCopy(fs::path source, fs::path output_root, const CancelFlag& 
       output_root_(std::move(output_root)),
       working_(partial_copy_folder(output_root_)),
       cancel_(cancel) {
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error& error) {
-    throw InternalFault(std::string("the copy of the new project could not start: ") +
-                        error.what());
-  }
+  task_ = run_beside([this] {
+    run();
+    return true;
+  });
 }
 
 TargetCopy::~TargetCopy() {
@@ -187,10 +183,13 @@ void TargetCopy::run() {
 
 void TargetCopy::stop_and_join() {
   stop_.store(true);
-  if (thread_.joinable()) thread_.join();
+  // A copy no thread has begun yet is dropped: it has made nothing to remove.
+  task_.discard();
 }
 
 std::expected<void, std::string> TargetCopy::finish(const CopyProgressCallback& progress) {
+  // With every pool thread busy, the copy runs here; its progress calls are handed on below.
+  task_.run_here_if_waiting();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return done_ || !pending_.empty(); });
@@ -205,7 +204,7 @@ std::expected<void, std::string> TargetCopy::finish(const CopyProgressCallback& 
     if (done) break;
     lock.lock();
   }
-  thread_.join();
+  task_.wait();
   if (fault_) std::rethrow_exception(fault_);
   return *result_;
 }

@@ -21,11 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "fmod/mod/cancellation.h"
+#include "fmod/mod/pool.h"
 #include "fmod/project_files/tree_copy.h"
 
 namespace tolvaric::fmod {
@@ -103,7 +103,7 @@ class TargetCopy {
   bool abandoned_ = false;
   std::optional<std::filesystem::path> published_;
 
-  std::thread thread_;  // last: started once everything it uses is in place
+  SideTask<bool> task_;  // last: started once everything it uses is in place
 };
 
 }  // namespace tolvaric::fmod

@@ -2,6 +2,7 @@
 
 #include "fmod/compare/event_comparison.h"
 #include "fmod/mod/paths.h"
+#include "fmod/mod/pool.h"
 #include "fmod/plan/audio_table_stage.h"
 #include "fmod/plan/candidate_events.h"
 #include "fmod/plan/donor_object_scan.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -292,20 +292,25 @@ class PlanBuilder {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
     // added in list order; the next batch is probed while this one's operations are added.
     using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
-    // One pair for the whole stage, so that the folders each learns are looked up once.
-    const ProjectPathResolver donor_paths(donor_root_);
-    const ProjectPathResolver target_paths(target_root_);
-    // With the user's changes only, the target's AudioFile records that the user never changed
-    // stay as the new project has them.
-    std::unordered_set<std::string> user_audio_ids;
+    // What the probes read beside the builder's own members. The batch probed ahead holds it
+    // too, so it lives as long as that batch runs, whatever this function's locals do.
+    struct ProbeInputs {
+      ProbeInputs(const fs::path& donor_root, const fs::path& target_root, bool changes_only)
+          : donor_paths(donor_root), target_paths(target_root), only_changes(changes_only) {}
+      // One pair for the whole stage, so that the folders each learns are looked up once.
+      ProjectPathResolver donor_paths;
+      ProjectPathResolver target_paths;
+      // With the user's changes only, the target's AudioFile records that the user never changed
+      // stay as the new project has them.
+      std::unordered_set<std::string> user_audio_ids;
+      bool only_changes = false;
+    };
+    auto inputs = std::make_shared<ProbeInputs>(donor_root_, target_root_, scope_.onlyChanges);
     if (scope_.onlyChanges && donor_.userChanges) {
       for (const ChangedAudioFile& file : donor_.userChanges->audioFiles)
-        user_audio_ids.insert(file.id);
+        inputs->user_audio_ids.insert(file.id);
     }
-    const std::unordered_set<std::string>* keep_target_audio =
-        scope_.onlyChanges ? &user_audio_ids : nullptr;
-    const auto probe_batch = [this, &donor_paths, &target_paths,
-                              keep_target_audio](std::size_t from) {
+    const auto probe_batch = [this, inputs](std::size_t from) {
       std::vector<std::string> batch;
       for (std::size_t i = from; i < std::min(from + EVENT_PROBE_BATCH, transplant_events_.size());
            ++i) {
@@ -313,8 +318,9 @@ class PlanBuilder {
           batch.push_back(transplant_events_[i]);
         }
       }
-      return probe_transplanted_events(batch, target_, donor_, donor_paths, target_paths, cancel_,
-                                       keep_target_audio);
+      return probe_transplanted_events(batch, target_, donor_, inputs->donor_paths,
+                                       inputs->target_paths, cancel_,
+                                       inputs->only_changes ? &inputs->user_audio_ids : nullptr);
     };
     // Room in the registry for every file the events can ask for, made once instead of each time
     // it doubles.
@@ -327,14 +333,16 @@ class PlanBuilder {
     context_.operations.reserve(context_.operations.size() + most_files);
     ProbedBatch probed;
     std::size_t next = 0;
-    // Declared last: an early return waits for the batch in flight before what it reads goes.
-    std::future<ProbedBatch> ahead;
+    // The batch in flight reads the builder's members and its inputs: an early return drops it or
+    // waits for it (see SideTask), and the builder outlives this call.
+    SideTask<ProbedBatch> ahead;
     for (std::size_t at = 0; at < transplant_events_.size(); ++at) {
       if (at % EVENT_PROBE_BATCH == 0) {
         probed = at == 0 ? probe_batch(0) : ahead.get();
         next = 0;
         if (at + EVENT_PROBE_BATCH < transplant_events_.size()) {
-          ahead = std::async(std::launch::async, probe_batch, at + EVENT_PROBE_BATCH);
+          ahead = run_beside(
+              [probe_batch, from = at + EVENT_PROBE_BATCH] { return probe_batch(from); });
         }
       }
       const std::string& path = transplant_events_[at];
@@ -648,7 +656,7 @@ namespace {
 [[nodiscard]] std::expected<MigrationPlan, std::string> build_and_release(
     std::unique_ptr<PlanBuilder> builder) {
   auto plan = builder->build();
-  release_on_own_thread(std::move(builder));
+  release_on_pool(std::move(builder));
   return plan;
 }
 

@@ -11,7 +11,6 @@
 #include "support/unicode.h"
 
 #include <algorithm>
-#include <future>
 
 namespace tolvaric::fmod {
 namespace fs = std::filesystem;
@@ -103,8 +102,7 @@ std::expected<ReferenceStage, std::string> run_reference_stage(
   // waiting on the file system, and only the comparison after the reads needs the ids. The ids'
   // failure still comes before any event's.
   const fs::path target_root = path_from_text(target.projectPath);
-  auto target_ids = std::async(std::launch::async,
-                               [&] { return collect_project_object_ids(target_root, cancel); });
+  auto target_ids = run_beside([&] { return collect_project_object_ids(target_root, cancel); });
   const fs::path donor_root = path_from_text(donor.projectPath);
 
   const ProjectPathResolver donor_paths(donor_root);

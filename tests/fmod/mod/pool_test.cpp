@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <expected>
 #include <future>
 #include <memory>
@@ -56,7 +59,7 @@ std::vector<std::size_t> one_to(std::size_t n) {
 class CountingSpawner {
  public:
   explicit CountingSpawner(std::size_t fail_from = SIZE_MAX) : fail_from_(fail_from) {}
-  pool_detail::SpawnThread spawner() {
+  SpawnThread spawner() {
     return [this](std::function<void()> body) {
       if (started_ >= fail_from_) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -72,6 +75,40 @@ class CountingSpawner {
   std::size_t started_ = 0;
 };
 
+// Counts the items running at once. Each item waits (a bounded while) for the count it expects to
+// be reached, so a pool that runs fewer at once shows it, and one that runs more, too.
+class Overlap {
+ public:
+  explicit Overlap(std::size_t expected) : expected_(expected) {}
+  void enter() {
+    std::unique_lock lock(mutex_);
+    most_ = std::max(most_, ++running_);
+    threads_.insert(std::this_thread::get_id());
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return most_ >= expected_; });
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    --running_;
+  }
+  std::size_t most() {
+    std::lock_guard lock(mutex_);
+    return most_;
+  }
+  std::size_t threads() {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
+  }
+
+ private:
+  const std::size_t expected_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t running_ = 0;
+  std::size_t most_ = 0;
+  std::set<std::thread::id> threads_;
+};
+
 struct ThreadCountCase {
   std::size_t items;
   std::size_t workers;
@@ -80,23 +117,26 @@ struct ThreadCountCase {
 
 class PoolThreadCount : public ::testing::TestWithParam<ThreadCountCase> {};
 
-TEST_P(PoolThreadCount, StartsOneThreadPerItemUpToTheWorkerCountAndReturnsResultsInOrder) {
+TEST_P(PoolThreadCount, RunsOneItemPerWorkerAtOnceAndReturnsResultsInOrder) {
   const ThreadCountCase c = GetParam();
   std::vector<int> items(c.items);
   std::iota(items.begin(), items.end(), 0);
-  CountingSpawner spawner;
+  WorkerPool pool(DEFAULT_POOL_WORKERS);
+  Overlap overlap(c.expected_threads);
   ProgressLog progress;
   std::vector<std::atomic<int>> runs(c.items);
 
-  const std::vector<int> results = pool_detail::map_with_spawner(
+  const std::vector<int> results = pool_detail::map_on_pool(
       items, c.workers, progress.callback(),
       [&](const int& item) {
+        overlap.enter();
         runs[static_cast<std::size_t>(item)].fetch_add(1);
+        overlap.leave();
         return item * 10;
       },
-      spawner.spawner());
+      pool);
 
-  EXPECT_EQ(spawner.started(), c.expected_threads);
+  EXPECT_EQ(overlap.most(), c.expected_threads);
   ASSERT_EQ(results.size(), c.items);
   for (std::size_t i = 0; i < c.items; ++i) {
     EXPECT_EQ(results[i], static_cast<int>(i) * 10);
@@ -131,10 +171,10 @@ struct FreedOn {
   std::shared_ptr<std::promise<std::thread::id>> done;
 };
 
-TEST(ReleaseOnOwnThread, FreesTheValueOnceOnAnotherThread) {
+TEST(ReleaseOnPool, FreesTheValueOnceOnAnotherThread) {
   auto promise = std::make_shared<std::promise<std::thread::id>>();
   std::future<std::thread::id> freed = promise->get_future();
-  release_on_own_thread(FreedOn(std::move(promise)));
+  release_on_pool(FreedOn(std::move(promise)));
   ASSERT_EQ(freed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_NE(freed.get(), std::this_thread::get_id());
 }
@@ -373,33 +413,35 @@ struct SpawnFailureCase {
 
 class PoolSpawnFailure : public ::testing::TestWithParam<SpawnFailureCase> {};
 
-TEST_P(PoolSpawnFailure, ReportsTheSystemReasonOnlyAfterTheStartedWorkersEnded) {
+// A system that refuses threads leaves a smaller pool (or none): every item still runs once, the
+// caller taking what the pool cannot.
+TEST_P(PoolSpawnFailure, APoolWithFewerThreadsThanAskedStillRunsEveryItemOnce) {
   const SpawnFailureCase c = GetParam();
+  CountingSpawner spawner(c.fail_from);
+  WorkerPool pool(16, spawner.spawner());
+  EXPECT_EQ(spawner.started(), c.fail_from);
+  EXPECT_EQ(pool.thread_count(), c.fail_from);
+
   std::vector<int> items(c.items);
   std::iota(items.begin(), items.end(), 0);
-  std::atomic<std::size_t> finished{0};
-  CountingSpawner spawner(c.fail_from);
-
-  try {
-    (void)pool_detail::map_with_spawner(
-        items, c.workers, {},
-        [&](const int& item) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          finished.fetch_add(1);
-          return item;
-        },
-        spawner.spawner());
-    FAIL() << "expected an internal fault";
-  } catch (const InternalFault& fault) {
-    const std::string what = fault.what();
-    EXPECT_TRUE(what.starts_with("failed to spawn thread")) << what;
-    EXPECT_NE(what.find(std::make_error_code(std::errc::resource_unavailable_try_again).message()),
-              std::string::npos)
-        << what;
+  std::vector<std::atomic<int>> runs(c.items);
+  Overlap overlap(std::min(c.workers, c.fail_from + 1));
+  const std::vector<int> results = pool_detail::map_on_pool(
+      items, c.workers, {},
+      [&](const int& item) {
+        overlap.enter();
+        runs[static_cast<std::size_t>(item)].fetch_add(1);
+        overlap.leave();
+        return item;
+      },
+      pool);
+  ASSERT_EQ(results.size(), c.items);
+  for (std::size_t i = 0; i < c.items; ++i)
+    EXPECT_EQ(runs[i].load(), 1) << "item " << i;
+  EXPECT_EQ(overlap.most(), std::min(c.workers, c.fail_from + 1));
+  if (c.fail_from == 0) {
+    EXPECT_EQ(overlap.threads(), 1u);  // the caller alone
   }
-  EXPECT_EQ(spawner.started(), c.fail_from);
-  // The workers that did start took every item between them, and all of them were joined.
-  EXPECT_EQ(finished.load(), c.fail_from == 0 ? 0 : c.items);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PoolSpawnFailure,
@@ -407,9 +449,192 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolSpawnFailure,
                                            SpawnFailureCase{3, 50, 16}),
                          [](const auto& info) {
                            const SpawnFailureCase& c = info.param;
-                           return "fails_after_" + std::to_string(c.fail_from) + "_of_" +
+                           return "starts_" + std::to_string(c.fail_from) + "_for_" +
                                   std::to_string(c.workers) + "_workers";
                          });
+
+// Items that map over lists of their own on the same pool: with every pool thread taken by an
+// outer item, the inner calls still end, their callers doing their items.
+TEST(WorkerPool, ParallelRunsNestedInsidePoolTasksAlwaysEnd) {
+  WorkerPool pool(2);
+  std::vector<int> outer(8);
+  std::iota(outer.begin(), outer.end(), 0);
+  const std::vector<int> sums = pool_detail::map_on_pool(
+      outer, 8, {},
+      [&](const int& item) {
+        std::vector<int> inner(50, item);
+        const std::vector<int> doubled = pool_detail::map_on_pool(
+            inner, 8, {}, [](const int& value) { return value * 2; }, pool);
+        return std::accumulate(doubled.begin(), doubled.end(), 0);
+      },
+      pool);
+  for (std::size_t i = 0; i < outer.size(); ++i)
+    EXPECT_EQ(sums[i], static_cast<int>(i) * 100) << i;
+}
+
+TEST(WorkerPool, ShutdownRunsWhatIsQueuedJoinsAndThenRefuses) {
+  std::atomic<int> ran{0};
+  WorkerPool pool(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // The one thread is held while more tasks queue behind it.
+  ASSERT_TRUE(pool.post([released, &ran] {
+    released.wait();
+    ran.fetch_add(1);
+  }));
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(pool.post([&ran] { ran.fetch_add(1); }));
+  std::thread shutting([&pool] { pool.shutdown(); });
+  release.set_value();
+  shutting.join();
+  EXPECT_EQ(ran.load(), 21);
+  EXPECT_EQ(pool.thread_count(), 0u);
+  EXPECT_FALSE(pool.post([&ran] { ran.fetch_add(100); }));
+  EXPECT_EQ(pool.reserve_threads(4), 0u);
+  pool.shutdown();
+  EXPECT_EQ(ran.load(), 21);
+}
+
+TEST(WorkerPool, GrowsOnlyUpToItsLimit) {
+  CountingSpawner spawner;
+  WorkerPool pool(2, spawner.spawner());
+  EXPECT_EQ(pool.reserve_threads(1), 2u);
+  EXPECT_EQ(pool.reserve_threads(MOST_POOL_THREADS + 10), MOST_POOL_THREADS);
+  EXPECT_EQ(spawner.started(), MOST_POOL_THREADS);
+}
+
+// Flushes wait on the disk, not the processors: they overlap on more threads than this process
+// has processors.
+TEST(RunWaitingOnDisk, OverlapsMoreJobsThanProcessors) {
+  const std::size_t wanted = processor_count() + 4;
+  Overlap overlap(wanted);
+  std::vector<std::atomic<int>> runs(wanted);
+  run_waiting_on_disk(runs.size(), wanted, [&](std::size_t i) {
+    overlap.enter();
+    runs[i].fetch_add(1);
+    overlap.leave();
+  });
+  EXPECT_EQ(overlap.most(), wanted);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
+// A forked child (the apply's kill tests run one) has none of the pool's threads, and the pool's
+// locks may hold their state: its parallel work must still end, on its one thread.
+TEST(WorkerPool, AForkedChildRunsParallelWorkOnItsOwnThread) {
+  // The parent's pool is busy on every thread as the child starts.
+  std::vector<int> busy(64);
+  std::atomic<bool> forked{false};
+  std::thread parent_work([&] {
+    while (!forked.load()) {
+      (void)parallel_map(busy, DEFAULT_POOL_WORKERS, {}, [](const int& v) { return v + 1; });
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(30);  // a child that hangs dies of the alarm instead
+    std::vector<int> items(500);
+    std::iota(items.begin(), items.end(), 0);
+    const std::vector<int> doubled =
+        parallel_map(items, DEFAULT_POOL_WORKERS, {}, [](const int& v) { return 2 * v; });
+    SideTask<int> beside = run_beside([] { return 7; });
+    std::atomic<int> flushed{0};
+    run_waiting_on_disk(20, 8, [&](std::size_t) { flushed.fetch_add(1); });
+    const bool right = doubled.size() == items.size() && doubled.back() == 998 &&
+                       beside.get() == 7 && flushed.load() == 20 &&
+                       process_pool().thread_count() == 0;
+    ::_exit(right ? 0 : 3);
+  }
+  forked = true;
+  parent_work.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SideTask, GivesTheValueOfWorkRunOnAPoolThread) {
+  WorkerPool pool(2);
+  std::promise<std::thread::id> started;
+  std::future<std::thread::id> on = started.get_future();
+  SideTask<int> task = run_beside(
+      [&started] {
+        started.set_value(std::this_thread::get_id());
+        return 42;
+      },
+      pool);
+  ASSERT_EQ(on.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_NE(on.get(), std::this_thread::get_id());
+  EXPECT_EQ(task.get(), 42);
+}
+
+TEST(SideTask, WorkNoThreadCanTakeRunsOnTheCallerAtGet) {
+  CountingSpawner refusing(0);
+  WorkerPool pool(2, refusing.spawner());
+  std::thread::id ran_on;
+  SideTask<std::string> task = run_beside(
+      [&ran_on] {
+        ran_on = std::this_thread::get_id();
+        return std::string("here");
+      },
+      pool);
+  EXPECT_EQ(task.get(), "here");
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+// Work queued behind a busy pool that loses its handle never runs (what it borrows may be gone);
+// work already running holds the handle's end until it is done.
+TEST(SideTask, AHandleGoingDropsWorkNotBegunAndWaitsForWorkRunning) {
+  WorkerPool pool(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  ASSERT_TRUE(pool.post([released, &holding] {
+    holding.set_value();
+    released.wait();
+  }));
+  holding.get_future().wait();
+  std::atomic<bool> dropped_ran{false};
+  {
+    SideTask<int> queued = run_beside(
+        [&dropped_ran] {
+          dropped_ran = true;
+          return 1;
+        },
+        pool);
+  }
+  release.set_value();
+
+  std::atomic<bool> finished{false};
+  std::promise<void> begun;
+  {
+    SideTask<int> running = run_beside(
+        [&finished, &begun] {
+          begun.set_value();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          finished = true;
+          return 2;
+        },
+        pool);
+    begun.get_future().wait();
+  }
+  EXPECT_TRUE(finished.load());
+  pool.shutdown();
+  EXPECT_FALSE(dropped_ran.load());
+}
+
+TEST(SideTask, AnExceptionOfTheWorkComesOutOfGet) {
+  WorkerPool pool(1);
+  SideTask<int> task = run_beside([]() -> int { throw InternalFault("side work broke"); }, pool);
+  try {
+    (void)task.get();
+    FAIL() << "expected the work's fault";
+  } catch (const InternalFault& fault) {
+    EXPECT_STREQ(fault.what(), "side work broke");
+  }
+}
 
 }  // namespace
 }  // namespace tolvaric::fmod
