@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The clang-tidy step passes on a small clean tree and fails, naming the check and the file, on
-# faults planted in a source compiled in a batch (unity build) and in a header only a source sees.
+# faults planted in a source compiled in a batch (unity build), in a header a source includes and
+# in one only another header includes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -21,8 +22,14 @@ cat >"$tree/build/compile_commands.json" <<JSON
 JSON
 
 write_clean() {
+  cat >"$tree/src/detail.h" <<'SRC'
+#pragma once
+#include <string>
+inline std::size_t text_size(const std::string& text) { return text.size(); }
+SRC
   cat >"$tree/src/reader.h" <<'SRC'
 #pragma once
+#include "detail.h"
 #include <expected>
 #include <string>
 std::expected<int, std::string> read_count(const std::string& text);
@@ -93,5 +100,17 @@ inline std::size_t moved_size(std::string text) {
 SRC
 expect_finding src/reader.h "bugprone-use-after-move"
 grep -q "reader.h" "$scratch/out" || { echo "the report does not name reader.h" >&2; exit 1; }
+
+# The same in a header that only another header includes.
+write_clean
+cat >>"$tree/src/detail.h" <<'SRC'
+#include <utility>
+inline std::size_t moved_size(std::string text) {
+  std::string kept = std::move(text);
+  return text.size() + kept.size();
+}
+SRC
+expect_finding src/detail.h "bugprone-use-after-move"
+grep -q "detail.h" "$scratch/out" || { echo "the report does not name detail.h" >&2; exit 1; }
 
 echo "check-tidy: planted faults found"
