@@ -5,6 +5,7 @@
 // builder and the apply step. Records refer to each other only by id or path text.
 
 #include "fmod/project_files/baseline_records.h"
+#include "fmod/project_files/read_record.h"
 #include "support/json_fwd.h"
 #include "support/ordered_map.h"
 
@@ -132,6 +133,8 @@ struct ProjectInventory {
   std::optional<UserChanges> userChanges;
   // Keyed by event path, in the order each path was first produced.
   EventRecordMap events;
+  // In memory only: the metadata files read whole, for stages that would read them again.
+  FilesReadRecord filesRead;
 };
 
 // The analyse command's payload: borrows one inventory while it is written. The key index keeps

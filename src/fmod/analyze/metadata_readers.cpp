@@ -93,14 +93,16 @@ std::expected<std::string, std::string> read_metadata_text(const std::filesystem
 
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
-    const AssetKeySet& asset_keys, const CancelFlag& cancel) {
+    const AssetKeySet& asset_keys, const CancelFlag& cancel, std::optional<FileReadFacts>* facts) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
   // An id that would address another folder has no metadata file of its own.
   const std::optional<std::filesystem::path> file = object_metadata_file(audio_file_folder, id);
   if (!file) return std::optional<AudioFileAsset>{};
-  auto text = read_text_lossy(*file);
+  std::optional<FileReadFacts> seen;
+  auto text = read_text_lossy(*file, seen);
+  if (facts != nullptr) *facts = seen;
   if (!text) return std::optional<AudioFileAsset>{};
   std::optional<std::string> assetPath = audio_file_asset_path(*text);
   if (!assetPath) return std::optional<AudioFileAsset>{};

@@ -76,6 +76,7 @@ struct ReaderState {
   std::vector<AudioFileDate> audioFileDates;
   ProjectSummary summary;
   EventRecordMap events;
+  FilesReadRecord filesRead;
 };
 
 [[nodiscard]] std::expected<void, std::string> read_folders(
@@ -274,12 +275,18 @@ using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
                [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
+  std::vector<std::optional<FileReadFacts>> facts(sorted.size());
   auto assets = map_item_runs(
       sorted.size(), FILE_RUN, analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
       [&](std::size_t i) {
-        return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel);
+        return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel,
+                                     &facts[i]);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
+  // Kept under the path the plan names these files by, so that it need not read them again.
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (facts[i]) st.filesRead.add("Metadata/AudioFile/" + *sorted[i] + ".xml", *facts[i]);
+  }
   // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
   // thread of their own while the assets join their map.
   SideTask<std::expected<void, std::string>> dates;
@@ -583,6 +590,8 @@ std::expected<ProjectInventory, std::string> read_project_inventory(
   inventory.baseline = baseline;
   inventory.userChanges = std::move(userChanges);
   inventory.events = std::move(st.events);
+  st.filesRead.finish();
+  inventory.filesRead = std::move(st.filesRead);
   // What the analysis built only for itself is freed while the caller goes on with the inventory.
   release_on_pool(std::make_tuple(std::move(st), std::move(side), std::move(audioFiles)));
   return inventory;

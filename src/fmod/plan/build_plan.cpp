@@ -576,9 +576,10 @@ class PlanBuilder {
         {plan.donorRoutingEvents.begin(), plan.donorRoutingEvents.end()}};
     plan.masterAssetFolderMove = master_asset_folder_move_;
     const IdenticalCheckContext identical{
-        donor_root_, target_root_,
-        &target_,    &options,
-        &cancel_,    master_asset_folder_move_ ? &*master_asset_folder_move_ : nullptr};
+        donor_root_,       target_root_,
+        &target_,          &options,
+        &cancel_,          master_asset_folder_move_ ? &*master_asset_folder_move_ : nullptr,
+        &donor_.filesRead, &target_.filesRead};
     lap("finish");
     const auto checked = check_identical_destinations(identical, operations, [&](std::size_t done) {
       plan_compare_tick(total, progress_, done);

@@ -8,20 +8,24 @@
 #include "fmod/project_files/same_bytes.h"
 #include "fmod/project_files/system_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <span>
 #include <vector>
 
 namespace tolvaric::fmod {
+namespace fs = std::filesystem;
 
 namespace {
 
 // Whether the two files hold the same bytes; the first difference ends the comparison (most pairs
 // are either equal or differ early, and the files are often large). `size` is what the plan saw
 // of both.
-[[nodiscard]] std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
-                                                          const OpenedProjectFile& destination_file,
-                                                          std::uint64_t size) {
+std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
+                                            const OpenedProjectFile& destination_file,
+                                            std::uint64_t size) {
   if (source_file.fd() < 0) return std::unexpected(system_error_text(source_file.error()));
   if (destination_file.fd() < 0) {
     return std::unexpected(system_error_text(destination_file.error()));
@@ -32,7 +36,7 @@ namespace {
 }
 
 // The file's text, or the system's text of the failure to open it.
-[[nodiscard]] std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
+std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
   if (file.fd() < 0) return std::unexpected(system_error_text(file.error()));
   return read_text_lossy(file.fd());
 }
@@ -59,10 +63,46 @@ bool may_retarget(const IdenticalCheckContext& context, const PlanOperation& ope
          is_metadata_file_destination(operation.destinationRelativePath);
 }
 
-[[nodiscard]] std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
-                                                          const ProjectPathResolver& donor_paths,
-                                                          const ProjectPathResolver& target_paths,
-                                                          const PlanOperation& operation) {
+// Whether the copy's two files hold the same bytes by what the analyses read, when both were read
+// whole and are still, by what the system says of them now, the versions read; none otherwise,
+// and then the files are read. Only folders already known to be real are looked in: anything
+// else (a link, a file that changed, a folder not yet walked) is left to the reads, which word
+// its errors.
+std::optional<bool> same_as_read(const IdenticalCheckContext& context,
+                                 const ProjectPathResolver& donor_paths,
+                                 const ProjectPathResolver& target_paths,
+                                 const PlanOperation& operation) {
+  if (context.donorFilesRead == nullptr || context.targetFilesRead == nullptr) return std::nullopt;
+  const FileReadFacts* source = context.donorFilesRead->find(operation.sourceRelativePath);
+  if (source == nullptr) return std::nullopt;
+  const FileReadFacts* destination =
+      context.targetFilesRead->find(operation.destinationRelativePath);
+  if (destination == nullptr) return std::nullopt;
+  const auto unchanged = [](const ProjectPathResolver& paths, std::string_view relative,
+                            const FileReadFacts& facts) {
+    const auto name = paths.name_in_known_folder(relative);
+    if (!name) return false;
+    struct stat now {};
+    return ::fstatat(name->dirfd, name->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           still_as_read(facts, now);
+  };
+  if (!unchanged(donor_paths, operation.sourceRelativePath, *source) ||
+      !unchanged(target_paths, operation.destinationRelativePath, *destination)) {
+    return std::nullopt;
+  }
+  return same_bytes_read(*source, *destination);
+}
+
+// Copies of equal sizes, whose bytes alone decide.
+bool compares_bytes(const IdenticalCheckContext& context, const PlanOperation& operation) {
+  return operation.destinationExists && operation.operationKind != OperationKind::EventXml &&
+         operation.sourceSize == operation.destinationSize && !may_retarget(context, operation);
+}
+
+std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
+                                            const ProjectPathResolver& donor_paths,
+                                            const ProjectPathResolver& target_paths,
+                                            const PlanOperation& operation) {
   if (auto cancelled = check_cancelled(*context.cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
@@ -82,6 +122,7 @@ bool may_retarget(const IdenticalCheckContext& context, const PlanOperation& ope
   }
   if (operation.operationKind != OperationKind::EventXml &&
       operation.sourceSize == operation.destinationSize) {
+    if (auto same = same_as_read(context, donor_paths, target_paths, operation)) return *same;
     // Both paths are checked before either file's own failure is reported.
     auto source = donor_paths.open_read_only(operation.sourceRelativePath);
     if (!source) return std::unexpected(source.error());
@@ -143,6 +184,13 @@ void check_on_ring(const IdenticalCheckContext& context, const ProjectPathResolv
   names.reserve(2 * operations.size());
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const PlanOperation& operation = *operations[i];
+    if (compares_bytes(context, operation)) {
+      if (auto same = same_as_read(context, donor_paths, target_paths, operation)) {
+        results[i] = *same;
+        decided[i] = true;
+        continue;
+      }
+    }
     if (!read_on_ring(operation) || may_retarget(context, operation)) continue;
     auto source = donor_paths.name_in_known_folder(operation.sourceRelativePath);
     auto destination = target_paths.name_in_known_folder(operation.destinationRelativePath);

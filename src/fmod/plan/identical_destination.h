@@ -1,12 +1,14 @@
 #pragma once
 // The plan's second stage ("plan-compare"): operations whose destination already holds exactly
-// what the apply would write are dropped. Copies compare bytes (only when the sizes match);
-// event rewrites compare the transplanted text.
+// what the apply would write are dropped. Copies compare bytes (only when the sizes match), or,
+// when both files are still as the analyses read them, what the analyses read; event rewrites
+// compare the transplanted text, which needs both texts and so reads them.
 
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/pool.h"
 #include "fmod/plan_records/plan_records.h"
+#include "fmod/project_files/read_record.h"
 #include "fmod/xml/event_transplant.h"
 
 #include <cstdint>
@@ -25,6 +27,10 @@ struct IdenticalCheckContext {
   const CancelFlag* cancel = nullptr;
   // When set, the metadata files the plan copies are written retargeted (master_asset_folder.h).
   const MasterAssetFolderMove* masterAssetFolderMove = nullptr;
+  // What the analyses read of the donor's and the target's files: a copy whose two files are both
+  // still as read there is decided from what was read.
+  const FilesReadRecord* donorFilesRead = nullptr;
+  const FilesReadRecord* targetFilesRead = nullptr;
 };
 
 // Whether the destination already holds what the operation would write. A read failure is the

@@ -48,28 +48,29 @@ std::vector<fs::path> list_xml_files(const fs::path& folder) {
   return xml_files_of(folder, list_directory_kinds(folder));
 }
 
-std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
-  // O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto text = read_text_lossy(fd);
-  ::close(fd);
-  return text;
-}
+namespace {
 
-std::expected<std::string, std::string> read_text_lossy(int fd) {
-  // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
+// The file's bytes as read, and what the system said of it when it was opened (st_mode 0 when it
+// said nothing).
+struct BytesRead {
   std::string bytes;
+  struct stat seen {};
+};
+
+std::expected<BytesRead, std::string> read_bytes(int fd) {
+  // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
+  BytesRead read;
+  std::string& bytes = read.bytes;
   std::size_t size = 0;
-  struct stat metadata {};
   // A regular file's size as it was when opened: one byte more is asked for, and a read that
   // comes back short once that much is in is the end of the file (a regular file reads short only
   // there), which saves the read that would only say so. A file that grew since is read on; a
   // size of 0 says nothing (files of the system's own, like those under /proc, show 0 and read
   // a page at a time), so such a file is read until a read gives nothing.
   std::optional<std::size_t> expected;
-  if (::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) && metadata.st_size > 0) {
-    expected = static_cast<std::size_t>(metadata.st_size);
+  if (::fstat(fd, &read.seen) != 0) read.seen = {};
+  if (S_ISREG(read.seen.st_mode) && read.seen.st_size > 0) {
+    expected = static_cast<std::size_t>(read.seen.st_size);
     bytes.resize(*expected + 1);
   }
   for (;;) {
@@ -85,7 +86,40 @@ std::expected<std::string, std::string> read_text_lossy(int fd) {
     if (expected && static_cast<std::size_t>(got) < asked && size >= *expected) break;
   }
   bytes.resize(size);
-  return text_of_bytes_lossy(std::move(bytes));
+  return read;
+}
+
+// O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
+int open_to_read(const fs::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
+  const int fd = open_to_read(path);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto text = read_text_lossy(fd);
+  ::close(fd);
+  return text;
+}
+
+std::expected<std::string, std::string> read_text_lossy(int fd) {
+  auto read = read_bytes(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return text_of_bytes_lossy(std::move(read->bytes));
+}
+
+std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
+                                                        std::optional<FileReadFacts>& facts) {
+  facts.reset();
+  const int fd = open_to_read(path);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto read = read_bytes(fd);
+  ::close(fd);
+  if (!read) return std::unexpected(std::move(read.error()));
+  facts = facts_of_read(read->seen, read->bytes, read_clock_ns());
+  return text_of_bytes_lossy(std::move(read->bytes));
 }
 
 std::string text_of_bytes_lossy(std::string bytes) {

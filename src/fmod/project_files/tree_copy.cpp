@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <system_error>
 #include <unordered_map>
 
 #include "fmod/mod/paths.h"
@@ -25,7 +25,8 @@ std::expected<void, std::string> walk_copy_tree(const fs::path& source, const fs
                                                 std::vector<fs::path>& files,
                                                 const CopyLeaveOut& leave_out) {
   const fs::path folder = relative.empty() ? source : source / relative;
-  auto listing = list_directory(folder);
+  // The kinds alone: the copy asks each file for its mode and times once it has it open.
+  auto listing = list_directory_kinds(folder);
   if (!listing) return std::unexpected(path_to_string(folder) + ": " + listing.error());
   for (const auto& entry : *listing) {
     fs::path child = relative / entry.name;
@@ -98,35 +99,63 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
   if (options.created) {
     if (auto made = options.created(destination); !made) return made;
   }
+  // Pre-order: every folder's parent is made before it.
   for (const auto& folder : folders) {
-    std::error_code error;
-    fs::create_directories(destination / folder, error);
-    if (error)
-      return std::unexpected(path_to_string(destination / folder) + ": " + error.message());
+    const fs::path made = destination / folder;
+    if (::mkdir(made.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    // The caller's step may have made it already.
+    struct stat existing {};
+    if (error == EEXIST && ::stat(made.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+      continue;
+    }
+    return std::unexpected(path_to_string(made) + ": " + system_error_text(error));
   }
 
   const std::uint64_t total = files.size();
   if (progress) progress(0, total);
 
-  // The workers take the files folder by folder in turn (the first file of every folder, then the
-  // second, ...): creating a file holds its folder's lock, so workers that all create in one
-  // folder mostly wait for each other. The results are still read in file order.
+  // Creating a file holds its folder's lock, so workers that all create in one folder mostly wait
+  // for each other (and spin for the lock, burning processor time others could use). The workers
+  // therefore take the files with every folder's files spread evenly over the whole order: file k
+  // of a folder of n files stands at (k + 1/2) / n of the way, so a folder that holds a third of
+  // the files keeps about a third of the workers busy from the first file to the last, instead of
+  // all of them at the end. The results are still read in file order.
   std::vector<std::size_t> order;
   order.reserve(files.size());
   {
-    std::vector<std::vector<std::size_t>> by_folder;
+    struct Place {
+      std::uint64_t step;  // 2k + 1
+      std::uint64_t of;    // 2n
+      std::size_t folder;  // ties: the folder met first in the walk first
+      std::size_t file;
+    };
+    std::vector<std::size_t> folder_sizes;
+    std::vector<std::size_t> folder_of(files.size());
     std::unordered_map<std::string, std::size_t> folder_index;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto [at, added] =
-          folder_index.try_emplace(files[i].parent_path().native(), by_folder.size());
-      if (added) by_folder.emplace_back();
-      by_folder[at->second].push_back(i);
+          folder_index.try_emplace(files[i].parent_path().native(), folder_sizes.size());
+      if (added) folder_sizes.push_back(0);
+      folder_of[i] = at->second;
+      ++folder_sizes[at->second];
     }
-    for (std::size_t round = 0; order.size() < files.size(); ++round) {
-      for (const auto& folder : by_folder) {
-        if (round < folder.size()) order.push_back(folder[round]);
-      }
+    std::vector<std::size_t> seen(folder_sizes.size(), 0);
+    std::vector<Place> places;
+    places.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::size_t folder = folder_of[i];
+      places.push_back({2 * seen[folder]++ + 1, 2 * folder_sizes[folder], folder, i});
     }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+      // a.step / a.of < b.step / b.of, exactly.
+      const std::uint64_t left = a.step * b.of;
+      const std::uint64_t right = b.step * a.of;
+      if (left != right) return left < right;
+      return a.folder < b.folder;
+    });
+    for (const Place& place : places)
+      order.push_back(place.file);
   }
   std::atomic<std::uint64_t> copied{0};
   const auto ordered_results = parallel_map(
@@ -135,15 +164,18 @@ std::expected<void, std::string> copy_project_tree(const fs::path& source,
         const fs::path& relative = files[index];
         if (auto ok = live(); !ok) return ok;
         const fs::path target = destination / relative;
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0) {
-          return std::unexpected(path_to_string(target) + messages::FILE_EXISTS_SUFFIX);
-        }
         const fs::path from = source / relative;
-        if (auto done = copy_file_keeping_times(from, target); !done) {
-          // The copy's text does not say which side failed.
-          return std::unexpected(path_to_string(unreadable_source(from) ? from : target) + ": " +
-                                 done.error());
+        if (auto done = copy_file_with_times(from.c_str(), target.c_str()); !done) {
+          const FileCopyError& error = done.error();
+          if (error.side == FileCopyError::Side::Target && error.number == EEXIST) {
+            return std::unexpected(path_to_string(target) + messages::FILE_EXISTS_SUFFIX);
+          }
+          // The data's copy does not say which side failed.
+          const bool source_failed = error.side == FileCopyError::Side::Unknown
+                                         ? unreadable_source(from)
+                                         : error.side == FileCopyError::Side::Source;
+          return std::unexpected(path_to_string(source_failed ? from : target) + ": " +
+                                 system_error_text(error.number));
         }
         const std::uint64_t n = copied.fetch_add(1) + 1;
         if (n % COPY_PROGRESS_STEP == 0 && progress) progress(n, total);

@@ -25,7 +25,8 @@ using CopyProgressCallback = std::function<void(std::uint64_t, std::uint64_t)>;
 inline constexpr std::uint64_t COPY_PROGRESS_STEP = 250;
 
 // Whether an entry of the source stays out of the copy (a folder with everything below it): its
-// path relative to the source and its listing entry.
+// path relative to the source and its listing entry, which carries the name, the kind and the
+// link flag only (see list_directory_kinds).
 using CopyLeaveOut =
     std::function<bool(const std::filesystem::path& relative, const DirectoryEntry& entry)>;
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -388,6 +391,53 @@ std::expected<MigrationPlan, std::string> plan_recording_progress(const Pair& pa
         records.push_back(std::move(p));
       },
       cancel);
+}
+
+// What an analysis records of a file it read whole well after its last change, had it read `bytes`.
+FileReadFacts facts_as_read(const fs::path& path, const std::string& bytes) {
+  struct stat seen {};
+  EXPECT_EQ(::stat(path.c_str(), &seen), 0) << path;
+  const std::int64_t changed =
+      static_cast<std::int64_t>(seen.st_ctim.tv_sec) * 1'000'000'000 + seen.st_ctim.tv_nsec;
+  return facts_of_read(seen, bytes, changed + SETTLED_CHANGE_NS + 1).value_or(FileReadFacts{});
+}
+
+// The plan's check takes what the analyses read of the AudioFile files, and reads again the one
+// that changed since: e1's target file, rewritten to other bytes of its size under its old time,
+// is replaced; e2's, whose donor record says it held other bytes while it still stands as read,
+// is replaced too, because the record is believed; every other AudioFile is dropped.
+TEST(BuildMigrationPlan, TheCheckTakesWhatTheAnalysesReadAndReadsAgainWhatChanged) {
+  Pair pair;
+  add_many_sound_events(pair);
+  for (int i = 0; i < MANY_EVENTS; ++i) {
+    const std::string audio = "Metadata/AudioFile/{maf" + std::to_string(i) + "}.xml";
+    const std::string bytes = tolvaric::testing::read_file(pair.donor.root / audio);
+    std::string donor_read = bytes;
+    if (i == 2) donor_read.back() = '#';
+    pair.donor.inventory.filesRead.add(audio, facts_as_read(pair.donor.root / audio, donor_read));
+    pair.target.inventory.filesRead.add(audio, facts_as_read(pair.target.root / audio, bytes));
+  }
+  pair.donor.inventory.filesRead.finish();
+  pair.target.inventory.filesRead.finish();
+  const fs::path changed = pair.target.root / "Metadata/AudioFile/{maf1}.xml";
+  std::string bytes = tolvaric::testing::read_file(changed);
+  bytes.back() = '#';
+  struct stat before {};
+  ASSERT_EQ(::stat(changed.c_str(), &before), 0);
+  tolvaric::testing::write_file(changed, bytes);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+
+  auto plan = plan_of(pair);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  Texts audio_files;
+  for (const auto& op : plan->operations) {
+    if (op.destinationRelativePath.starts_with("Metadata/AudioFile/")) {
+      audio_files.push_back(op.destinationRelativePath);
+    }
+  }
+  std::sort(audio_files.begin(), audio_files.end());
+  EXPECT_EQ(audio_files, (Texts{"Metadata/AudioFile/{maf1}.xml", "Metadata/AudioFile/{maf2}.xml"}));
 }
 
 TEST(BuildMigrationPlan, CopiesOfManyEventsKeepOnlyWhatChanges) {

@@ -17,6 +17,7 @@
 #include "common/test_support.h"
 #include "fmod/project_files/io_ring.h"
 #include "fmod/project_files/project_paths.h"
+#include "fmod/project_files/read_record.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -42,6 +43,40 @@ std::vector<const PlanOperation*> repeated(const std::vector<PlanOperation>& ope
       pointers.push_back(&operation);
   }
   return pointers;
+}
+
+// What an analysis records of the file at `path` when it read it whole well after its last change,
+// had it read `bytes` (the file's own by default; of the file's size).
+FileReadFacts facts_as_read(const fs::path& path, std::optional<std::string> bytes = std::nullopt) {
+  struct stat seen {};
+  EXPECT_EQ(::stat(path.c_str(), &seen), 0) << path;
+  const std::string read = bytes.value_or(testing::read_file(path));
+  const std::int64_t changed =
+      static_cast<std::int64_t>(seen.st_ctim.tv_sec) * 1'000'000'000 + seen.st_ctim.tv_nsec;
+  const auto facts = facts_of_read(seen, read, changed + SETTLED_CHANGE_NS + 1);
+  EXPECT_TRUE(facts.has_value()) << path;
+  return facts.value_or(FileReadFacts{});
+}
+
+// A copy of the file at `relative` onto the same path, both sides of `size` bytes as planned.
+PlanOperation metadata_copy(const std::string& relative, std::uint64_t size) {
+  PlanOperation operation;
+  operation.operationKind = OperationKind::AudiofileMetadata;
+  operation.destinationExists = true;
+  operation.sourceRelativePath = relative;
+  operation.destinationRelativePath = relative;
+  operation.sourceSize = size;
+  operation.destinationSize = size;
+  return operation;
+}
+
+// Writes the file again with `bytes` and gives it back the modification time it had.
+void rewrite_keeping_time(const fs::path& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  write_file(path, bytes);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 TEST(IdenticalDestination, ComparesTheBytesOfACopyWhateverTheirSize) {
@@ -398,6 +433,217 @@ TEST(IdenticalDestination, EventRewritesCheckedInBatchesGiveWhatEachGivesAlone) 
   expect_pooled_as_alone(context, pointers, [&](std::size_t i) -> std::expected<bool, std::string> {
     return cases[i % std::size(cases)].expected;
   });
+}
+
+// A copy whose two files both stand as the analyses read them is decided from what was read,
+// without reading them: here the donor's record says it held the target's bytes, and the check
+// believes it. The first copy of each folder reads, as it walks the folders.
+TEST(IdenticalDestination, DecidesCopiesFromWhatTheAnalysesReadWhileBothFilesStandAsRead) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  const std::string folder = "Metadata/AudioFile/";
+  write_file(donor / (folder + "first.xml"), "<first/>");
+  write_file(target / (folder + "first.xml"), "<first/>");
+  write_file(donor / (folder + "a.xml"), "AAAA");
+  write_file(target / (folder + "a.xml"), "BBBB");
+  FilesReadRecord donor_read;
+  FilesReadRecord target_read;
+  donor_read.add(folder + "a.xml", facts_as_read(donor / (folder + "a.xml"), "BBBB"));
+  target_read.add(folder + "a.xml", facts_as_read(target / (folder + "a.xml")));
+  donor_read.finish();
+  target_read.finish();
+  const CancelFlag cancel{false};
+  IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
+  context.donorFilesRead = &donor_read;
+  context.targetFilesRead = &target_read;
+  const std::vector<PlanOperation> operations = {metadata_copy(folder + "first.xml", 8),
+                                                 metadata_copy(folder + "a.xml", 4)};
+  for (const bool rings : {true, false}) {
+    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
+    allow_io_rings(rings);
+    const auto checked = check_identical_destinations(context, repeated(operations, 1), {});
+    allow_io_rings(true);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0], true);
+    EXPECT_EQ(checked[1], true);
+  }
+}
+
+// A file that changed on disk after the analysis read it is read again and judged by the bytes it
+// holds now, however it changed; so is a copy one of whose files the analyses did not read.
+TEST(IdenticalDestination, ReadsAgainAFileThatChangedSinceTheAnalysisReadIt) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  const std::string folder = "Metadata/AudioFile/";
+  struct Case {
+    const char* name;
+    std::string donorRead;  // both files' bytes when the analyses read them
+    std::string targetRead;
+    std::optional<std::string> donorNow;  // none: as read
+    std::optional<std::string> targetNow;
+    bool keepTime;  // the rewrite gives the file its old modification time back
+    bool targetRecorded;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"donor rewritten, same size", "RIFF1234", "RIFF1234", "RIFF9999", {}, false, true, false},
+      {"donor rewritten, same size and time",
+       "RIFF1234",
+       "RIFF1234",
+       "RIFF9999",
+       {},
+       true,
+       true,
+       false},
+      {"destination grew", "RIFF1234", "RIFF1234", {}, "RIFF1234+", false, true, false},
+      {"destination now holds the donor's bytes",
+       "AAAA1234",
+       "BBBB1234",
+       {},
+       "AAAA1234",
+       true,
+       true,
+       true},
+      {"destination not recorded", "AAAA1234", "AAAA1234", {}, {}, false, false, true},
+  };
+  FilesReadRecord donor_read;
+  FilesReadRecord target_read;
+  std::vector<PlanOperation> operations = {metadata_copy(folder + "first.xml", 8)};
+  write_file(donor / (folder + "first.xml"), "<first/>");
+  write_file(target / (folder + "first.xml"), "<first/>");
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = folder + std::to_string(n++) + ".xml";
+    write_file(donor / name, c.donorRead);
+    write_file(target / name, c.targetRead);
+    // A record that would give the other answer, were it believed after the change.
+    donor_read.add(name, facts_as_read(donor / name, c.expected ? "ZZZZ1234" : c.targetRead));
+    if (c.targetRecorded) target_read.add(name, facts_as_read(target / name));
+    if (c.donorNow) {
+      if (c.keepTime) {
+        rewrite_keeping_time(donor / name, *c.donorNow);
+      } else {
+        write_file(donor / name, *c.donorNow);
+      }
+    }
+    if (c.targetNow) {
+      if (c.keepTime) {
+        rewrite_keeping_time(target / name, *c.targetNow);
+      } else {
+        write_file(target / name, *c.targetNow);
+      }
+    }
+    operations.push_back(metadata_copy(name, 8));
+  }
+  donor_read.finish();
+  target_read.finish();
+  const CancelFlag cancel{false};
+  IdenticalCheckContext context{donor, target, nullptr, nullptr, &cancel};
+  context.donorFilesRead = &donor_read;
+  context.targetFilesRead = &target_read;
+  for (const bool rings : {true, false}) {
+    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
+    allow_io_rings(rings);
+    const auto checked = check_identical_destinations(context, repeated(operations, 1), {});
+    allow_io_rings(true);
+    ASSERT_EQ(checked.size(), operations.size());
+    for (std::size_t i = 1; i < operations.size(); ++i) {
+      SCOPED_TRACE(cases[i - 1].name);
+      EXPECT_EQ(checked[i], cases[i - 1].expected);
+    }
+  }
+}
+
+// With the analyses' record at hand, every copy comes out as it does without one: identical,
+// different, a destination gone since it was read, one that became a folder or a link, a source
+// that became unreadable.
+TEST(IdenticalDestination, CopiesComeOutAsWithoutTheAnalysesRecord) {
+  TempDir dir;
+  const fs::path donor = dir / "donor";
+  const fs::path target = dir / "target";
+  const std::string folder = "Metadata/AudioFile/";
+  write_file(dir / "elsewhere.xml", "RIFF1234");
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string destination;
+    std::function<void(const fs::path& source, const fs::path& destination)> after_reading;
+    std::optional<bool> expected;  // none: the check fails with `error`
+    std::string error;
+  };
+  const auto nothing = [](const fs::path&, const fs::path&) {};
+  const Case cases[] = {
+      {"identical", "RIFF1234", "RIFF1234", nothing, true, ""},
+      {"different", "RIFF1234", "RIFF5678", nothing, false, ""},
+      {"destination removed", "RIFF1234", "RIFF1234",
+       [](const fs::path&, const fs::path& d) { fs::remove(d); }, std::nullopt,
+       "No such file or directory"},
+      {"destination became a folder", "RIFF1234", "RIFF1234",
+       [](const fs::path&, const fs::path& d) {
+         fs::remove(d);
+         fs::create_directories(d);
+       },
+       std::nullopt, "Is a directory"},
+      {"source became a pipe", "RIFF1234", "RIFF1234",
+       [](const fs::path& s, const fs::path&) {
+         fs::remove(s);
+         ASSERT_EQ(::mkfifo(s.c_str(), 0600), 0);
+       },
+       false, ""},
+      {"destination became a link leaving the project", "RIFF1234", "RIFF1234",
+       [&](const fs::path&, const fs::path& d) {
+         fs::remove(d);
+         fs::create_symlink(dir / "elsewhere.xml", d);
+       },
+       std::nullopt, std::string(PATH_OUTSIDE_PROJECT) + folder + "5.xml"},
+  };
+  FilesReadRecord donor_read;
+  FilesReadRecord target_read;
+  std::vector<PlanOperation> operations = {metadata_copy(folder + "first.xml", 8)};
+  write_file(donor / (folder + "first.xml"), "<first/>");
+  write_file(target / (folder + "first.xml"), "<first/>");
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = folder + std::to_string(n++) + ".xml";
+    write_file(donor / name, c.source);
+    write_file(target / name, c.destination);
+    donor_read.add(name, facts_as_read(donor / name));
+    target_read.add(name, facts_as_read(target / name));
+    c.after_reading(donor / name, target / name);
+    operations.push_back(metadata_copy(name, 8));
+  }
+  donor_read.finish();
+  target_read.finish();
+  const CancelFlag cancel{false};
+  const IdenticalCheckContext without{donor, target, nullptr, nullptr, &cancel};
+  IdenticalCheckContext with = without;
+  with.donorFilesRead = &donor_read;
+  with.targetFilesRead = &target_read;
+  const auto pointers = repeated(operations, 2);
+  for (const bool rings : {true, false}) {
+    SCOPED_TRACE(rings ? "rings allowed" : "rings switched off");
+    allow_io_rings(rings);
+    const auto checked = check_identical_destinations(with, pointers, {});
+    const auto unaided = check_identical_destinations(without, pointers, {});
+    allow_io_rings(true);
+    ASSERT_EQ(checked.size(), pointers.size());
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+      if (i % operations.size() == 0) continue;
+      const Case& c = cases[i % operations.size() - 1];
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(checked[i], unaided[i]);
+      EXPECT_EQ(checked[i], check_identical_destination(with, *pointers[i]));
+      if (c.expected) {
+        ASSERT_TRUE(checked[i].has_value()) << checked[i].error();
+        EXPECT_EQ(*checked[i], *c.expected);
+      } else {
+        ASSERT_FALSE(checked[i].has_value());
+        EXPECT_EQ(checked[i].error(), c.error);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "support/message_catalogue.h"
 
 namespace tolvaric::fmod {
 namespace {
@@ -82,6 +85,53 @@ TEST(CopyProjectTree, CopiesBytesTimesAndModesOfEveryFile) {
   ASSERT_TRUE(copied.has_value()) << copied.error();
   EXPECT_EQ(tree_state(dir / "copy"), tree_state(source));
   EXPECT_EQ(log.calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 5}, {5, 5}}));
+}
+
+// The system may give a new file fewer permission bits than asked for: the umask narrows them,
+// and so does a default access list of the folder the copy goes into (which then takes the
+// umask's place). The copy's files still get the source's bits.
+TEST(CopyProjectTree, KeepsTheModesWhereTheSystemNarrowsThemAtCreation) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  const std::vector<std::pair<std::string, fs::perms>> files = {
+      {"Project.fspro", fs::perms(0644)},   {"Metadata/Event/{e}.xml", fs::perms(0666)},
+      {"Assets/run.sh", fs::perms(0755)},   {"Assets/locked.wav", fs::perms(0444)},
+      {"Assets/mine.wav", fs::perms(0600)},
+  };
+  for (const auto& [name, perms] : files) {
+    testing::write_file(source / name, name);
+    fs::permissions(source / name, perms);
+  }
+  struct Case {
+    const char* name;
+    mode_t umask;
+    bool access_list;
+  };
+  const std::vector<Case> cases = {
+      {"a strict umask", 077, false},
+      {"a default access list that leaves the owner reading only", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path parent = dir / ("out-" + std::to_string(&c - cases.data()));
+    fs::create_directory(parent);
+    if (c.access_list) {
+      // user::r--, group::---, other::--- (the system's binary form of an access list).
+      const unsigned char list[] = {2,    0, 0, 0,                           // version
+                                    1,    0, 4, 0, 0xff, 0xff, 0xff, 0xff,   // user
+                                    4,    0, 0, 0, 0xff, 0xff, 0xff, 0xff,   // group
+                                    0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};  // other
+      if (::setxattr(parent.c_str(), "system.posix_acl_default", list, sizeof list, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no access lists";
+      }
+    }
+    const mode_t previous = ::umask(c.umask);
+    CancelFlag cancel{false};
+    const auto copied = copy_project_tree(source, parent / "copy", cancel, {});
+    ::umask(previous);
+    ASSERT_TRUE(copied.has_value()) << copied.error();
+    EXPECT_EQ(tree_state(parent / "copy"), tree_state(source));
+  }
 }
 
 TEST(CopyProjectTree, ASourceWithoutFilesCopiesItsFolders) {
@@ -261,6 +311,62 @@ TEST(CopyProjectTree, TheFirstProblemInFileOrderIsTheOneReturned) {
   ASSERT_FALSE(copied.has_value());
   EXPECT_THAT(copied.error(), ::testing::StartsWith((dir / "source" / "a/2").string() + ": "));
   EXPECT_EQ(testing::read_file(dir / "copy" / "a/1"), "a/1");
+}
+
+// A source entry that is no longer a file the copy may read when its turn comes is named by the
+// source's path; a name the copy finds taken is named by the copy's path.
+TEST(CopyProjectTree, ASourceChangedAfterTheListingOrATakenNameIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& source, const fs::path& copy)> change;
+    bool names_source;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO",
+       [](const fs::path& source, const fs::path&) {
+         fs::remove(source / "Assets/a.wav");
+         ASSERT_EQ(::mkfifo((source / "Assets/a.wav").c_str(), 0600), 0);
+       },
+       true, ": Invalid argument"},
+      {"a folder",
+       [](const fs::path& source, const fs::path&) {
+         fs::remove(source / "Assets/a.wav");
+         fs::create_directory(source / "Assets/a.wav");
+       },
+       true, ": Invalid argument"},
+      {"a link",
+       [](const fs::path& source, const fs::path&) {
+         fs::remove(source / "Assets/a.wav");
+         fs::create_symlink(source / "Project.fspro", source / "Assets/a.wav");
+       },
+       true, ": Too many levels of symbolic links"},
+      {"a name the copy finds taken",
+       [](const fs::path&, const fs::path& copy) {
+         testing::write_file(copy / "Assets/a.wav", "already there");
+       },
+       false, messages::FILE_EXISTS_SUFFIX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path source = dir / "source";
+    testing::write_file(source / "Project.fspro", "<project/>");
+    testing::write_file(source / "Assets/a.wav", "a");
+    CancelFlag cancel{false};
+    const auto copied =
+        copy_project_tree(source, dir / "copy", cancel, [&](std::uint64_t done, std::uint64_t) {
+          // Once the folders are made and before the first file is copied.
+          if (done == 0) c.change(source, dir / "copy");
+        });
+    ASSERT_FALSE(copied.has_value());
+    const fs::path named = c.names_source ? source / "Assets/a.wav" : dir / "copy/Assets/a.wav";
+    EXPECT_EQ(copied.error(), named.string() + c.error);
+    EXPECT_EQ(testing::read_file(dir / "copy/Project.fspro"), "<project/>");
+    if (c.names_source) {
+      EXPECT_FALSE(fs::exists(dir / "copy/Assets/a.wav"));
+    }
+  }
 }
 
 TEST(CopyProjectTree, WhatCannotBeReadIsNamedByItsPath) {
