@@ -28,6 +28,7 @@ struct FileCopyError {
 // copy_file_keeping_times for a copy of many files, at the system's cost of one: the source is
 // queried once, after it is opened, and the permission bits are set only where the new file did
 // not already get them when it was made. Same result and same refusals.
-std::expected<void, FileCopyError> copy_file_with_times(const char* source, const char* target);
+[[nodiscard]] std::expected<void, FileCopyError> copy_file_with_times(const char* source,
+                                                                      const char* target);
 
 }  // namespace tolvaric::fmod
