@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace tolvaric::fmod {
-namespace fs = std::filesystem;
 
 namespace {
 
