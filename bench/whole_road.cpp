@@ -24,6 +24,7 @@
 #include "fmod/analyze/project_reader.h"
 #include "fmod/plan/build_plan.h"
 #include "plan_bench_support.h"
+#include "process_run.h"
 #include "read_baseline.h"
 
 #include <fcntl.h>
@@ -47,7 +48,11 @@
 
 namespace fs = std::filesystem;
 using tolvaric::bench::Clock;
+using tolvaric::bench::load_average;
 using tolvaric::bench::median;
+using tolvaric::bench::parse_cpus;
+using tolvaric::bench::ProcessRun;
+using tolvaric::bench::run_process;
 using tolvaric::bench::seconds_since;
 namespace engine = tolvaric::fmod;
 
@@ -56,72 +61,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what) {
   std::cerr << what << '\n';
   std::exit(1);
-}
-
-std::vector<int> parse_cpus(const std::string& text) {
-  std::vector<int> cpus;
-  std::stringstream stream(text);
-  for (std::string item; std::getline(stream, item, ',');) {
-    const std::size_t dash = item.find('-');
-    const int first = std::atoi(item.substr(0, dash).c_str());
-    const int last = dash == std::string::npos ? first : std::atoi(item.substr(dash + 1).c_str());
-    for (int cpu = first; cpu <= last; ++cpu)
-      cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-// One finished child process as the kernel accounted it.
-struct ProcessRun {
-  double wall = 0;
-  double cpu = 0;  // user + system
-  long peakKiB = 0;
-  int status = 0;
-};
-
-double to_seconds(const timeval& value) {
-  return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
-}
-
-// Runs argv with its output thrown away, on the given processors (all inherited when empty).
-ProcessRun run_process(const std::vector<std::string>& argv, const std::vector<int>& cpus) {
-  std::vector<char*> pointers;
-  pointers.reserve(argv.size());
-  for (const std::string& arg : argv)
-    pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!cpus.empty()) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      for (int cpu : cpus)
-        CPU_SET(cpu, &set);
-      if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(126);
-    }
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::execvp(pointers[0], pointers.data());
-    ::_exit(127);
-  }
-  ProcessRun run;
-  struct rusage usage {};
-  ::wait4(child, &run.status, 0, &usage);
-  run.wall = seconds_since(start);
-  run.cpu = to_seconds(usage.ru_utime) + to_seconds(usage.ru_stime);
-  run.peakKiB = usage.ru_maxrss;
-  if (!WIFEXITED(run.status)) fail("killed: " + argv.front());
-  run.status = WEXITSTATUS(run.status);
-  return run;
 }
 
 // The medians of several runs of one process.
@@ -333,7 +272,7 @@ void measure_parallel_baseline(const Pair& pair, const Options& options) {
 void measure_scale(double scale, const Options& options) {
   const Pair pair = tolvaric::bench::prepare_generated_pair(
       options.workdir / ("pair-" + std::to_string(static_cast<int>(scale))), scale,
-      static_cast<std::size_t>(static_cast<double>(options.editsPerScale) * scale));
+      static_cast<std::size_t>(options.editsPerScale * scale));
   // Its own scratch folder, so that two runs on one work folder never remove each other's copies.
   const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
   fs::remove_all(scratch);
@@ -413,8 +352,6 @@ constexpr const char* USAGE =
     "                        [--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7]\n"
     "                        [--engine PATH] [--library 1] [--process 1] [--baseline 1]\n";
 
-// An exception ends the program through std::terminate, which names it.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

@@ -16,6 +16,7 @@
 #include "lib/command_layer.h"
 #include "lib/commands/update_commands.h"
 #include "lib/fault_log.h"
+#include "lib/process_setup.h"
 #include "lib/run.h"
 #include "platform/app_config.h"
 #include "platform/asset_table.h"
@@ -72,6 +73,7 @@ void* run_context_creation(void* data) {
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
+  configure_process();
   bool automation = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;

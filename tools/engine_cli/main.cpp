@@ -1,8 +1,8 @@
 // tolvaric-engine: runs the engine from a shell (see engine_cli.h).
 
 #include "engine_cli/engine_cli.h"
-#include "engine_cli/process_memory.h"
 #include "engine_cli/session.h"
+#include "lib/process_setup.h"
 
 #include <atomic>
 #include <csignal>
@@ -23,11 +23,8 @@ extern "C" void request_cancel(int) {
 
 int main(int argc, char** argv) {
   static_assert(std::atomic<bool>::is_always_lock_free);
+  tolvaric::configure_process();
   const bool session = argc == 2 && std::string_view(argv[1]) == "session";
-  if (!session) {
-    tolvaric::engine_cli::restart_with_tunables(argv);
-    tolvaric::engine_cli::keep_freed_memory();
-  }
   // The first interrupt cancels the analysis the way the application's cancel button does, so the
   // run ends with the engine's own cancellation error; a second one ends the process at once.
   struct sigaction action {};

@@ -1,8 +1,8 @@
 #include "engine_cli/session.h"
 
+#include "engine_cli/windowless_host.h"
 #include "lib/arguments.h"
 #include "lib/command_layer.h"
-#include "lib/process_start.h"
 
 #include <condition_variable>
 #include <istream>
@@ -38,86 +38,6 @@ std::string line_start(std::string_view id) {
   return id.empty() ? std::string("{") : "{\"id\":" + std::string(id) + ",";
 }
 
-// A host with no windows: window operations fail, dialogs answer nothing, events become lines.
-class SessionHost : public Host {
- public:
-  explicit SessionHost(LineWriter& writer) : writer_(writer) {}
-
-  bool has_window(std::string_view) override { return false; }
-  HostStatus show_window(std::string_view label) override { return no_window(label); }
-  HostStatus hide_window(std::string_view label) override { return no_window(label); }
-  HostStatus focus_window(std::string_view label) override { return no_window(label); }
-  HostStatus unminimize_window(std::string_view label) override { return no_window(label); }
-  HostStatus minimize_window(std::string_view label) override { return no_window(label); }
-  HostStatus maximize_window(std::string_view label) override { return no_window(label); }
-  HostStatus unmaximize_window(std::string_view label) override { return no_window(label); }
-  HostStatus close_window(std::string_view label) override { return no_window(label); }
-  HostStatus destroy_window(std::string_view label) override { return no_window(label); }
-  HostValue<bool> is_window_visible(std::string_view label) override { return no_window(label); }
-  HostValue<bool> is_window_minimized(std::string_view label) override { return no_window(label); }
-  HostValue<bool> is_window_maximized(std::string_view label) override { return no_window(label); }
-  HostValue<bool> is_window_fullscreen(std::string_view label) override { return no_window(label); }
-  HostValue<double> window_scale_factor(std::string_view label) override {
-    return no_window(label);
-  }
-  HostValue<WindowPosition> window_outer_position(std::string_view label) override {
-    return no_window(label);
-  }
-  HostStatus move_window(std::string_view label, WindowPosition) override {
-    return no_window(label);
-  }
-  HostStatus set_window_zoom(std::string_view label, double) override { return no_window(label); }
-  HostStatus set_ignore_cursor_events(std::string_view label, bool) override {
-    return no_window(label);
-  }
-
-  HostStatus emit_to_all(std::string_view event, std::string_view payload_json) override {
-    return emit_for_request({}, event, payload_json);
-  }
-  HostStatus emit_for_request(std::string_view request, std::string_view event,
-                              std::string_view payload_json) override {
-    writer_.write(line_start(request) + "\"event\":" + json_text(event) +
-                  ",\"payload\":" + std::string(payload_json) + "}");
-    return {};
-  }
-  HostStatus emit_to_window(std::string_view label, std::string_view, std::string_view) override {
-    return no_window(label);
-  }
-  HostStatus post_to_interface_thread(std::function<void()>) override {
-    return std::unexpected(std::string("a session has no interface thread"));
-  }
-  bool on_interface_thread() override { return false; }
-  void pick_folder(FolderPickerRequest,
-                   std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
-  }
-  HostStatus start_program(const std::string& program,
-                           const std::vector<std::string>& arguments) override {
-    return start_detached_program(program, arguments);
-  }
-  HostStatus file_manager_show_items(const std::vector<std::string>&) override {
-    return std::unexpected(std::string("a session has no file manager connection"));
-  }
-  std::chrono::steady_clock::time_point monotonic_now() override {
-    return std::chrono::steady_clock::now();
-  }
-  std::chrono::system_clock::time_point utc_now() override {
-    return std::chrono::system_clock::now();
-  }
-  bool sleep_for(std::chrono::nanoseconds duration, std::stop_token stop) override {
-    std::mutex lock;
-    std::condition_variable_any wake;
-    std::unique_lock guard(lock);
-    return !wake.wait_for(guard, stop, duration, [] { return false; });
-  }
-
- private:
-  static std::unexpected<std::string> no_window(std::string_view label) {
-    return std::unexpected("window " + std::string(label) + " not found");
-  }
-  LineWriter& writer_;
-};
-
 }  // namespace
 
 std::expected<SessionRequest, SessionRefusal> read_session_request(std::string_view line) {
@@ -151,7 +71,11 @@ std::string session_answer_line(std::string_view id, bool refused, std::string_v
 
 int run_session(std::istream& in, std::ostream& out) {
   LineWriter writer(out);
-  SessionHost host(writer);
+  WindowlessHost host(
+      [&writer](std::string_view request, std::string_view event, std::string_view payload_json) {
+        writer.write(line_start(request) + "\"event\":" + json_text(event) +
+                     ",\"payload\":" + std::string(payload_json) + "}");
+      });
   CommandLayer layer(host);
 
   std::mutex pending_lock;
