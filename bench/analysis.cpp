@@ -22,8 +22,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -89,7 +89,7 @@ AnalysisRun run_analysis(const fs::path& root, const std::string& label) {
   std::mutex mutex;
   const Clock::time_point start = Clock::now();
   const double cpuStart = process_cpu_seconds();
-  const tolvaric::fmod::ProgressCallback callback = [&](tolvaric::fmod::Progress progress) {
+  const tolvaric::fmod::ProgressCallback callback = [&](const tolvaric::fmod::Progress& progress) {
     const double at = seconds_since(start);
     const double cpu = process_cpu_seconds() - cpuStart;
     std::lock_guard lock(mutex);
@@ -137,6 +137,7 @@ Json stage_seconds(const std::vector<StageTimes>& runs, bool cpu = false) {
     stages[order[i]] = median(values);
   }
   std::vector<double> finish;
+  finish.reserve(runs.size());
   for (const StageTimes& run : runs)
     finish.push_back(cpu ? run.cpuTotal - run.cpuAtLast : run.total - run.lastRecord);
   stages["finish"] = median(finish);
@@ -194,7 +195,7 @@ int measure(const fs::path& root, int runs, const std::vector<std::string>& labe
                        {"stageCpuSeconds", stage_seconds(times, true)}};
   }
   report["analysis"] = analyses;
-  std::cout << tolvaric::to_compact_json(report) << std::endl;
+  std::cout << tolvaric::to_compact_json(report) << '\n';
   return 0;
 }
 
@@ -264,6 +265,8 @@ constexpr const char* USAGE =
     "usage: bench_analysis [--scales 1,10] [--runs 3] [--workdir DIR] [--labels donor,target]\n"
     "                      [--measure PROJECT_ROOT]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

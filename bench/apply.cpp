@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     request.outputRootPath = out.string();
     JobCancellation job;
     auto clock = std::make_shared<StageClock>();
-    const ProgressCallback progress = [clock](Progress record) { (*clock)(record); };
+    const ProgressCallback progress = [clock](const Progress& record) { (*clock)(record); };
     const auto start = Clock::now();
     auto result = apply_migration(request, nullptr, progress, job);
     const double total = seconds_since(start);

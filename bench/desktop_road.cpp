@@ -110,7 +110,7 @@ class Desk {
     const std::string text = args.dump();
     const Clock::time_point start = Clock::now();
     layer_.dispatch_command("main", command, text,
-                            [&answered](CommandReply value) { answered.set_value(value); });
+                            [&answered](const CommandReply& value) { answered.set_value(value); });
     CommandReply value = reply.get();
     seconds = seconds_since(start);
     if (value.refused || !value.text.starts_with("{\"success\":true"))
@@ -140,7 +140,7 @@ class Desk {
                                    {"eventSelection", nullptr},
                                    {"scope", scope}},
                                   seconds);
-    constexpr std::string_view OPENING = "{\"success\":true,\"plan\":{\"id\":\"";
+    constexpr std::string_view OPENING = R"({"success":true,"plan":{"id":")";
     if (!text.starts_with(OPENING)) fail("a plan reply without its id first");
     const std::size_t end = text.find('"', OPENING.size());
     return text.substr(OPENING.size(), end - OPENING.size());
@@ -255,7 +255,7 @@ double parallel_cp(const fs::path& source, const TreeListing& listing, const fs:
     const std::size_t last = std::min(listing.files.size(), first + per_way);
     copies.emplace_back([&, way, first, last] {
       // A run of files too long for one command line is copied by several cp in turn.
-      constexpr std::size_t ARGUMENT_BYTES = 256 * 1024;
+      constexpr std::size_t ARGUMENT_BYTES = std::size_t{256} * 1024;
       for (std::size_t next = first; next < last;) {
         std::vector<std::string> argv = {"cp", "-a", "--parents", "-t", output.string()};
         for (std::size_t bytes = 0; next < last && bytes < ARGUMENT_BYTES; ++next) {
@@ -440,6 +440,8 @@ constexpr const char* USAGE =
 
 }  // namespace
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   // Before anything else runs, as in the desktop program.
   tolvaric::configure_process();

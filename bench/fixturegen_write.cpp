@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     line["diskBytes"] = disk_bytes(project);
     line["cpSeconds"] = cp_seconds;
     line["writeToCpRatio"] = written->write_seconds / cp_seconds;
-    std::cout << to_compact_json(line) << std::endl;
+    // One line per project as soon as it is measured.
+    std::cout << to_compact_json(line) << '\n' << std::flush;
     fs::remove_all(copy);
     if (!keep) fs::remove_all(project);
   }

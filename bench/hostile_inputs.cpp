@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       {"automation tracks to cut (tracks)", 10'000,
        [](std::size_t n) {
          std::vector<std::pair<std::string, bool>> tracks;
+         tracks.reserve(n);
          for (std::size_t i = 0; i < n; ++i)
            tracks.emplace_back("{t" + std::to_string(i) + "}", i % 2 == 0);
          return track_file(tracks);
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
        }},
       {"check report objects (objects)", 100'000,
        [](std::size_t n) {
-         std::string text = "{\"checked\":1,\"x\":[";
+         std::string text = R"({"checked":1,"x":[)";
          for (std::size_t i = 0; i < n; ++i)
            text += i == 0 ? "{}" : ",{}";
          return text + "]}";

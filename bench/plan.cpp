@@ -80,7 +80,7 @@ Json measure(const Pair& pair, int runs) {
       std::mutex mutex;
       std::map<std::string, double> first_seen;
       const Clock::time_point start = Clock::now();
-      const engine::ProgressCallback progress = [&](engine::Progress record) {
+      const engine::ProgressCallback progress = [&](const engine::Progress& record) {
         const double at = seconds_since(start);
         std::lock_guard lock(mutex);
         first_seen.emplace(record.stageKey.value_or(""), at);
@@ -126,6 +126,8 @@ std::vector<double> parse_scales(const std::string& text) {
 constexpr const char* USAGE =
     "usage: bench_plan [--scales 1,10] [--runs 3] [--workdir DIR] [--changed-per-scale 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;
@@ -153,9 +155,10 @@ int main(int argc, char** argv) {
   }
   Json all = Json::object();
   for (double scale : scales) {
-    const Pair pair = prepare(workdir, scale, static_cast<std::size_t>(changed_per_scale * scale));
+    const Pair pair = prepare(
+        workdir, scale, static_cast<std::size_t>(static_cast<double>(changed_per_scale) * scale));
     all["scale-" + std::to_string(static_cast<int>(scale))] = measure(pair, runs);
-    std::cout << tolvaric::to_pretty_json(all) << std::endl;
+    std::cout << tolvaric::to_pretty_json(all) << '\n';
   }
   return 0;
 }

@@ -81,6 +81,8 @@ std::string plan_reply(const std::shared_ptr<const engine::MigrationPlan>& plan)
 constexpr const char* USAGE =
     "usage: bench_plan_reply [--scale 1] [--runs 5] [--workdir DIR] [--changed 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
       std::string text = plan_reply(plan);
       const double reply_time = seconds_since(start);
       const std::int64_t reply_added = heap::added_kib(before);
-      if (!text.starts_with("{\"success\":true,\"plan\":")) {
+      if (!text.starts_with(R"({"success":true,"plan":)")) {
         std::cerr << "the reply is not a success envelope\n";
         return 1;
       }

@@ -231,6 +231,8 @@ Json measure(const Pair& pair, int runs) {
 constexpr const char* USAGE =
     "usage: bench_plan_user_objects [--runs 3] [--workdir DIR] [--changed-events 2000]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;
@@ -254,6 +256,6 @@ int main(int argc, char** argv) {
     }
   }
   const Pair pair = prepare(workdir, changed_events);
-  std::cout << tolvaric::to_pretty_json(measure(pair, runs)) << std::endl;
+  std::cout << tolvaric::to_pretty_json(measure(pair, runs)) << '\n';
   return 0;
 }

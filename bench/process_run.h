@@ -58,6 +58,7 @@ inline double to_seconds(const timeval& value) {
 inline ProcessRun run_process(const std::vector<std::string>& argv, const std::vector<int>& cpus,
                               const std::filesystem::path& folder = {}) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (const std::string& arg : argv)
     pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);

@@ -272,7 +272,7 @@ void measure_parallel_baseline(const Pair& pair, const Options& options) {
 void measure_scale(double scale, const Options& options) {
   const Pair pair = tolvaric::bench::prepare_generated_pair(
       options.workdir / ("pair-" + std::to_string(static_cast<int>(scale))), scale,
-      static_cast<std::size_t>(options.editsPerScale * scale));
+      static_cast<std::size_t>(static_cast<double>(options.editsPerScale) * scale));
   // Its own scratch folder, so that two runs on one work folder never remove each other's copies.
   const fs::path scratch = options.workdir / ("scratch-" + std::to_string(::getpid()));
   fs::remove_all(scratch);
@@ -352,6 +352,8 @@ constexpr const char* USAGE =
     "                        [--edits-per-scale 3000] [--one-cpu 2] [--many-cpus 2-7]\n"
     "                        [--engine PATH] [--library 1] [--process 1] [--baseline 1]\n";
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
     std::cerr << USAGE;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tolvaric {
 
@@ -104,7 +105,7 @@ void BrandOverlay::update() {
       state_.shown = true;
       const std::uint64_t generation = ++state_.generation;
       (void)host_.show_window(kBrandOverlayLabel);
-      start_task([this, delay, generation](std::stop_token stop) {
+      start_task([this, delay, generation](const std::stop_token& stop) {
         reveal_task(delay, generation, stop);
       });
     }
@@ -112,7 +113,8 @@ void BrandOverlay::update() {
     state_.shown = false;
     const std::uint64_t generation = ++state_.generation;
     run_script_(kBrandOverlayLabel, kBrandOverlayHideScript);
-    start_task([this, generation](std::stop_token stop) { hide_task(generation, stop); });
+    start_task(
+        [this, generation](std::stop_token stop) { hide_task(generation, std::move(stop)); });
   }
 }
 
@@ -153,7 +155,7 @@ BrandOverlayState BrandOverlay::snapshot() {
 }
 
 void BrandOverlay::reveal_task(std::chrono::milliseconds delay, std::uint64_t generation,
-                               std::stop_token stop) {
+                               const std::stop_token& stop) {
   if (!host_.sleep_for(delay, stop)) return;
   bool first;
   {
@@ -173,7 +175,7 @@ void BrandOverlay::reveal_task(std::chrono::milliseconds delay, std::uint64_t ge
 }
 
 void BrandOverlay::hide_task(std::uint64_t generation, std::stop_token stop) {
-  if (!host_.sleep_for(BRAND_OVERLAY_HIDE_DELAY_MS, stop)) return;
+  if (!host_.sleep_for(BRAND_OVERLAY_HIDE_DELAY_MS, std::move(stop))) return;
   std::uint64_t current;
   {
     std::lock_guard lock(mutex_);
@@ -190,7 +192,7 @@ void BrandOverlay::start_task(std::function<void(std::stop_token)> body) {
   tasks_.remove_if([](const Task& task) { return task.done->load(); });
   auto done = std::make_shared<std::atomic<bool>>(false);
   tasks_.push_back(Task{std::jthread([body = std::move(body), done](std::stop_token stop) {
-                          body(stop);
+                          body(std::move(stop));
                           done->store(true);
                         }),
                         done});

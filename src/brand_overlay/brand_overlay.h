@@ -87,7 +87,8 @@ class BrandOverlay {
   std::size_t pending_tasks();
 
  private:
-  void reveal_task(std::chrono::milliseconds delay, std::uint64_t generation, std::stop_token stop);
+  void reveal_task(std::chrono::milliseconds delay, std::uint64_t generation,
+                   const std::stop_token& stop);
   void hide_task(std::uint64_t generation, std::stop_token stop);
   void start_task(std::function<void(std::stop_token)> body);
   bool windows_present();

@@ -48,7 +48,7 @@ std::string invalid_type(const Json& found, std::string_view expected) {
   return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
 
-ArgResult<std::optional<std::string>> optional_text(const Json& value) {
+[[nodiscard]] ArgResult<std::optional<std::string>> optional_text(const Json& value) {
   if (value.is_null()) return std::optional<std::string>{};
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();
@@ -58,8 +58,9 @@ constexpr std::string_view PAYLOAD_FIELDS[] = {
     "applyMode", "donorProjectPath", "eventSelection", "outputRootPath", "planId",
     "scope",     "targetProjectPath"};
 
-std::expected<void, std::string> read_payload_field(ApplyPayload& payload, std::size_t field,
-                                                    const Json& value) {
+[[nodiscard]] std::expected<void, std::string> read_payload_field(ApplyPayload& payload,
+                                                                  std::size_t field,
+                                                                  const Json& value) {
   if (field == 2) {
     if (!value.is_null() && !value.is_object() && !value.is_array())
       return std::unexpected(invalid_type(value, "struct EventSelection"));

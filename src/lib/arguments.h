@@ -32,8 +32,8 @@ struct JsonReadFailure {
 
 // Reads one JSON text as Json::parse does, except that arrays and objects may nest at most
 // `max_depth` levels: the read stops at the first level past that. Nothing deeper is ever built.
-std::expected<Json, JsonReadFailure> parse_json_within_depth(std::string_view text,
-                                                             std::size_t max_depth);
+[[nodiscard]] std::expected<Json, JsonReadFailure> parse_json_within_depth(std::string_view text,
+                                                                           std::size_t max_depth);
 
 // The apply command's one argument, held as sent.
 struct ApplyPayload {
@@ -48,7 +48,7 @@ struct ApplyPayload {
 };
 
 // The reader's reason for an ApplyPayload value (without the "invalid args" prefix).
-std::expected<ApplyPayload, std::string> read_apply_payload_value(const Json& value);
+[[nodiscard]] std::expected<ApplyPayload, std::string> read_apply_payload_value(const Json& value);
 
 template <typename T>
 using ArgResult = std::expected<T, std::string>;
@@ -58,15 +58,15 @@ class CommandArgs {
   // `args` is the call's argument object; any other value reads as an object without keys.
   CommandArgs(const Json& args, std::string_view command);
 
-  ArgResult<std::string> required_string(std::string_view key) const;
-  ArgResult<std::optional<std::string>> optional_string(std::string_view key) const;
-  ArgResult<std::optional<bool>> optional_bool(std::string_view key) const;
-  ArgResult<double> required_number(std::string_view key) const;
-  ArgResult<std::optional<std::vector<std::string>>> optional_string_list(
+  [[nodiscard]] ArgResult<std::string> required_string(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::optional<std::string>> optional_string(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::optional<bool>> optional_bool(std::string_view key) const;
+  [[nodiscard]] ArgResult<double> required_number(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::optional<std::vector<std::string>>> optional_string_list(
       std::string_view key) const;
-  ArgResult<std::optional<fmod::EventSelection>> optional_event_selection(
+  [[nodiscard]] ArgResult<std::optional<fmod::EventSelection>> optional_event_selection(
       std::string_view key) const;
-  ArgResult<ApplyPayload> required_apply_payload(std::string_view key) const;
+  [[nodiscard]] ArgResult<ApplyPayload> required_apply_payload(std::string_view key) const;
 
  private:
   const Json* find(std::string_view key) const;

@@ -28,8 +28,8 @@ enum class RevealOutcome { Started, Unusable };
 // manager's "show items" call, or, when no file manager answers, its parent folder opens. The
 // item itself is never opened or run. An error is the system's text for a program that could
 // not start.
-std::expected<RevealOutcome, std::string> reveal_in_file_manager(Host& host,
-                                                                 std::string_view full_path);
+[[nodiscard]] std::expected<RevealOutcome, std::string> reveal_in_file_manager(
+    Host& host, std::string_view full_path);
 
 // The desktop's opener of folders, started with the folder as its one argument.
 inline constexpr std::string_view FOLDER_OPENER = "xdg-open";

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace tolvaric {
 namespace {
@@ -18,7 +19,7 @@ std::mutex& stderr_lock() {
 
 }  // namespace
 
-std::string fault_description(std::exception_ptr fault) {
+std::string fault_description(const std::exception_ptr& fault) {
   if (!fault) return "unknown error";
   try {
     std::rethrow_exception(fault);
@@ -51,7 +52,7 @@ void log_internal_fault(std::string_view where, std::string_view what) {
   std::fflush(stderr);
 }
 
-void log_internal_fault(std::string_view where, std::exception_ptr fault) {
+void log_internal_fault(std::string_view where, const std::exception_ptr& fault) {
   log_internal_fault(where, fault_description(fault));
 }
 

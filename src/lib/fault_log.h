@@ -12,7 +12,7 @@
 namespace tolvaric {
 
 // The text of a caught fault: what() of a standard exception, else "unknown error".
-std::string fault_description(std::exception_ptr fault);
+std::string fault_description(const std::exception_ptr& fault);
 
 // The line written for a fault: "<UTC time> [tolvaric] internal fault in <where>: <what>", the
 // fault's text cut to a few hundred characters and kept on one line.
@@ -20,6 +20,6 @@ std::string internal_fault_line(std::string_view where, std::string_view what);
 
 // Writes internal_fault_line(...) and a line break to standard error in one write.
 void log_internal_fault(std::string_view where, std::string_view what);
-void log_internal_fault(std::string_view where, std::exception_ptr fault);
+void log_internal_fault(std::string_view where, const std::exception_ptr& fault);
 
 }  // namespace tolvaric

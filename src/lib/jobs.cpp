@@ -13,7 +13,7 @@ JobContext make_job_context(CommandLayer& layer, std::string label, std::string 
                     std::move(project_path), std::move(request)};
 }
 
-void emit_job_progress(const JobContext& context, fmod::Progress progress) {
+void emit_job_progress(const JobContext& context, const fmod::Progress& progress) {
   if (context.hooks && context.hooks->progress) context.hooks->progress(progress);
   std::string text;
   try {
@@ -40,12 +40,12 @@ void emit_job_progress(const JobContext& context, fmod::Progress progress) {
 }
 
 fmod::ProgressCallback job_progress_callback(JobContext context) {
-  return [context = std::move(context)](fmod::Progress progress) {
-    emit_job_progress(context, std::move(progress));
+  return [context = std::move(context)](const fmod::Progress& progress) {
+    emit_job_progress(context, progress);
   };
 }
 
-void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
+void run_engine_job(CommandLayer& layer, EngineJob job, const ReplyChannel& reply,
                     std::string_view fallback) {
   CommandLayer::Impl& impl = layer.impl();
   const std::string command = job.command;

@@ -38,7 +38,7 @@ JobContext make_job_context(CommandLayer& layer, std::string label, std::string 
 // Sends one record as "fmod-migration:progress": its own keys in order, "label" filled from the
 // context when the record has none or an empty one, "projectPath" last. A record that cannot be
 // written, or an event that cannot be sent, is dropped.
-void emit_job_progress(const JobContext& context, fmod::Progress progress);
+void emit_job_progress(const JobContext& context, const fmod::Progress& progress);
 // The callback handed to the engine.
 fmod::ProgressCallback job_progress_callback(JobContext context);
 
@@ -51,7 +51,7 @@ struct EngineJob {
 // Runs the job on the blocking pool and replies with its text, or refuses with ENGINE_JOB_FAULT
 // when the body threw. The job lock is released and jobRunning cleared on every path. During
 // shutdown a job that has not started yet answers the cancelled failure at once.
-void run_engine_job(CommandLayer& layer, EngineJob job, ReplyChannel reply,
+void run_engine_job(CommandLayer& layer, EngineJob job, const ReplyChannel& reply,
                     std::string_view fallback);
 
 using InventoryPair = std::pair<std::shared_ptr<const fmod::ProjectInventory>,
@@ -59,7 +59,7 @@ using InventoryPair = std::pair<std::shared_ptr<const fmod::ProjectInventory>,
 
 // The stored "target" and "donor" inventories; `missing_error` when either is missing, the
 // projects-changed error when a given path is not, byte for byte, the stored one's path.
-std::expected<InventoryPair, std::string> load_project_pair(
+[[nodiscard]] std::expected<InventoryPair, std::string> load_project_pair(
     TolvaricState& state, const std::optional<std::string>& target_path,
     const std::optional<std::string>& donor_path, std::string_view missing_error);
 

@@ -38,12 +38,15 @@ void register_window_commands(CommandLayer& layer);
 void register_picker_commands(CommandLayer& layer);
 void register_system_commands(CommandLayer& layer);
 
-// Refuses the call with the reading error, or hands back the value.
+// Refuses the call with the reading error, or hands back the value. `var` is the name the macro
+// declares, which cannot stand in parentheses; `reply` is always a plain name.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TOLVARIC_READ_ARG(var, expr, reply)    \
   auto var = (expr);                           \
   if (!var) {                                  \
     reply(CommandReply::refusal(var.error())); \
     return;                                    \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace tolvaric

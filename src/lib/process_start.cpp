@@ -23,6 +23,7 @@ std::expected<void, std::string> start_detached_program(const std::string& progr
   words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size());
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);

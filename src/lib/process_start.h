@@ -10,7 +10,7 @@ namespace tolvaric {
 
 // Starts `program` (looked up on PATH when it holds no "/") in a session of its own. Fails with the
 // system's error text when it cannot be started (for example when it is not installed).
-std::expected<void, std::string> start_detached_program(const std::string& program,
-                                                        const std::vector<std::string>& arguments);
+[[nodiscard]] std::expected<void, std::string> start_detached_program(
+    const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace tolvaric

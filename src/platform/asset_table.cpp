@@ -67,7 +67,7 @@ std::optional<std::string> load_asset(const EmbeddedAssetTable& table, std::stri
   size_t available_in = entry->brotli.size();
   const uint8_t* next_in = entry->brotli.data();
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  std::array<uint8_t, 64 * 1024> buffer;
+  std::array<uint8_t, size_t{64} * 1024> buffer;
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     size_t available_out = buffer.size();
     uint8_t* next_out = buffer.data();

@@ -583,7 +583,7 @@ void Desktop::run_script(std::string_view label, std::string_view script) {
 }
 
 void Desktop::reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context,
-                            PageReply answer) {
+                            const PageReply& answer) {
   if (answer.refused) {
     webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
   } else {
@@ -608,7 +608,7 @@ void Desktop::handle_page_message(JSCValue* value, WebKitScriptMessageReply* rep
       reply_to_page(reply, context, {true, std::string(ARGS_TOO_DEEP)});
       return;
     }
-    if (read) message = std::move(*read);
+    if (read) message = *read;
   }
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     reply_to_page(reply, context, {true, "invalid message"});
@@ -627,7 +627,7 @@ void Desktop::handle_page_message(JSCValue* value, WebKitScriptMessageReply* rep
   g_object_ref(context);
   PageReplyFn answer = [this, reply, context](PageReply page_reply) {
     auto deliver = [this, reply, context, page_reply = std::move(page_reply)]() mutable {
-      reply_to_page(reply, context, std::move(page_reply));
+      reply_to_page(reply, context, page_reply);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     };

@@ -96,7 +96,7 @@ class Desktop {
   void handle_page_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void handle_host_service(const std::string& command, const std::string& args_json,
                            PageReplyFn reply);
-  void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, PageReply answer);
+  void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const PageReply& answer);
 
   DesktopOptions options_;
   WebKitWebContext* context_ = nullptr;

@@ -30,7 +30,7 @@ namespace tolvaric::platform {
 
 namespace {
 
-constexpr size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+constexpr size_t CONTEXT_THREAD_STACK = size_t{8} * 1024 * 1024;
 
 int fail(const std::string& text) {
   std::fprintf(stderr, "error while running Tolvaric Engine: %s\n", text.c_str());
@@ -129,7 +129,8 @@ int run_desktop(int argc, char** argv) {
   options.data_dir = context.data_dir;
   options.automation = automation;
   options.version = context.version;
-  options.on_command = [&](std::string command, std::string args, PageReplyFn reply) {
+  options.on_command = [&](const std::string& command, const std::string& args,
+                           const PageReplyFn& reply) {
     commands->dispatch_command(kMainLabel, command, args, [reply](CommandReply answer) {
       reply(PageReply{answer.refused, std::move(answer.text)});
     });

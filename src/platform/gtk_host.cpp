@@ -286,7 +286,7 @@ HostStatus GtkHost::start_program(const std::string& program,
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   GError* error = nullptr;
-  const GSpawnFlags flags =
+  const auto flags =
       GSpawnFlags((program.find('/') == std::string::npos ? G_SPAWN_SEARCH_PATH : 0) |
                   G_SPAWN_STDIN_FROM_DEV_NULL);
   if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &error)) {

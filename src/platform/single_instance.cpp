@@ -67,7 +67,7 @@ gboolean on_connection(gint fd, GIOCondition, gpointer data) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::string key, std::function<void()> on_second_start)
+SingleInstance::SingleInstance(const std::string& key, std::function<void()> on_second_start)
     : on_second_start_(std::move(on_second_start)) {
   const std::string hash = std::to_string(std::hash<std::string>{}(key));
   address_ = "tolvaric-engine-" + std::to_string(getuid()) + "-" + hash;
@@ -92,7 +92,7 @@ bool SingleInstance::claim() {
     }
     close(fd);
     // Another copy bound the name between our connect and bind: ask it instead.
-    g_usleep(50 * 1000);
+    g_usleep(gulong{50} * 1000);
   }
   return true;
 }

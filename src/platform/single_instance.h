@@ -11,7 +11,7 @@ class SingleInstance {
  public:
   // `key` names the instance (the data folder's path); `on_second_start` runs on the main loop's
   // thread each time another start of the same user asks.
-  SingleInstance(std::string key, std::function<void()> on_second_start);
+  SingleInstance(const std::string& key, std::function<void()> on_second_start);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;

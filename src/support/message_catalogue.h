@@ -201,7 +201,7 @@ struct CatalogueEntry {
 
 inline constexpr char SAMPLE_PATH[] = "/home/modder/Projeto novo/Metadata/Event/{a1}.xml";
 inline constexpr char SAMPLE_REASON[] = "/home/modder/Projeto novo/Assets/a.wav: No space left";
-inline constexpr char SAMPLE_NAMES[] = "output \"Master Bus\", parameter \"RPM\"";
+inline constexpr char SAMPLE_NAMES[] = R"(output "Master Bus", parameter "RPM")";
 inline constexpr char SAMPLE_RECORD[] =
     "/home/modder/Projeto novo/kwelb-fmod-migration-backups/2026-01-02T03-04-05-678Z/"
     "kwelb-fmod-migration-undo.json";

@@ -18,7 +18,7 @@ std::string format_utc_timestamp(std::int64_t unix_ms) {
     millis += 1000;
     seconds -= 1;
   }
-  std::time_t t = static_cast<std::time_t>(seconds);
+  auto t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[64];
@@ -33,8 +33,10 @@ double file_time_to_ms(std::filesystem::file_time_type time) {
   // The file clock has its own epoch (libstdc++ counts from 2174), so go through the system clock.
   const auto ns = duration_cast<nanoseconds>(file_clock::to_sys(time).time_since_epoch()).count();
   if (ns < 0) return 0.0;
-  const double secs = static_cast<double>(ns / 1000000000);
-  const double nanos = static_cast<double>(ns % 1000000000);
+  // Whole seconds and the rest apart, so that the rest keeps its precision in the double.
+  const auto whole_seconds = ns / 1000000000;
+  const auto secs = static_cast<double>(whole_seconds);
+  const auto nanos = static_cast<double>(ns % 1000000000);
   return (secs + nanos / 1e9) * 1000.0;
 }
 

@@ -130,9 +130,8 @@ bool link_target_inside(std::size_t link_depth, std::string_view target) {
 }
 
 // Makes every parent folder of an entry, refusing to pass through anything but a real folder.
-std::expected<fs::path, std::string> prepare_parent(const fs::path& root,
-                                                    const std::vector<std::string>& parts,
-                                                    std::string_view name) {
+[[nodiscard]] std::expected<fs::path, std::string> prepare_parent(
+    const fs::path& root, const std::vector<std::string>& parts, std::string_view name) {
   fs::path current = root;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     current /= parts[i];
@@ -172,7 +171,7 @@ class GzipReader {
   bool started() const { return started_; }
 
   // Up to `length` bytes; fewer only at the end of the stream.
-  std::expected<std::size_t, std::string> read(char* out, std::size_t length) {
+  [[nodiscard]] std::expected<std::size_t, std::string> read(char* out, std::size_t length) {
     std::size_t filled = 0;
     while (filled < length && !finished_) {
       if (stream_.avail_in == 0 && !input_ended_) {
@@ -202,14 +201,14 @@ class GzipReader {
     return filled;
   }
 
-  std::expected<void, std::string> read_exactly(char* out, std::size_t length) {
+  [[nodiscard]] std::expected<void, std::string> read_exactly(char* out, std::size_t length) {
     const auto got = read(out, length);
     if (!got) return std::unexpected(got.error());
     if (*got != length) return std::unexpected(bad_tar());
     return {};
   }
 
-  std::expected<void, std::string> skip(std::uint64_t length) {
+  [[nodiscard]] std::expected<void, std::string> skip(std::uint64_t length) {
     while (length > 0) {
       const std::size_t piece =
           static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buffer_));
@@ -220,7 +219,8 @@ class GzipReader {
   }
 
   // Writes the next `length` bytes into a file.
-  std::expected<void, std::string> copy_to(int fd, std::uint64_t length, const fs::path& path) {
+  [[nodiscard]] std::expected<void, std::string> copy_to(int fd, std::uint64_t length,
+                                                         const fs::path& path) {
     while (length > 0) {
       const std::size_t piece =
           static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buffer_));
@@ -291,7 +291,8 @@ namespace {
 
 // The archive is read as it inflates, a block at a time, so memory stays small whatever it
 // unpacks to.
-std::expected<void, std::string> extract_from(InputPieces input, const fs::path& destination) {
+[[nodiscard]] std::expected<void, std::string> extract_from(InputPieces input,
+                                                            const fs::path& destination) {
   GzipReader tar(std::move(input), kMaxUnpackedBytes);
   if (!tar.started()) return std::unexpected("The update package could not be decompressed");
   const auto invalid = [] {

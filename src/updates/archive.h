@@ -10,17 +10,17 @@
 namespace tolvaric::updates {
 
 // Decompresses a gzip stream whole, refusing more than `limit` bytes of output.
-std::expected<std::string, std::string> gunzip(std::span<const std::uint8_t> compressed,
-                                               std::size_t limit);
+[[nodiscard]] std::expected<std::string, std::string> gunzip(
+    std::span<const std::uint8_t> compressed, std::size_t limit);
 
 // Unpacks a .tar.gz into `destination`, an existing empty folder, as it inflates: the unpacked
 // archive is never held whole. Entries that would land outside it are refused: absolute names,
 // "..", paths through a link, links whose target leaves the folder, hard links and special files.
 // On failure the folder may hold part of the archive.
-std::expected<void, std::string> extract_tar_gz(std::span<const std::uint8_t> archive,
-                                                const std::filesystem::path& destination);
+[[nodiscard]] std::expected<void, std::string> extract_tar_gz(
+    std::span<const std::uint8_t> archive, const std::filesystem::path& destination);
 // The same from a file, read a piece at a time.
-std::expected<void, std::string> extract_tar_gz_file(const std::filesystem::path& archive,
-                                                     const std::filesystem::path& destination);
+[[nodiscard]] std::expected<void, std::string> extract_tar_gz_file(
+    const std::filesystem::path& archive, const std::filesystem::path& destination);
 
 }  // namespace tolvaric::updates

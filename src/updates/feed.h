@@ -22,8 +22,7 @@ struct UpdateOffer {
 
 // Reads the feed. Answers an offer only when its version is greater than `running_version`;
 // the package address must pass the same transport rule as the feed.
-std::expected<std::optional<UpdateOffer>, std::string> read_feed(std::string_view json,
-                                                                 std::string_view running_version,
-                                                                 bool allow_loopback_http);
+[[nodiscard]] std::expected<std::optional<UpdateOffer>, std::string> read_feed(
+    std::string_view json, std::string_view running_version, bool allow_loopback_http);
 
 }  // namespace tolvaric::updates

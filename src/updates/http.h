@@ -46,14 +46,14 @@ using BodySink = std::function<std::expected<void, std::string>(std::span<const 
 
 // Hands the body of a successful (2xx) response to `sink` as it arrives, then to `on_chunk`. Any
 // other status fails with "<what> failed with status: <code> <reason>".
-std::expected<void, std::string> http_stream(const HttpRequest& request, std::string_view what,
-                                             const BodySink& sink,
-                                             const ChunkCallback& on_chunk = {});
+[[nodiscard]] std::expected<void, std::string> http_stream(const HttpRequest& request,
+                                                           std::string_view what,
+                                                           const BodySink& sink,
+                                                           const ChunkCallback& on_chunk = {});
 
 // The same, the body collected in memory: for small documents, with a `max_bytes`.
-std::expected<std::vector<std::uint8_t>, std::string> http_get(const HttpRequest& request,
-                                                               std::string_view what,
-                                                               const ChunkCallback& on_chunk = {});
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> http_get(
+    const HttpRequest& request, std::string_view what, const ChunkCallback& on_chunk = {});
 
 // "<n> MiB" for whole mebibytes, else "<n> bytes": how size limits are named in errors.
 std::string size_text(std::uint64_t bytes);
@@ -65,6 +65,7 @@ std::string_view http_reason_phrase(long status);
 std::string http_user_agent();
 
 // Whether a URL may be fetched: https anywhere, http only to a loopback address when allowed.
-std::expected<void, std::string> check_url_allowed(std::string_view url, bool allow_loopback_http);
+[[nodiscard]] std::expected<void, std::string> check_url_allowed(std::string_view url,
+                                                                 bool allow_loopback_http);
 
 }  // namespace tolvaric::updates

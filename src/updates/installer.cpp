@@ -5,9 +5,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,7 +49,7 @@ std::optional<InstalledTree> find_installed_tree(const fs::path& program) {
 
 namespace {
 
-std::expected<fs::path, std::string> replace_with(
+[[nodiscard]] std::expected<fs::path, std::string> replace_with(
     const InstalledTree& tree,
     const std::function<std::expected<void, std::string>(const fs::path&)>& unpack) {
   std::string staging_template = tree.root.string() + ".update-XXXXXX";

@@ -26,13 +26,13 @@ std::optional<InstalledTree> find_installed_tree(const std::filesystem::path& pr
 // Unpacks the package into a fresh folder beside the tree and swaps it in by rename. The package
 // must hold the marker and the same program. Any failure before the swap leaves the tree as it
 // was. Answers the new program's path.
-std::expected<std::filesystem::path, std::string> replace_installed_tree(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> replace_installed_tree(
     const InstalledTree& tree, std::span<const std::uint8_t> package);
 // The same with the package in a file, read a piece at a time.
-std::expected<std::filesystem::path, std::string> replace_installed_tree(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> replace_installed_tree(
     const InstalledTree& tree, const std::filesystem::path& package);
 
 // Starts a program with no arguments in a session of its own and does not wait for it.
-std::expected<void, std::string> start_detached(const std::filesystem::path& program);
+[[nodiscard]] std::expected<void, std::string> start_detached(const std::filesystem::path& program);
 
 }  // namespace tolvaric::updates

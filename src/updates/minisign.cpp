@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <vector>
 
@@ -78,9 +79,9 @@ std::string file_text(std::string_view given) {
 
 std::string format_key_id(const std::array<std::uint8_t, 8>& key_id) {
   std::string out;
-  for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) {
+  for (const std::uint8_t byte : std::ranges::reverse_view(key_id)) {
     char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", *it);
+    std::snprintf(hex, sizeof hex, "%02X", byte);
     out += hex;
   }
   // minisign prints the number without leading zeros.
@@ -130,8 +131,8 @@ std::expected<MinisignSignature, std::string> parse_minisign_signature(std::stri
 
 namespace {
 
-std::expected<MinisignSignature, std::string> read_signature_for(const MinisignPublicKey& key,
-                                                                 std::string_view text) {
+[[nodiscard]] std::expected<MinisignSignature, std::string> read_signature_for(
+    const MinisignPublicKey& key, std::string_view text) {
   ensure_sodium();
   auto parsed = parse_minisign_signature(text);
   if (!parsed) return parsed;
@@ -143,9 +144,8 @@ std::expected<MinisignSignature, std::string> read_signature_for(const MinisignP
 }
 
 // The rest of the check once the signature over the message (or its digest) was tried.
-std::expected<std::string, std::string> finish_verify(const MinisignPublicKey& key,
-                                                      const MinisignSignature& signature,
-                                                      bool message_verified) {
+[[nodiscard]] std::expected<std::string, std::string> finish_verify(
+    const MinisignPublicKey& key, const MinisignSignature& signature, bool message_verified) {
   if (!message_verified) return std::unexpected("The update signature does not match the package");
   std::vector<std::uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
   signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),

@@ -13,7 +13,8 @@ namespace tolvaric::updates {
 // A read-only mapping of a whole file; its pages come from the file, not from the heap.
 class MappedFile {
  public:
-  static std::expected<MappedFile, std::string> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<MappedFile, std::string> open(
+      const std::filesystem::path& path);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&&) = delete;
   MappedFile(const MappedFile&) = delete;
@@ -29,16 +30,16 @@ class MappedFile {
 // A package file named "<tree>.download-XXXXXX" beside the tree, removed when the object goes.
 class PackageFile {
  public:
-  static std::expected<PackageFile, std::string> create_beside(
+  [[nodiscard]] static std::expected<PackageFile, std::string> create_beside(
       const std::filesystem::path& tree_root);
   PackageFile(PackageFile&& other) noexcept;
   PackageFile& operator=(PackageFile&& other) noexcept;
   PackageFile(const PackageFile&) = delete;
   ~PackageFile();
 
-  std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
   // Closes the file once the last byte is written.
-  std::expected<void, std::string> finish();
+  [[nodiscard]] std::expected<void, std::string> finish();
   std::uint64_t size() const { return size_; }
   const std::filesystem::path& path() const { return path_; }
   // Removes the file now (before a process exit that runs no destructors).

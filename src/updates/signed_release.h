@@ -15,8 +15,8 @@ inline constexpr std::string_view UPDATE_PLATFORM = "linux-x86_64";
 // when it names exactly the offered version and this platform, and that version is newer than
 // the running one. A true signature of an older release, offered by the feed under a newer
 // version, is refused here.
-std::expected<void, std::string> check_signed_release(std::string_view trusted_comment,
-                                                      std::string_view offered_version,
-                                                      std::string_view running_version);
+[[nodiscard]] std::expected<void, std::string> check_signed_release(
+    std::string_view trusted_comment, std::string_view offered_version,
+    std::string_view running_version);
 
 }  // namespace tolvaric::updates

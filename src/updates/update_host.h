@@ -17,8 +17,8 @@ class UpdateHost {
 
   // payload_json is compact JSON text; delivery is not awaited and may be dropped silently when
   // no page listens. Callable from any thread, also concurrently. Fails with a text for the page.
-  virtual std::expected<void, std::string> emit_to_all(std::string_view event,
-                                                       std::string_view payload_json) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> emit_to_all(
+      std::string_view event, std::string_view payload_json) = 0;
   virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
   // Returns false when woken early because `stop` was requested, true after the full duration.
   virtual bool sleep_for(std::chrono::nanoseconds duration, std::stop_token stop) = 0;

@@ -64,7 +64,7 @@ Updates::~Updates() {
 void Updates::start_periodic_task() {
   std::lock_guard lock(threads_lock_);
   if (periodic_.joinable() || stopping_) return;
-  periodic_ = std::jthread([this](std::stop_token stop) {
+  periodic_ = std::jthread([this](const std::stop_token& stop) {
     if (!host_.sleep_for(UPDATE_FIRST_CHECK_DELAY, stop)) return;
     while (!stop.stop_requested()) {
       check_and_download_update();

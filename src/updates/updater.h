@@ -59,23 +59,22 @@ std::filesystem::path running_program_path();
 class Updater {
  public:
   // Fails when the settings are unusable or the program does not run from a tree it can replace.
-  static std::expected<Updater, std::string> build(UpdaterConfig config);
+  [[nodiscard]] static std::expected<Updater, std::string> build(UpdaterConfig config);
 
   // Asks the feed: an offer newer than the running version, nothing, or an error.
-  std::expected<std::optional<UpdateOffer>, std::string> check(
+  [[nodiscard]] std::expected<std::optional<UpdateOffer>, std::string> check(
       const std::atomic<bool>* cancel = nullptr) const;
 
   // Downloads the offer's package into a file beside the installed tree, reporting each chunk,
   // then verifies its signature and that the signature vouches for the offered version of this
   // platform, newer than the running one.
-  std::expected<PackageFile, std::string> download(const UpdateOffer& offer,
-                                                   const ChunkCallback& on_chunk,
-                                                   const std::function<void()>& on_done,
-                                                   const std::atomic<bool>* cancel = nullptr) const;
+  [[nodiscard]] std::expected<PackageFile, std::string> download(
+      const UpdateOffer& offer, const ChunkCallback& on_chunk, const std::function<void()>& on_done,
+      const std::atomic<bool>* cancel = nullptr) const;
 
   // Replaces the installed tree with the package and restarts into it. With the default restart
   // it returns only on failure. The package file is gone afterwards either way.
-  std::expected<void, std::string> install(PackageFile package) const;
+  [[nodiscard]] std::expected<void, std::string> install(PackageFile package) const;
 
   const InstalledTree& installed_tree() const { return tree_; }
 

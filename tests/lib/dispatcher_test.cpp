@@ -172,7 +172,7 @@ TEST_F(DispatcherTest, ArgumentsNestedPastTheLimitAreRefusedBeforeTheyAreBuilt) 
       {"fmod_busy", arrays(128), not_busy},
       {"fmod_busy", arrays(129), deep},
       {"fmod_busy", "{\"a\":" + arrays(127) + ",\"b\":" + arrays(127) + "}", not_busy},
-      {"fmod_busy", "{\"x\":\"" + std::string(500, '{') + "\"}", not_busy},
+      {"fmod_busy", R"({"x":")" + std::string(500, '{') + "\"}", not_busy},
       {"fmod_busy", arrays(1'000'000), deep},
       // Stopped at the first level past the limit, before the end that would make it malformed.
       {"fmod_busy", std::string(1'000'000, '['), deep},

@@ -98,38 +98,35 @@ TEST(Session, HostileLinesAreRefusedWithTheirReasonAndTheSessionGoesOn) {
     std::string line;
     std::string expected;  // the whole output line; "prefix:" + text for a refusal's opening
   };
-  const std::string deep = "{\"refused\":\"args nested deeper than 128 levels\"}";
+  const std::string deep = R"({"refused":"args nested deeper than 128 levels"})";
   const std::vector<LineCase> cases = {
       // The args object is the first level: 127 arrays inside it are the most it may hold.
-      {"{\"id\":\"edge\",\"command\":\"fmod_busy\",\"args\":{\"x\":" + nested_arrays(127) + "}}",
-       "{\"id\":\"edge\",\"reply\":false}"},
-      {"{\"id\":\"past\",\"command\":\"fmod_busy\",\"args\":{\"x\":" + nested_arrays(128) + "}}",
-       deep},
-      {"{\"command\":\"fmod_busy\",\"args\":" + nested_arrays(1'000'000) + "}", deep},
+      {R"({"id":"edge","command":"fmod_busy","args":{"x":)" + nested_arrays(127) + "}}",
+       R"({"id":"edge","reply":false})"},
+      {R"({"id":"past","command":"fmod_busy","args":{"x":)" + nested_arrays(128) + "}}", deep},
+      {R"({"command":"fmod_busy","args":)" + nested_arrays(1'000'000) + "}", deep},
       // Refused while it is read: the missing end is never reached.
-      {"{\"command\":\"fmod_busy\",\"args\":" + repeated("{\"a\":[", 500'000), deep},
+      {R"({"command":"fmod_busy","args":)" + repeated("{\"a\":[", 500'000), deep},
       // Brackets inside texts are not nesting.
-      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"" + std::string(1000, '[') + "\"}}",
+      {R"({"command":"fmod_busy","args":{"x":")" + std::string(1000, '[') + "\"}}",
        "{\"reply\":false}"},
-      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"\\ud800\"}}",
-       "prefix:a request is not valid JSON: "},
-      {"{\"command\":\"fmod_busy\",\"args\":{\"x\":\"\\udc00\\ud800\"}}",
+      {R"({"command":"fmod_busy","args":{"x":"\ud800"}})", "prefix:a request is not valid JSON: "},
+      {R"({"command":"fmod_busy","args":{"x":"\udc00\ud800"}})",
        "prefix:a request is not valid JSON: "},
       {"not json", "prefix:a request is not valid JSON: "},
-      {"{\"command\":\"fmod_busy\"} trailing", "prefix:a request is not valid JSON: "},
-      {"[1]", "{\"refused\":\"a request is one JSON object with a text \\\"command\\\"\"}"},
+      {R"({"command":"fmod_busy"} trailing)", "prefix:a request is not valid JSON: "},
+      {"[1]", R"({"refused":"a request is one JSON object with a text \"command\""})"},
       {"{\"id\":5}",
-       "{\"id\":5,\"refused\":\"a request is one JSON object with a text \\\"command\\\"\"}"},
-      {"{\"id\":true,\"command\":\"fmod_busy\"}",
-       "{\"refused\":\"a request's \\\"id\\\" is a number or a text\"}"},
-      {"{\"id\":null,\"command\":\"fmod_busy\"}",
-       "{\"refused\":\"a request's \\\"id\\\" is a number or a text\"}"},
-      {"{\"id\":[1],\"command\":\"fmod_busy\"}",
-       "{\"refused\":\"a request's \\\"id\\\" is a number or a text\"}"},
-      {"{\"id\":-2.5,\"command\":\"nope\"}",
-       "{\"id\":-2.5,\"refused\":\"Command nope not found\"}"},
+       R"({"id":5,"refused":"a request is one JSON object with a text \"command\""})"},
+      {R"({"id":true,"command":"fmod_busy"})",
+       R"({"refused":"a request's \"id\" is a number or a text"})"},
+      {R"({"id":null,"command":"fmod_busy"})",
+       R"({"refused":"a request's \"id\" is a number or a text"})"},
+      {R"({"id":[1],"command":"fmod_busy"})",
+       R"({"refused":"a request's \"id\" is a number or a text"})"},
+      {R"({"id":-2.5,"command":"nope"})", R"({"id":-2.5,"refused":"Command nope not found"})"},
       // Without an id a reply is exactly what it always was.
-      {"{\"command\":\"fmod_busy\"}", "{\"reply\":false}"},
+      {R"({"command":"fmod_busy"})", "{\"reply\":false}"},
   };
   std::string input;
   for (const LineCase& c : cases)
@@ -156,9 +153,9 @@ TEST(SessionProgram, RefusesAMillionLevelsAndGoesOn) {
   testing::TempDir dir;
   const fs::path program = fs::path(TOLVARIC_BINARY_DIR) / "tools" / "tolvaric-engine";
   ASSERT_TRUE(fs::exists(program)) << program;
-  testing::write_file(dir / "in",
-                      "{\"id\":1,\"command\":\"fmod_busy\",\"args\":" + nested_arrays(1'000'000) +
-                          "}\n{\"id\":2,\"command\":\"fmod_busy\"}\n");
+  testing::write_file(dir / "in", R"({"id":1,"command":"fmod_busy","args":)" +
+                                      nested_arrays(1'000'000) +
+                                      "}\n{\"id\":2,\"command\":\"fmod_busy\"}\n");
   const std::string command = "'" + program.string() + "' session <'" + (dir / "in").string() +
                               "' >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
                               "'";
@@ -230,7 +227,7 @@ TEST(Session, RequestIdsTellInterleavedRepliesAndEventsApart) {
   };
   send("t", "fmod_analyze_project",
        {{"projectPath", pair->target.root.string()}, {"label", "target"}}, "analysis");
-  const bool started = output.wait_for("{\"id\":\"t\",\"event\"");
+  const bool started = output.wait_for(R"({"id":"t","event")");
   for (int i = 0; i < 150; ++i) {
     send(i, "fmod_cancel", Json::object(), "bool");
     send("busy-" + std::to_string(i), "fmod_busy", Json::object(), "bool");

@@ -75,8 +75,6 @@ TEST(UpdateInstaller, APackageReachingOutsideItsFolderIsRefusedAndTheTreeStaysAs
     std::vector<TarEntry> extra;
     const char* error_start;
   };
-  const std::string outside = "The update package has an entry outside its folder: ";
-  const std::string link_out = "The update package has a link that leaves its folder: ";
   const Case cases[] = {
       {"parent entry", {{"../escaped.txt", '0', "x"}}, "The update package has an entry outside"},
       {"nested parent",

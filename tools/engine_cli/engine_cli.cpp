@@ -20,7 +20,7 @@ const Subcommand SUBCOMMANDS[] = {
       {{"label", true, false, {}, "fmod_project"}, {"light", false, false, {}, "off"}}},
      &run_analyze},
     {"compare",
-     "analyses TARGET as \"target\" and DONOR as \"donor\"; prints their comparison",
+     R"(analyses TARGET as "target" and DONOR as "donor"; prints their comparison)",
      {{"TARGET", "DONOR"}, {}},
      &run_compare},
     {"plan",

@@ -22,7 +22,7 @@ void ProgressLines::note(std::string_view line) {
 }
 
 fmod::ProgressCallback ProgressLines::callback() {
-  return [this](fmod::Progress progress) { write(progress); };
+  return [this](const fmod::Progress& progress) { write(progress); };
 }
 
 }  // namespace tolvaric::engine_cli

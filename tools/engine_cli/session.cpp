@@ -96,7 +96,7 @@ int run_session(std::istream& in, std::ostream& out) {
     }
     layer.dispatch_command(
         "main", request->command, request->args,
-        [&, id = request->id](CommandReply reply) {
+        [&, id = request->id](const CommandReply& reply) {
           writer.write(session_answer_line(id, reply.refused, reply.text));
           std::lock_guard guard(pending_lock);
           --pending;

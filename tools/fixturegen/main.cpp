@@ -37,6 +37,8 @@ bool parse_number(std::string_view text, T& out) {
 
 }  // namespace
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() < 2) return usage();

@@ -1,7 +1,9 @@
 #include "fixturegen/project_def.h"
 
 #include <algorithm>
+#include <ranges>
 #include <set>
+#include <utility>
 
 namespace tolvaric::fixturegen {
 
@@ -59,10 +61,10 @@ std::string ProjectDef::event_path(const EventDef& event) const {
     }
   }
   std::string path;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (it->empty()) continue;
+  for (const auto& part : std::ranges::reverse_view(parts)) {
+    if (part.empty()) continue;
     if (!path.empty()) path += '/';
-    path += xml_escape(*it);
+    path += xml_escape(part);
   }
   return path;
 }
@@ -250,7 +252,7 @@ void ProjectBuilder::raw_file(std::string path, std::string bytes) {
 }
 
 void ProjectBuilder::style(const std::string& relative_path, TextStyle style) {
-  def_.styles[relative_path] = style;
+  def_.styles[relative_path] = std::move(style);
 }
 
 }  // namespace tolvaric::fixturegen

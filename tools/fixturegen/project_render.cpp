@@ -142,6 +142,7 @@ std::vector<XmlObject> render_event(const ProjectDef& def, const EventDef& e) {
   }
 
   std::vector<std::string> group_tracks;
+  group_tracks.reserve(tracks.size());
   for (const auto& t : tracks)
     group_tracks.push_back(t.id);
 
@@ -335,6 +336,7 @@ std::vector<XmlObject> render_bank(const ProjectDef& def, const BankDef& b) {
   if (b.revision > 0) bank.prop("notes", "r" + std::to_string(b.revision));
   bank.rel("folder", def.roots.master_bank_folder);
   std::vector<std::string> tables;
+  tables.reserve(b.audio_tables.size());
   for (const auto& t : b.audio_tables)
     tables.push_back(t.id);
   bank.rel("audioTables", tables);
@@ -404,6 +406,7 @@ std::vector<XmlObject> render_root_object(const ProjectDef& def, std::size_t ind
     o.prop("name", "Empty").rel("mixer", ids.mixer);
   } else if (cls == "SnapshotList") {
     std::vector<std::string> items;
+    items.reserve(def.snapshots.size());
     for (const auto& s : def.snapshots)
       items.push_back(s.id);
     o.rel("items", items).rel("mixer", ids.mixer);

@@ -43,8 +43,9 @@ ProjectDef make_scale_def(double scale, std::uint64_t seed, const ScaleOptions& 
 
   // Banks: one per category and a few more; the VO banks hold the AudioTables.
   std::vector<std::string> banks;
-  for (std::size_t c = 0; c < category_count; ++c)
-    banks.push_back(b.bank(kCategories[c]));
+  banks.reserve(category_count);
+  for (const char* category : kCategories)
+    banks.push_back(b.bank(category));
   const std::size_t extra_banks = std::max<std::size_t>(1, scaled(40, scale));
   for (std::size_t i = 0; i < extra_banks; ++i) {
     banks.push_back(b.bank(std::string(kCategories[i % category_count]) + "_" + std::to_string(i)));

@@ -23,7 +23,7 @@ inline constexpr std::size_t kGameTableFilesPerTable = 40;
 
 struct ScaleOptions {
   std::int64_t time_ms = kDefaultBaseTimeMs;  // every file gets this time
-  std::uint64_t max_asset_bytes = 16 * 1024;
+  std::uint64_t max_asset_bytes = std::uint64_t{16} * 1024;
   std::uint64_t min_asset_bytes = 200;
 };
 

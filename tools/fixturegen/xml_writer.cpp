@@ -41,7 +41,7 @@ std::string xml_escape(std::string_view text) {
 }
 
 std::string render_objects(const std::vector<XmlObject>& objects, std::string_view model,
-                           TextStyle style) {
+                           const TextStyle& style) {
   std::string out;
   std::size_t estimate = 100;
   for (const auto& o : objects)
@@ -88,7 +88,7 @@ std::string render_objects(const std::vector<XmlObject>& objects, std::string_vi
   return apply_style(std::move(out), style);
 }
 
-std::string apply_style(std::string text, TextStyle style) {
+std::string apply_style(std::string text, const TextStyle& style) {
   if (style.indent != "\t") {
     std::string indented;
     indented.reserve(text.size() + text.size() / 4);

@@ -38,9 +38,9 @@ std::string xml_escape(std::string_view text);
 
 // The whole file text. An empty list gives the self-closing <objects ... /> of the .fspro file.
 std::string render_objects(const std::vector<XmlObject>& objects, std::string_view model,
-                           TextStyle style = {});
+                           const TextStyle& style = {});
 
 // Applies a style to text written with "\n" line ends.
-std::string apply_style(std::string text, TextStyle style);
+std::string apply_style(std::string text, const TextStyle& style);
 
 }  // namespace tolvaric::fixturegen

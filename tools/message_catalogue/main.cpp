@@ -27,6 +27,8 @@ const char* use_name(tolvaric::messages::MessageUse use) {
 
 }  // namespace
 
+// An exception ends the program through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   tolvaric::Json entries = tolvaric::Json::array();
   for (const auto& entry : tolvaric::messages::CATALOGUE) {

@@ -33,10 +33,9 @@ struct AssetScan {
 };
 
 // The assets stage: walks root/Assets when it exists. Fails with the walk's message.
-std::expected<void, std::string> scan_assets(const std::filesystem::path& project_root,
-                                             bool collect_dates, const CancelFlag& cancel,
-                                             const AnalysisProgressReporter& reporter,
-                                             AssetScan& scan);
+[[nodiscard]] std::expected<void, std::string> scan_assets(
+    const std::filesystem::path& project_root, bool collect_dates, const CancelFlag& cancel,
+    const AnalysisProgressReporter& reporter, AssetScan& scan);
 
 // The cache stage: the distinct names of the ".pdc" entries at the top of root/.cache (in any
 // letter case), each cut before its last "."; empty when the folder cannot be listed.
@@ -55,10 +54,8 @@ void on_audio_table_file(AudioTableRecord& table, AudioTableKeyIndex& index, con
 
 // The audio-tables stage: walks every table's source folder, sets each table's fileCount and fills
 // the key index. Fails with a walk's message.
-std::expected<void, std::string> index_audio_tables(const std::filesystem::path& project_root,
-                                                    std::vector<AudioTableRecord>& tables,
-                                                    AudioTableKeyIndex& index,
-                                                    const CancelFlag& cancel,
-                                                    const AnalysisProgressReporter& reporter);
+[[nodiscard]] std::expected<void, std::string> index_audio_tables(
+    const std::filesystem::path& project_root, std::vector<AudioTableRecord>& tables,
+    AudioTableKeyIndex& index, const CancelFlag& cancel, const AnalysisProgressReporter& reporter);
 
 }  // namespace tolvaric::fmod

@@ -37,6 +37,7 @@ auto map_runs(const std::vector<ItemRun>& runs, Operation&& operation) {
   using Result = std::remove_cvref_t<std::invoke_result_t<Operation&, const ItemRun&>>;
   if (runs.size() <= 1) {
     std::vector<Result> results;
+    results.reserve(runs.size());
     for (const ItemRun& run : runs)
       results.push_back(std::invoke(operation, run));
     return results;

@@ -49,7 +49,7 @@ std::optional<DateBaseline> densest_second(std::span<const double> samples) {
       any = true;
     }
   }
-  const double n = static_cast<double>(samples.size());
+  const auto n = static_cast<double>(samples.size());
   const double share = static_cast<double>(bestWeight) / n;
   if (share < BASELINE_MIN_SHARE) return std::nullopt;
   return DateBaseline{static_cast<double>(best) * 1000.0, share, samples.size(), 0.0};

@@ -1,5 +1,6 @@
 #include "fmod/analyze/event_paths.h"
 
+#include <ranges>
 #include <unordered_set>
 
 namespace tolvaric::fmod {
@@ -49,10 +50,10 @@ std::string resolve_folder_path(const std::optional<std::string>& id, const Fold
   }
   // Appending in place is join_folder_path applied root first, without copying the path per level.
   std::string path = std::move(top);
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (it->empty()) continue;
+  for (const auto& name : std::ranges::reverse_view(names)) {
+    if (name.empty()) continue;
     if (!path.empty()) path += '/';
-    path += *it;
+    path += name;
   }
   return path;
 }

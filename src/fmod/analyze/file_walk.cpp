@@ -57,12 +57,10 @@ Listings list_tree(const std::filesystem::path& root, WalkNeeds needs, const Can
   return listings;
 }
 
-std::expected<void, std::string> walk_level(const std::filesystem::path& root,
-                                            const std::filesystem::path& folder,
-                                            const std::string& prefix, std::uint64_t& counted,
-                                            const CancelFlag& cancel,
-                                            const WalkOperation& operation, WalkNeeds needs,
-                                            Listings& listings) {
+[[nodiscard]] std::expected<void, std::string> walk_level(
+    const std::filesystem::path& root, const std::filesystem::path& folder,
+    const std::string& prefix, std::uint64_t& counted, const CancelFlag& cancel,
+    const WalkOperation& operation, WalkNeeds needs, Listings& listings) {
   Listing listing;
   if (auto found = listings.find(folder.native()); found != listings.end()) {
     listing = std::move(found->second);

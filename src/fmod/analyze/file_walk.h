@@ -54,10 +54,9 @@ enum class WalkNeeds {
 // Fails with "folder: error" when a folder cannot be listed, with the bare system text for an
 // entry that cannot be read, and with CANCELLED_ERROR when the flag is set at a multiple of 150
 // counted files (before that file reaches the operation).
-std::expected<void, std::string> walk_files(const std::filesystem::path& folder,
-                                            std::uint64_t& counted, const CancelFlag& cancel,
-                                            const WalkOperation& operation,
-                                            WalkNeeds needs = WalkNeeds::SizesAndTimes);
+[[nodiscard]] std::expected<void, std::string> walk_files(
+    const std::filesystem::path& folder, std::uint64_t& counted, const CancelFlag& cancel,
+    const WalkOperation& operation, WalkNeeds needs = WalkNeeds::SizesAndTimes);
 
 // The last component's extension from its last "." (not a leading one), lower-cased; "" when it has
 // none. Both "/" and "\" end a component.

@@ -21,7 +21,7 @@ namespace tolvaric::fmod {
 // one behind), which made moving thousands of built events into the project's map, in one thread,
 // cost more than building them side by side.
 using CountMap =
-    tsl::ordered_map<std::string, std::uint64_t, std::hash<std::string>, std::equal_to<std::string>,
+    tsl::ordered_map<std::string, std::uint64_t, std::hash<std::string>, std::equal_to<>,
                      std::allocator<std::pair<std::string, std::uint64_t>>,
                      std::vector<std::pair<std::string, std::uint64_t>>>;
 

@@ -26,13 +26,13 @@ struct InventoryPair {
 // finished and `between` (when given) has run, then passed on in their order. The first read's
 // failure is the result, whatever became of the second (whose records are then dropped); a
 // failure of the second comes after all its records.
-std::expected<InventoryPair, std::string> read_inventory_pair(
+[[nodiscard]] std::expected<InventoryPair, std::string> read_inventory_pair(
     const InventoryRead& first, const InventoryRead& second, const ProgressCallback& callback,
     const CancelFlag& cancel, const std::function<void()>& between = {});
 
 // The pair every comparison, plan and apply starts from: the target labelled "target", and the
 // donor labelled "donor" with its file dates (what finds the user's changes).
-std::expected<InventoryPair, std::string> read_target_and_donor(
+[[nodiscard]] std::expected<InventoryPair, std::string> read_target_and_donor(
     std::string_view target_path, std::string_view donor_path, const ProgressCallback& callback,
     const CancelFlag& cancel, const std::function<void()>& between = {});
 

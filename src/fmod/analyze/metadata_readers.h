@@ -59,7 +59,7 @@ using CacheStemSet = std::unordered_set<std::string>;
 
 // The event file at `path`: nothing when it holds no Event object; CANCELLED_ERROR when the flag
 // is set; "path: error" when it cannot be read or its metadata cannot be had.
-std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
+[[nodiscard]] std::expected<std::optional<EventFileRecord>, std::string> read_event_file(
     const std::filesystem::path& path, const std::filesystem::path& project_root,
     const CancelFlag& cancel);
 
@@ -71,21 +71,20 @@ std::vector<std::string> unique_direct_refs(std::span<const EventFileRecord> rec
 
 // The text of a metadata file, CANCELLED_ERROR, or "path: error". With `facts`, the open file's
 // own query is kept there for the run's later look-ups of the file.
-std::expected<std::string, std::string> read_metadata_text(const std::filesystem::path& path,
-                                                           const CancelFlag& cancel,
-                                                           FileFactsRecord* facts = nullptr);
+[[nodiscard]] std::expected<std::string, std::string> read_metadata_text(
+    const std::filesystem::path& path, const CancelFlag& cancel, FileFactsRecord* facts = nullptr);
 
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
 // name; only CANCELLED_ERROR fails. With `facts`, what read_text_lossy made of the file read.
-std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
+[[nodiscard]] std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
     const AssetKeySet& asset_keys, const CancelFlag& cancel,
     std::optional<FileReadFacts>* facts = nullptr);
 
 // The user-changes twin: reuses what the refs stage learnt, otherwise reads the file; an unreadable
 // file fails with the bare system text; no AudioFile object gives an empty asset path.
-std::expected<ChangedAudioFile, std::string> read_changed_audio_file(
+[[nodiscard]] std::expected<ChangedAudioFile, std::string> read_changed_audio_file(
     const std::string& id, const AudioFileAssetMap& audio_file_assets,
     const std::filesystem::path& audio_file_folder, const AssetKeySet& asset_keys,
     const CancelFlag& cancel);

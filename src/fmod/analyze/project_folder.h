@@ -24,7 +24,8 @@ inline constexpr std::array<std::string_view, 2> README_VERSION_MARKERS = {
 // The folder to read: the trimmed text in its absolute form without trailing separators. Fails
 // when the text is blank or names nothing, and when Metadata/Event does not exist in it (only
 // existence is tested).
-std::expected<std::filesystem::path, std::string> validate_project_folder(std::string_view path);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> validate_project_folder(
+    std::string_view path);
 
 // The first line of a text holding one of the markers, without its surrounding white space; ""
 // when none does. Lines end at "\n", one "\r" before it removed.

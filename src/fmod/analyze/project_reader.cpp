@@ -83,9 +83,8 @@ struct ReaderState {
   FilesReadRecord filesRead;
 };
 
-std::expected<void, std::string> read_folders(ReaderState& st,
-                                              const AnalysisProgressReporter& reporter,
-                                              const CancelFlag& cancel) {
+[[nodiscard]] std::expected<void, std::string> read_folders(
+    ReaderState& st, const AnalysisProgressReporter& reporter, const CancelFlag& cancel) {
   const std::vector<fs::path> files =
       list_xml_files(st.facts, st.root / "Metadata" / "EventFolder");
   report_analysis_stage(reporter, STAGE_FOLDERS, 0, files.size());
@@ -119,10 +118,9 @@ std::expected<void, std::string> read_folders(ReaderState& st,
   return {};
 }
 
-std::expected<void, std::string> read_event_index(ReaderState& st,
-                                                  const std::vector<fs::path>& files,
-                                                  const AnalysisProgressReporter& reporter,
-                                                  const CancelFlag& cancel) {
+[[nodiscard]] std::expected<void, std::string> read_event_index(
+    ReaderState& st, const std::vector<fs::path>& files, const AnalysisProgressReporter& reporter,
+    const CancelFlag& cancel) {
   report_analysis_stage(reporter, STAGE_EVENT_INDEX, 0, files.size());
   auto records = map_item_runs(
       files.size(), FILE_RUN,
@@ -142,9 +140,9 @@ std::expected<void, std::string> read_event_index(ReaderState& st,
   return {};
 }
 
-std::expected<void, std::string> read_banks(ReaderState& st,
-                                            const AnalysisProgressReporter& reporter,
-                                            const CancelFlag& cancel) {
+[[nodiscard]] std::expected<void, std::string> read_banks(ReaderState& st,
+                                                          const AnalysisProgressReporter& reporter,
+                                                          const CancelFlag& cancel) {
   const std::vector<fs::path> files = list_xml_files(st.facts, st.root / "Metadata" / "Bank");
   report_analysis_stage(reporter, STAGE_BANKS, 0, files.size());
   struct BankRead {
@@ -270,10 +268,9 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
 
 using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
 
-std::expected<void, std::string> check_references(ReaderState& st,
-                                                  const AnalysisProgressReporter& reporter,
-                                                  bool collectDates, const Listing& listing,
-                                                  const CancelFlag& cancel) {
+[[nodiscard]] std::expected<void, std::string> check_references(
+    ReaderState& st, const AnalysisProgressReporter& reporter, bool collectDates,
+    const Listing& listing, const CancelFlag& cancel) {
   std::vector<const std::string*> sorted;
   sorted.reserve(st.uniqueRefs.size());
   for (const std::string& id : st.uniqueRefs)
@@ -346,8 +343,8 @@ class HeldProgress {
 
   // Sends the held records in order. A cancel request met in these records' turn ends the analysis
   // there, as it would have when the stages ran then.
-  std::expected<void, std::string> send(const AnalysisProgressReporter& reporter,
-                                        const CancelFlag& cancel) {
+  [[nodiscard]] std::expected<void, std::string> send(const AnalysisProgressReporter& reporter,
+                                                      const CancelFlag& cancel) {
     std::vector<Progress> records;
     {
       std::lock_guard guard(lock_);

@@ -27,7 +27,7 @@ struct InventoryOptions {
 
 // Returns the finished inventory or one message; CANCELLED_ERROR when the flag was seen set.
 // Nothing partial is returned; progress already reported stays reported.
-std::expected<ProjectInventory, std::string> read_project_inventory(
+[[nodiscard]] std::expected<ProjectInventory, std::string> read_project_inventory(
     std::string_view project_path, std::string_view label, const ProgressCallback& callback,
     const InventoryOptions& options, const CancelFlag& cancel);
 

@@ -71,7 +71,7 @@ bool is_changed_unlisted_asset(const std::string& id, const AudioFileAssetEntry&
 
 // Builds the UserChanges record and sets changedSinceBaseline on the changed events. Fails with
 // CANCELLED_ERROR or with the bare system text of a changed AudioFile file that cannot be read.
-std::expected<UserChanges, std::string> collect_user_changes(const UserChangeInputs& inputs,
-                                                             EventRecordMap& events);
+[[nodiscard]] std::expected<UserChanges, std::string> collect_user_changes(
+    const UserChangeInputs& inputs, EventRecordMap& events);
 
 }  // namespace tolvaric::fmod

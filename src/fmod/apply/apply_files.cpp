@@ -55,8 +55,8 @@ int flush_file(const fs::path& path) {
 }
 
 // Renames the finished temporary file over the destination, removing it when that fails.
-std::expected<void, std::string> commit_temporary(const fs::path& temporary,
-                                                  const fs::path& destination) {
+[[nodiscard]] std::expected<void, std::string> commit_temporary(const fs::path& temporary,
+                                                                const fs::path& destination) {
   if (::rename(temporary.c_str(), destination.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -136,9 +136,9 @@ bool unreadable_source(const fs::path& file) {
 
 // stage_copy; with `name_source` a source that cannot be read is what its error names (the
 // copy's own text does not say which side failed).
-std::expected<fs::path, std::string> stage_copy_of(const fs::path& source,
-                                                   const fs::path& destination, bool durable,
-                                                   bool name_source) {
+[[nodiscard]] std::expected<fs::path, std::string> stage_copy_of(const fs::path& source,
+                                                                 const fs::path& destination,
+                                                                 bool durable, bool name_source) {
   fs::path temporary = temporary_sibling(destination);
   if (auto copied = copy_file_keeping_times(source, temporary); !copied) {
     const bool source_failed = name_source && unreadable_source(source);

@@ -35,7 +35,7 @@ bool output_inside_project(const fs::path& output, const fs::path& project) {
 // folder of its own making behind.
 class CreatedOutputFolders {
  public:
-  std::expected<void, std::string> create(const fs::path& folder) {
+  [[nodiscard]] std::expected<void, std::string> create(const fs::path& folder) {
     for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
          probe = probe.parent_path()) {
       created_.push_back(probe);
@@ -64,12 +64,10 @@ class CreatedOutputFolders {
 };
 
 // Whether the cached plan still fits the request and the disk. An error ends the apply.
-std::expected<bool, std::string> cached_plan_fits(const ApplyRequest& request,
-                                                  const PlanCacheEntry& cached,
-                                                  const fs::path& target_root,
-                                                  const fs::path& donor_root, MigrationScope scope,
-                                                  const ApplyProgressReporter& reporter,
-                                                  const CancelFlag& cancel) {
+[[nodiscard]] std::expected<bool, std::string> cached_plan_fits(
+    const ApplyRequest& request, const PlanCacheEntry& cached, const fs::path& target_root,
+    const fs::path& donor_root, MigrationScope scope, const ApplyProgressReporter& reporter,
+    const CancelFlag& cancel) {
   if (!cached.plan || !cached.target || !cached.donor) return false;
   const MigrationPlan& plan = *cached.plan;
   if (normalize_event_selection(request.eventSelection) !=
@@ -132,7 +130,7 @@ namespace {
 
 // Restores the project from every unfinished undo record in it, newest first, reporting each as
 // the stage "restore-project" with the backup folder as detail.
-std::expected<void, std::string> restore_interrupted_applies(
+[[nodiscard]] std::expected<void, std::string> restore_interrupted_applies(
     const fs::path& project, const ApplyProgressReporter& reporter) {
   for (const fs::path& backup_root : find_unfinished_undo_records(project)) {
     const std::string detail = path_to_string(backup_root);
@@ -166,7 +164,7 @@ struct ApplyPlan {
 // The donor is analysed the way the page analyses it before it asks for a plan (as "donor", its
 // file dates read in every scope), so that an apply without a cached plan carries out the very
 // plan that the page, or the engine tool's "plan", shows for the same request.
-std::expected<ApplyPlan, std::string> plan_for_apply(
+[[nodiscard]] std::expected<ApplyPlan, std::string> plan_for_apply(
     const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner,
     const ApplyProgressReporter& reporter, const fs::path& target_root,
@@ -200,7 +198,7 @@ std::expected<ApplyPlan, std::string> plan_for_apply(
     report_apply_stage(reporter, APPLY_STAGE_PLAN, 0, 1);
     // The plan's own records would interleave with the apply's stages on the page; inside an
     // apply they are dropped.
-    const ProgressCallback discard = [](Progress) {};
+    const ProgressCallback discard = [](const Progress&) {};
     auto built = planner(*planned.target, *planned.donor, request.eventSelection,
                          std::string(scope_name(scope)), discard, cancel.cancel);
     if (!built) return std::unexpected(built.error());
@@ -218,7 +216,8 @@ struct ProjectRoots {
   fs::path donor;
 };
 
-std::expected<ProjectRoots, std::string> checked_project_roots(const ApplyRequest& request) {
+[[nodiscard]] std::expected<ProjectRoots, std::string> checked_project_roots(
+    const ApplyRequest& request) {
   auto target_root = validate_project_folder(request.targetProjectPath);
   if (!target_root) return std::unexpected(target_root.error());
   auto donor_root = validate_project_folder(request.donorProjectPath);
@@ -232,9 +231,8 @@ std::expected<ProjectRoots, std::string> checked_project_roots(const ApplyReques
 
 // The folder a copy apply writes its copy into, created (with the folders it needs) before
 // anything is analysed; it must lie outside both projects.
-std::expected<fs::path, std::string> prepared_output_root(const ApplyRequest& request,
-                                                          const ProjectRoots& roots,
-                                                          CreatedOutputFolders& created_output) {
+[[nodiscard]] std::expected<fs::path, std::string> prepared_output_root(
+    const ApplyRequest& request, const ProjectRoots& roots, CreatedOutputFolders& created_output) {
   // Trimmed on the bytes: an output folder whose name is not UTF-8 is still that folder.
   const std::string trimmed(trim_white_space(request.outputRootPath));
   if (trimmed.empty()) return std::unexpected(std::string(OUTPUT_ROOT_REQUIRED_ERROR));
@@ -279,7 +277,7 @@ ApplyContext apply_context_for(const ApplyRequest& request, const ProjectRoots& 
 // A copy apply that succeeded gives its copy the stamped name; one that failed (or whose copy
 // could not take its name) removes the copy, and its message names whatever of it stays on the
 // disk. A cancel keeps its own message.
-std::expected<ApplyResult, std::string> settle_copy(
+[[nodiscard]] std::expected<ApplyResult, std::string> settle_copy(
     TargetCopy& copy, const ApplyContext& context, std::expected<ApplyResult, std::string> result) {
   if (result) {
     auto published = copy.publish(*context.finishedRoot);
@@ -299,7 +297,7 @@ std::expected<ApplyResult, std::string> settle_copy(
 }  // namespace
 
 std::expected<ApplyResult, std::string> apply_migration_with_planner(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner) {
   auto roots = checked_project_roots(request);
   if (!roots) return std::unexpected(roots.error());
@@ -349,10 +347,9 @@ std::expected<ApplyResult, std::string> apply_migration_with_planner(
 }
 
 std::expected<ApplyResult, std::string> apply_migration(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel) {
-  return apply_migration_with_planner(request, std::move(cached), progress, cancel,
-                                      &build_migration_plan);
+  return apply_migration_with_planner(request, cached, progress, cancel, &build_migration_plan);
 }
 
 }  // namespace tolvaric::fmod

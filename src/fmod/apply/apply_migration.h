@@ -52,10 +52,10 @@ inline constexpr std::string_view RESTORE_PHASE = messages::PHASE_RESTORE;
 // One planned file against the disk: an error when a path leaves its project or the job was
 // cancelled; otherwise clears `unchanged` when the source's size or the destination's presence
 // and size are no longer what the plan saw. Nothing is done once `unchanged` is clear.
-std::expected<void, std::string> check_planned_file(const PlanOperation& operation,
-                                                    const MigrationPlan& plan,
-                                                    std::atomic<bool>& unchanged,
-                                                    const CancelFlag& cancel);
+[[nodiscard]] std::expected<void, std::string> check_planned_file(const PlanOperation& operation,
+                                                                  const MigrationPlan& plan,
+                                                                  std::atomic<bool>& unchanged,
+                                                                  const CancelFlag& cancel);
 
 // The planner an apply runs when it cannot reuse the cached plan: the plan builder's signature.
 using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>(
@@ -66,13 +66,13 @@ using MigrationPlanner = std::function<std::expected<MigrationPlan, std::string>
 // The whole apply: reuses the cached plan and analyses (when given and still fitting) or analyses
 // both projects and runs the plan builder. The result, or the first failing step's message
 // (CANCELLED_ERROR after a cancel request).
-std::expected<ApplyResult, std::string> apply_migration(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+[[nodiscard]] std::expected<ApplyResult, std::string> apply_migration(
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel);
 
 // The same apply with another planner in place of the plan builder.
-std::expected<ApplyResult, std::string> apply_migration_with_planner(
-    const ApplyRequest& request, std::shared_ptr<const PlanCacheEntry> cached,
+[[nodiscard]] std::expected<ApplyResult, std::string> apply_migration_with_planner(
+    const ApplyRequest& request, const std::shared_ptr<const PlanCacheEntry>& cached,
     const ProgressCallback& progress, JobCancellation& cancel, const MigrationPlanner& planner);
 
 }  // namespace tolvaric::fmod

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Creates the folder with its missing parents. Errors carry the folder's path.
-std::expected<void, std::string> create_folders(const fs::path& folder) {
+[[nodiscard]] std::expected<void, std::string> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(format_path_error(folder, error));
@@ -57,9 +57,8 @@ TransplantOptions transplant_options_of(const MigrationPlan& plan) {
 
 // Whether a plain copy would change nothing: the plan saw a destination of the source's size, and
 // both are still regular files of one size with the same bytes.
-std::expected<bool, std::string> plain_copy_is_identical(const PlanOperation& operation,
-                                                         const fs::path& source,
-                                                         const fs::path& destination) {
+[[nodiscard]] std::expected<bool, std::string> plain_copy_is_identical(
+    const PlanOperation& operation, const fs::path& source, const fs::path& destination) {
   if (!operation.destinationExists || operation.destinationSize != operation.sourceSize) {
     return false;
   }
@@ -80,7 +79,7 @@ class ApplyRun {
   // destinations and the files reported. In direct mode every backup is therefore on the disk
   // before the first file is replaced, and a failure replaces nothing past the operation that
   // failed, as a one-by-one apply would leave it.
-  std::expected<AppliedFiles, std::string> apply_all() {
+  [[nodiscard]] std::expected<AppliedFiles, std::string> apply_all() {
     const std::vector<const PlanOperation*> order =
         apply_operation_order(context_.plan->operations);
     const std::size_t n = order.size();
@@ -188,7 +187,7 @@ class ApplyRun {
   // overwrite or create, written durably into the backup folder. A path that leaves the project
   // (the destination, its backup, the record itself) refuses the whole apply here, with nothing
   // written into the project.
-  std::expected<void, std::string> write_undo_record_first() {
+  [[nodiscard]] std::expected<void, std::string> write_undo_record_first() {
     // Each operation's part of the record is looked up on the pool (nothing is written yet, so
     // every lookup sees the project as it was) and the parts are put together in the apply order,
     // the first refused path in that order refusing the apply.
@@ -236,7 +235,7 @@ class ApplyRun {
 
   // Direct mode: the record on disk says what the apply writes into each file before the file is
   // replaced, so that a restore can tell the apply's bytes from a later edit.
-  std::expected<void, std::string> note_written(
+  [[nodiscard]] std::expected<void, std::string> note_written(
       const std::vector<std::pair<std::string, WrittenContent>>& contents,
       const std::vector<bool>& existed) {
     if (!record_) return {};
@@ -253,7 +252,7 @@ class ApplyRun {
   }
 
   // Direct mode, after the manifest: nothing is left to undo.
-  std::expected<void, std::string> finish_undo_record() {
+  [[nodiscard]] std::expected<void, std::string> finish_undo_record() {
     if (!record_) return {};
     record_->state = UndoState::Finished;
     return write_undo_record(*context_.backupRoot, *record_);
@@ -292,7 +291,8 @@ class ApplyRun {
 
   // The operation's source in the donor and destination in the project applied to; a path that
   // leaves its project is refused.
-  std::expected<OperationPaths, std::string> resolve_paths(const PlanOperation& operation) const {
+  [[nodiscard]] std::expected<OperationPaths, std::string> resolve_paths(
+      const PlanOperation& operation) const {
     auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
     if (!source) return std::unexpected(source.error());
     auto destination =
@@ -303,7 +303,8 @@ class ApplyRun {
 
   // Runs on the pool before anything is written. A path that leaves the project (the source, the
   // destination, its backup) is an error.
-  std::expected<UndoPart, std::string> undo_part_of(const PlanOperation& operation) const {
+  [[nodiscard]] std::expected<UndoPart, std::string> undo_part_of(
+      const PlanOperation& operation) const {
     auto paths = resolve_paths(operation);
     if (!paths) return std::unexpected(paths.error());
     UndoPart part;
@@ -343,10 +344,10 @@ class ApplyRun {
     std::optional<std::string> bytes;
   };
 
-  std::expected<Contents, std::string> contents_of(const PlanOperation& operation,
-                                                   const fs::path& source,
-                                                   const fs::path& destination,
-                                                   bool destination_exists) const {
+  [[nodiscard]] std::expected<Contents, std::string> contents_of(const PlanOperation& operation,
+                                                                 const fs::path& source,
+                                                                 const fs::path& destination,
+                                                                 bool destination_exists) const {
     if (operation.operationKind == OperationKind::EventXml &&
         operation.eventXmlPatch.value_or(false)) {
       auto donor_text = read_text_file(source);
@@ -380,7 +381,7 @@ class ApplyRun {
           if (!current) return std::unexpected(format_path_error(destination, current.error()));
           if (*current == **retargeted) return Contents{true, std::nullopt};
         }
-        return Contents{false, std::move(**retargeted)};
+        return Contents{false, std::move(*retargeted)};
       }
     }
     auto identical = plain_copy_is_identical(operation, source, destination);
@@ -392,7 +393,7 @@ class ApplyRun {
   // the new contents beside it. Nothing in the project is replaced here, and in direct mode
   // nothing is flushed yet: the backups and new contents of all operations are flushed side by
   // side afterwards (flush_staged).
-  std::expected<Staged, std::string> stage_one(const PlanOperation& operation) const {
+  [[nodiscard]] std::expected<Staged, std::string> stage_one(const PlanOperation& operation) const {
     if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return std::unexpected(ok.error());
     auto paths = resolve_paths(operation);
     if (!paths) return std::unexpected(paths.error());
@@ -531,7 +532,8 @@ class ApplyRun {
   }
 
   // In the apply order: the staged file renamed over its destination and accounted for.
-  std::expected<void, std::string> commit_one(const PlanOperation& operation, Staged& staged) {
+  [[nodiscard]] std::expected<void, std::string> commit_one(const PlanOperation& operation,
+                                                            Staged& staged) {
     switch (staged.outcome) {
       case Staged::Outcome::Nothing:
         return {};
@@ -553,7 +555,7 @@ class ApplyRun {
   }
 
   // A destination's second write, in its turn, one file at a time.
-  std::expected<void, std::string> apply_one(const PlanOperation& operation) {
+  [[nodiscard]] std::expected<void, std::string> apply_one(const PlanOperation& operation) {
     if (auto ok = check_cancelled(context_.cancel->cancel); !ok) return ok;
     auto source = resolve_project_path(context_.donorRoot, operation.sourceRelativePath);
     if (!source) return std::unexpected(source.error());
@@ -575,7 +577,8 @@ class ApplyRun {
   // The backup's place inside the backup root, refused like any other path when it would leave
   // the project: the backup root lies inside the project, and a link on the way to it (the
   // backup folder itself made a link) must not carry the user's files elsewhere.
-  std::expected<fs::path, std::string> resolve_backup_path(const std::string& relative) const {
+  [[nodiscard]] std::expected<fs::path, std::string> resolve_backup_path(
+      const std::string& relative) const {
     auto backup_path = resolve_project_path(*context_.backupRoot, relative);
     if (!backup_path) return backup_path;
     const fs::path inside = context_.backupRoot->lexically_relative(context_.appliedRoot);
@@ -595,16 +598,16 @@ class ApplyRun {
     return backup_path;
   }
 
-  std::expected<void, std::string> count_identical() {
+  [[nodiscard]] std::expected<void, std::string> count_identical() {
     ++files_.identicalFilesSkipped;
     ++files_.verifiedOutputFiles;
     return {};
   }
 
   template <class Stager>
-  std::expected<void, std::string> write(const PlanOperation& operation,
-                                         const fs::path& destination, bool destination_exists,
-                                         Stager&& stage) {
+  [[nodiscard]] std::expected<void, std::string> write(const PlanOperation& operation,
+                                                       const fs::path& destination,
+                                                       bool destination_exists, Stager&& stage) {
     CopiedFileRecord record{std::nullopt, operation.destinationRelativePath, operation.id,
                             operation.sourceRelativePath};
     if (context_.direct && destination_exists) {
@@ -649,7 +652,7 @@ class ApplyRun {
 
   // Direct mode, after the last rename: the new names reach the disk, each folder once, and so
   // do the folders the apply created, before the manifest and the record say it is finished.
-  std::expected<void, std::string> sync_written_folders() {
+  [[nodiscard]] std::expected<void, std::string> sync_written_folders() {
     std::set<std::string> folders = written_folders_;
     if (record_) {
       for (const std::string& created : record_->folders) {
@@ -686,9 +689,8 @@ const fs::path& shown_root(const ApplyContext& context) {
 }
 
 // Everything after the start of writing: the planned files, the validation and the manifest.
-std::expected<ApplyResult, std::string> apply_validate_and_record(const ApplyContext& context,
-                                                                  const TransplantOptions& options,
-                                                                  ApplyRun& run) {
+[[nodiscard]] std::expected<ApplyResult, std::string> apply_validate_and_record(
+    const ApplyContext& context, const TransplantOptions& options, ApplyRun& run) {
   auto files = run.apply_all();
   if (!files) return std::unexpected(files.error());
 

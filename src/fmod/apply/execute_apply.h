@@ -39,7 +39,7 @@ struct ApplyTrace {
   bool createdAppliedRoot = false;
 };
 
-std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& context,
-                                                      ApplyTrace* trace = nullptr);
+[[nodiscard]] std::expected<ApplyResult, std::string> execute_apply(const ApplyContext& context,
+                                                                    ApplyTrace* trace = nullptr);
 
 }  // namespace tolvaric::fmod

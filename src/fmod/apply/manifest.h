@@ -72,13 +72,14 @@ Json migration_manifest_json(const MigrationManifest& manifest);
 
 // The manifest's pretty JSON text (two-space indent, no final newline), or the JSON writer's
 // message.
-std::expected<std::string, std::string> write_manifest_json(const MigrationManifest& manifest);
+[[nodiscard]] std::expected<std::string, std::string> write_manifest_json(
+    const MigrationManifest& manifest);
 
 // The GUIDs of the event files named as destinations in copiedFiles, in that order, repeats kept.
 // A manifest without a usable copiedFiles array gives an empty list. Fails with the path and the
 // system's text when the file cannot be read or is not UTF-8, with the JSON reader's text when it
 // is not JSON.
-std::expected<std::vector<std::string>, std::string> read_manifest_event_guids(
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_manifest_event_guids(
     const std::filesystem::path& manifest_path);
 
 }  // namespace tolvaric::fmod

@@ -1,9 +1,9 @@
 #include "fmod/apply/output_folders.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <cstdio>
 
 #include <cerrno>
 #include <thread>

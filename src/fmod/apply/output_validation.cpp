@@ -50,8 +50,8 @@ struct KnownIds {
 };
 
 // The output file of an event, read as text.
-std::expected<std::string, std::string> read_output_event(const fs::path& applied_root,
-                                                          const EventRecord& record) {
+[[nodiscard]] std::expected<std::string, std::string> read_output_event(
+    const fs::path& applied_root, const EventRecord& record) {
   auto path = resolve_project_path(applied_root, record.file);
   if (!path) return std::unexpected(path.error());
   return read_text_file(*path);
@@ -72,7 +72,7 @@ struct OutputMetadataFile {
 
 // Every ".xml" file at the top of Metadata and in its folders, in the listing's order; links are
 // passed over (nothing is read through one).
-std::expected<std::vector<OutputMetadataFile>, std::string> list_output_metadata(
+[[nodiscard]] std::expected<std::vector<OutputMetadataFile>, std::string> list_output_metadata(
     const fs::path& applied_root, const CancelFlag& cancel) {
   std::vector<OutputMetadataFile> files;
   const fs::path metadata = applied_root / "Metadata";
@@ -108,8 +108,8 @@ struct OutputMetadata {
   std::vector<std::string> malformed;
 };
 
-std::expected<OutputMetadata, std::string> read_output_metadata(const fs::path& applied_root,
-                                                                const CancelFlag& cancel) {
+[[nodiscard]] std::expected<OutputMetadata, std::string> read_output_metadata(
+    const fs::path& applied_root, const CancelFlag& cancel) {
   auto files = list_output_metadata(applied_root, cancel);
   if (!files) return std::unexpected(files.error());
   const auto findings = parallel_map(
@@ -180,8 +180,8 @@ std::vector<std::string> events_unlike_donor_sound(const TransplantedEvents& tra
 
 // The file the transplant wrote over: its backup in a direct apply when there is one, else the
 // target's own file.
-std::expected<fs::path, std::string> transplant_base_file(const ApplyContext& context,
-                                                          const EventRecord& record) {
+[[nodiscard]] std::expected<fs::path, std::string> transplant_base_file(const ApplyContext& context,
+                                                                        const EventRecord& record) {
   if (context.direct && context.backupRoot) {
     auto backup = resolve_project_path(*context.backupRoot, record.file);
     if (!backup) return std::unexpected(backup.error());
@@ -193,11 +193,9 @@ std::expected<fs::path, std::string> transplant_base_file(const ApplyContext& co
 // Whether the output's file of one transplanted event differs from what the transplant should
 // have written: the donor's text, or for a patched event the donor's text transplanted onto the
 // base file. A side that is missing counts as a difference.
-std::expected<bool, std::string> differs_from_expected_xml(const ApplyContext& context,
-                                                           const TransplantOptions& options,
-                                                           const ProjectInventory& target,
-                                                           const std::string& event_path,
-                                                           const PlanOperation& operation) {
+[[nodiscard]] std::expected<bool, std::string> differs_from_expected_xml(
+    const ApplyContext& context, const TransplantOptions& options, const ProjectInventory& target,
+    const std::string& event_path, const PlanOperation& operation) {
   const auto record = target.events.find(event_path);
   if (record == target.events.end()) return true;
   auto source = resolve_project_path(context.donorRoot, operation.sourceRelativePath);
@@ -223,7 +221,7 @@ std::expected<bool, std::string> differs_from_expected_xml(const ApplyContext& c
 
 // The transplanted events whose output file is not what the transplant should have written, in
 // path order; one progress step per event.
-std::expected<std::vector<std::string>, std::string> events_unlike_expected_xml(
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> events_unlike_expected_xml(
     const ApplyContext& context, const TransplantOptions& options,
     const TransplantedEvents& transplanted, const ValidateProgress& report) {
   const ProjectInventory& target = *context.targetInventory;
@@ -281,7 +279,7 @@ std::unordered_set<std::string> user_event_ids_in_output(const MigrationPlan& pl
 
 // The transplanted events and the user's events whose output file references an object the
 // output does not hold (nor the plan's nested ids), sorted by bytes.
-std::expected<std::vector<std::string>, std::string> events_with_missing_references(
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> events_with_missing_references(
     const ApplyContext& context, const TransplantedEvents& transplanted,
     const ProjectInventory& output, const std::unordered_set<std::string>& user_ids,
     const ObjectIdSet& project_ids) {
@@ -353,7 +351,7 @@ class SideChecks {
 
 // The version of a file the apply wrote that the new project held before: its backup in a direct
 // apply, the target's own file in a copy; none when the apply created it.
-std::expected<std::optional<std::string>, std::string> text_before_apply(
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> text_before_apply(
     const ApplyContext& context, const std::string& relative) {
   std::expected<fs::path, std::string> before = std::unexpected(std::string());
   if (context.direct) {
@@ -386,9 +384,8 @@ struct WrittenFileFinding {
 // output and, for an AudioFile record, a sound file that is not in the output. What the new
 // project's own version of the file already pointed at in vain is not the apply's doing and is
 // left out. References come in file order (byte order), then document order, once each.
-std::expected<WrittenFileFinding, std::string> written_file_finding(const ApplyContext& context,
-                                                                    const std::string& relative,
-                                                                    const KnownIds& known) {
+[[nodiscard]] std::expected<WrittenFileFinding, std::string> written_file_finding(
+    const ApplyContext& context, const std::string& relative, const KnownIds& known) {
   WrittenFileFinding finding;
   auto path = resolve_project_path(context.appliedRoot, relative);
   if (!path) return std::unexpected(path.error());
@@ -427,9 +424,8 @@ std::expected<WrittenFileFinding, std::string> written_file_finding(const ApplyC
 
 // The findings of every metadata file the plan writes, in byte order of the files; missing
 // assets sorted by bytes, once each.
-std::expected<void, std::string> check_written_files(const ApplyContext& context,
-                                                     const ObjectIdSet& output_ids,
-                                                     MigrationValidation& validation) {
+[[nodiscard]] std::expected<void, std::string> check_written_files(
+    const ApplyContext& context, const ObjectIdSet& output_ids, MigrationValidation& validation) {
   const MigrationPlan& plan = *context.plan;
   const CancelFlag& cancel = context.cancel->cancel;
   const std::unordered_set<std::string> embedded(plan.nestedObjectIds.begin(),

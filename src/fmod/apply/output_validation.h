@@ -26,7 +26,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> partition_event_pa
     const std::vector<std::string>& added, const std::unordered_set<std::string>& user_ids,
     const ProjectInventory& output);
 
-std::expected<MigrationValidation, std::string> validate_apply_output(
+[[nodiscard]] std::expected<MigrationValidation, std::string> validate_apply_output(
     const ApplyContext& context, const TransplantOptions& options,
     std::uint64_t identical_files_skipped, std::uint64_t verified_output_files);
 

@@ -64,13 +64,13 @@ class TargetCopy {
 
   // Waits for the copy and hands every progress call it made to `progress` on the calling thread
   // in the order made: what copy_project_tree into the working folder answered. Called once.
-  std::expected<void, std::string> finish(const CopyProgressCallback& progress);
+  [[nodiscard]] std::expected<void, std::string> finish(const CopyProgressCallback& progress);
 
   // Gives the finished working folder its name `destination` (in the output folder, never over
   // anything of that name) durably, and takes the marker out. A name that is taken fails with
   // "<destination>: File exists"; any other failure names the working folder. Called once, after
   // finish.
-  std::expected<void, std::string> publish(const std::filesystem::path& destination);
+  [[nodiscard]] std::expected<void, std::string> publish(const std::filesystem::path& destination);
 
   // Stops the copy, waits for it and removes its working folder. Nothing once it was published.
   void abandon();
@@ -84,7 +84,7 @@ class TargetCopy {
  private:
   void run();
   void stop_and_join();
-  std::expected<void, std::string> mark(const std::filesystem::path& folder);
+  [[nodiscard]] std::expected<void, std::string> mark(const std::filesystem::path& folder);
 
   const std::filesystem::path source_;
   const std::filesystem::path output_root_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ranges>
 #include <set>
 #include <system_error>
 
@@ -60,7 +61,7 @@ int hex_value(char c) {
   return -1;
 }
 
-std::expected<std::string, std::string> decode_name(std::string_view text) {
+[[nodiscard]] std::expected<std::string, std::string> decode_name(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -104,7 +105,8 @@ Json entries_json(const std::vector<UndoEntry>& entries) {
   return list;
 }
 
-std::expected<std::vector<std::string>, std::string> names_of(const Json& record, const char* key) {
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> names_of(const Json& record,
+                                                                            const char* key) {
   const auto found = record.find(key);
   if (found == record.end() || !found->is_array()) {
     return std::unexpected(std::string("missing list ") + key);
@@ -119,7 +121,8 @@ std::expected<std::vector<std::string>, std::string> names_of(const Json& record
   return names;
 }
 
-std::expected<WrittenContent, std::string> content_from_json(const Json& item, const char* key) {
+[[nodiscard]] std::expected<WrittenContent, std::string> content_from_json(const Json& item,
+                                                                           const char* key) {
   const std::string where = std::string("a written content in ") + key;
   if (!item.is_object()) return std::unexpected(where + " is no object");
   const auto size = item.find("size");
@@ -133,7 +136,8 @@ std::expected<WrittenContent, std::string> content_from_json(const Json& item, c
   return WrittenContent{size->get<std::uint64_t>(), hash->get<std::string>()};
 }
 
-std::expected<std::vector<UndoEntry>, std::string> entries_of(const Json& record, const char* key) {
+[[nodiscard]] std::expected<std::vector<UndoEntry>, std::string> entries_of(const Json& record,
+                                                                            const char* key) {
   const auto found = record.find(key);
   if (found == record.end() || !found->is_array()) {
     return std::unexpected(std::string("missing list ") + key);
@@ -180,18 +184,18 @@ void remove_temporary_siblings(const fs::path& file) {
 
 // Creates the folder and its missing parents one at a time, each new folder's name flushed to the
 // disk in its parent before anything goes into it.
-std::expected<void, std::string> create_folders_durably(const fs::path& folder) {
+[[nodiscard]] std::expected<void, std::string> create_folders_durably(const fs::path& folder) {
   std::vector<fs::path> missing;  // deepest first
   for (fs::path probe = folder; !probe.empty() && !entry_exists(probe);
        probe = probe.parent_path()) {
     missing.push_back(probe);
     if (probe == probe.parent_path()) break;
   }
-  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+  for (const auto& made : std::ranges::reverse_view(missing)) {
     std::error_code error;
-    fs::create_directory(*made, error);
-    if (error) return std::unexpected(format_path_error(*made, error));
-    if (auto synced = sync_folder(made->parent_path()); !synced) return synced;
+    fs::create_directory(made, error);
+    if (error) return std::unexpected(format_path_error(made, error));
+    if (auto synced = sync_folder(made.parent_path()); !synced) return synced;
   }
   return {};
 }
@@ -249,7 +253,8 @@ bool holds_written(const std::optional<WrittenContent>& content, const UndoEntry
   return content && std::ranges::find(entry.written, *content) != entry.written.end();
 }
 
-std::expected<RestoreStep, std::string> overwrite_step(const UndoEntry& entry, RestoreStep step) {
+[[nodiscard]] std::expected<RestoreStep, std::string> overwrite_step(const UndoEntry& entry,
+                                                                     RestoreStep step) {
   using Action = RestoreStep::Action;
   if (same_file(step.backup, step.destination)) {
     step.action = Action::DropSecondName;
@@ -274,7 +279,8 @@ std::expected<RestoreStep, std::string> overwrite_step(const UndoEntry& entry, R
   return step;
 }
 
-std::expected<RestoreStep, std::string> create_step(const UndoEntry& entry, RestoreStep step) {
+[[nodiscard]] std::expected<RestoreStep, std::string> create_step(const UndoEntry& entry,
+                                                                  RestoreStep step) {
   if (!entry_exists(step.destination) || entry.written.empty()) return step;
   auto content = content_of_file(step.destination);
   if (!content) return std::unexpected(format_path_error(step.destination, content.error()));

@@ -79,15 +79,15 @@ struct UndoRecord {
 // The record as text (JSON; a name that is not plain UTF-8 or holds "%" is percent-encoded so that
 // its bytes come back exactly) and back. Reading fails with a message on anything malformed.
 std::string undo_record_text(const UndoRecord& record);
-std::expected<UndoRecord, std::string> parse_undo_record(std::string_view text);
+[[nodiscard]] std::expected<UndoRecord, std::string> parse_undo_record(std::string_view text);
 
 // Writes the record into the backup folder through a temporary file that is flushed to disk and
 // renamed over the record, then flushes the folder itself, so that the record on disk is always
 // one whole version. Folders it creates for it (the backups folder, the stamped folder) reach the
 // disk in their parents first: a power cut must not keep replaced files and lose the folder that
 // holds their backups. Errors carry the path that failed.
-std::expected<void, std::string> write_undo_record(const std::filesystem::path& backup_root,
-                                                   const UndoRecord& record);
+[[nodiscard]] std::expected<void, std::string> write_undo_record(
+    const std::filesystem::path& backup_root, const UndoRecord& record);
 
 // The backup folders of the project whose record is still "writing", newest stamp first. A record
 // that cannot be read or parsed counts as unfinished too: it is only ever half there when the
@@ -116,7 +116,7 @@ struct RestoreFailure {
 // temporary files that a cut-off write left beside them are removed, and the created folders go
 // when they are empty; then the record is marked "restored". A record no longer "writing" is left
 // alone. Every path is resolved inside its root. The number of files put back or removed.
-std::expected<std::uint64_t, RestoreFailure> restore_from_undo_record(
+[[nodiscard]] std::expected<std::uint64_t, RestoreFailure> restore_from_undo_record(
     const std::filesystem::path& project_root, const std::filesystem::path& backup_root,
     const RestoreProgress& progress = {});
 

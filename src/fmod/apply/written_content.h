@@ -26,7 +26,7 @@ WrittenContent content_of_bytes(std::string_view bytes);
 
 // The content of the regular file at the path (never through a link); none when the path is not
 // a regular file; the system's error text alone when it cannot be read.
-std::expected<std::optional<WrittenContent>, std::string> content_of_file(
+[[nodiscard]] std::expected<std::optional<WrittenContent>, std::string> content_of_file(
     const std::filesystem::path& path);
 
 // Whether the text is a hash as content_of_bytes writes it.

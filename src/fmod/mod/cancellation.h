@@ -37,11 +37,11 @@ struct JobCancellation {
 
 // Success while the flag is clear, the error CANCELLED_ERROR once it is set. Never changes the
 // flag.
-std::expected<void, std::string> check_cancelled(const CancelFlag& cancel);
+[[nodiscard]] std::expected<void, std::string> check_cancelled(const CancelFlag& cancel);
 
 // Marks the job committed, or answers CANCELLED_ERROR (leaving it uncommitted) when a cancel
 // request came first. A direct apply calls it once, before its first write into the project.
-std::expected<void, std::string> begin_uncancellable_phase(JobCancellation& job);
+[[nodiscard]] std::expected<void, std::string> begin_uncancellable_phase(JobCancellation& job);
 
 // Records a cancel request and answers true, or answers false and changes nothing when the job is
 // already committed.

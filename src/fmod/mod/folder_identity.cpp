@@ -57,7 +57,7 @@ std::optional<std::string> listed_name(const fs::path& folder, const std::string
   const std::string folded = to_lower_unicode(name);
   std::optional<std::string> found;
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::string listed = entries->path().filename().native();
+    std::string listed = entries->path().filename().native();
     if (listed == name) return listed;
     if (to_lower_unicode(listed) != folded) continue;
     // Two names that fold alike, neither of them the one looked up: which one the file system

@@ -85,7 +85,7 @@ void WorkerPool::work() {
     lock.unlock();
     try {
       task();
-    } catch (...) {
+    } catch (...) {  // NOLINT(bugprone-empty-catch)
       // Tasks keep their own faults (see run_indexed and SideTask); one that throws anyway must
       // not take the thread, and with it the pool, down.
     }
@@ -193,7 +193,7 @@ WorkerPool& process_pool() {
       forked_child
           ? new WorkerPool(
                 0,
-                [](std::function<void()>) -> std::thread {
+                [](const std::function<void()>&) -> std::thread {
                   throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
                 })
           : new WorkerPool(std::clamp<std::size_t>(processor_count(), 2, DEFAULT_POOL_WORKERS));

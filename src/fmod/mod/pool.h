@@ -220,7 +220,7 @@ class SideTask {
 
   // The work's value: runs the work here when no pool thread has begun it yet, or waits for the
   // thread that has. An exception the work threw is thrown here. Called once.
-  T get() {
+  [[nodiscard]] T get() {
     std::shared_ptr<State> state = std::move(state_);
     run_here_or_wait(*state);
     if (state->error) std::rethrow_exception(state->error);

@@ -94,7 +94,7 @@ class KeyStage {
   // The donor sources are searched, and the destinations probed, on the pool: each search is a
   // few file probes, hundreds of them in a row on one thread. What the searches found is then
   // taken in the events' order, so the plan is the one a single thread makes.
-  std::expected<void, std::string> run() {
+  [[nodiscard]] std::expected<void, std::string> run() {
     std::vector<Lookup> lookups;
     for (const std::string& path : *in_.events) {
       if (auto cancelled = check_cancelled(*in_.cancel); !cancelled) return cancelled;
@@ -150,8 +150,8 @@ class KeyStage {
     return FoundSource{std::move(passing.front()), passing.size() > 1};
   }
 
-  Search search_source(const std::string& key, const AudioTableTarget& target,
-                       const EventRecord& donor_event) const {
+  [[nodiscard]] Search search_source(const std::string& key, const AudioTableTarget& target,
+                                     const EventRecord& donor_event) const {
     const std::string target_extension = target.file ? file_extension_lower(*target.file) : "";
     const std::string source_key = asset_relative_path(target.sourceDirectory);
     const std::vector<AudioTableKeyEntry>* entries = nullptr;
@@ -265,7 +265,7 @@ class KeyStage {
     return found;
   }
 
-  std::expected<void, std::string> plan_target(const Lookup& lookup, Found&& found) {
+  [[nodiscard]] std::expected<void, std::string> plan_target(const Lookup& lookup, Found&& found) {
     const std::string& path = *lookup.path;
     const std::string& key = lookup.key;
     const AudioTableTarget& target = *lookup.target;

@@ -49,13 +49,12 @@ std::vector<std::string> key_stage_events(
 // finds the donor's source file for the key, checks its format against the table's, and plans it
 // into the table's source folder, or skips the key with its reason (no table, no donor source, an
 // ambiguous source). Operations go to the registry, skipped items to the context's list.
-std::expected<void, std::string> plan_audio_table_keys(const AudioTableKeyStageInput& input,
-                                                       PlanBuildContext& context,
-                                                       AudioTableCounters& counters);
+[[nodiscard]] std::expected<void, std::string> plan_audio_table_keys(
+    const AudioTableKeyStageInput& input, PlanBuildContext& context, AudioTableCounters& counters);
 
 // The user's changed AudioTable files (the caller runs it only with onlyChanges and user
 // changes). present_ids are the ids the migrated project will have.
-std::expected<void, std::string> plan_changed_table_files(
+[[nodiscard]] std::expected<void, std::string> plan_changed_table_files(
     const ProjectInventory& target, const ProjectInventory& donor,
     const NormalizedEventSelection& selection, const TextSet& present_ids, const CancelFlag& cancel,
     PlanBuildContext& context, std::vector<LeftBehindItem>& left_behind);

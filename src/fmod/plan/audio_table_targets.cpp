@@ -15,6 +15,7 @@ std::string bank_name_key(std::string_view bank) {
 
 std::vector<AudioTableTarget> key_entry_targets(const std::vector<AudioTableKeyEntry>& entries) {
   std::vector<AudioTableTarget> targets;
+  targets.reserve(entries.size());
   for (const AudioTableKeyEntry& entry : entries) {
     targets.push_back(
         {entry.audioTableId, entry.bank, entry.bankId, entry.sourceDirectory, entry.file});
@@ -25,6 +26,7 @@ std::vector<AudioTableTarget> key_entry_targets(const std::vector<AudioTableKeyE
 std::vector<AudioTableTarget> table_record_targets(
     const std::vector<const AudioTableRecord*>& records) {
   std::vector<AudioTableTarget> targets;
+  targets.reserve(records.size());
   for (const AudioTableRecord* record : records) {
     targets.push_back(
         {record->id, record->bank, record->bankId, record->sourceDirectory, std::nullopt});

@@ -75,7 +75,7 @@ class PlanBuilder {
     context_.targetPaths = std::make_shared<const ProjectPathResolver>(target_root_);
   }
 
-  std::expected<MigrationPlan, std::string> build() {
+  [[nodiscard]] std::expected<MigrationPlan, std::string> build() {
     choose_events();
     lap("selection");
     if (auto r = reference_stage(); !r) return Failure(r.error());
@@ -155,7 +155,7 @@ class PlanBuilder {
     usable_target_table_ = first_usable_audio_table(target_) != nullptr;
   }
 
-  std::expected<void, std::string> reference_stage() {
+  [[nodiscard]] std::expected<void, std::string> reference_stage() {
     auto stage = run_reference_stage(transplant_events_, target_, donor_, progress_, cancel_,
                                      context_.donorPaths.get());
     if (!stage) return Failure(stage.error());
@@ -183,7 +183,7 @@ class PlanBuilder {
                   [&](const std::string& path) { return malformed.contains(path); });
   }
 
-  std::expected<void, std::string> search_ids() {
+  [[nodiscard]] std::expected<void, std::string> search_ids() {
     std::set<std::string> needed;
     for (const auto& [path, references] : references_.missingReferencesByEvent) {
       for (const ObjectReference& reference : references)
@@ -217,7 +217,7 @@ class PlanBuilder {
 
   // The donor's object files are read only when something may need them, and only with a date
   // baseline: without one nothing tells the user's objects from the base version's.
-  std::expected<void, std::string> scan_donor_objects() {
+  [[nodiscard]] std::expected<void, std::string> scan_donor_objects() {
     if (!donor_.baseline ||
         !donor_object_scan_needed(references_, created_events_, donor_, scope_.includeEvents)) {
       return {};
@@ -230,7 +230,7 @@ class PlanBuilder {
 
   // Automators, closures, created events, donor routing and the descriptions of what stays
   // missing; without an index only the descriptions, by relationship.
-  std::expected<void, std::string> user_object_passes() {
+  [[nodiscard]] std::expected<void, std::string> user_object_passes() {
     ObjectIdSet* present = nullptr;
     if (index_) {
       auto ids = present_ids();
@@ -249,7 +249,7 @@ class PlanBuilder {
     return {};
   }
 
-  std::expected<void, std::string> add_user_object_operations(
+  [[nodiscard]] std::expected<void, std::string> add_user_object_operations(
       const std::vector<std::size_t>& positions, std::string_view event_path,
       std::string_view reason) {
     auto requests =
@@ -261,7 +261,7 @@ class PlanBuilder {
     return {};
   }
 
-  std::expected<void, std::string> audio_table_key_stage() {
+  [[nodiscard]] std::expected<void, std::string> audio_table_key_stage() {
     const std::vector<std::string> events =
         key_stage_events(scope_, candidates_, audio_table_candidates_, usable_target_table_, donor_,
                          passes_.missingDescriptionsByEvent, brought_created_events_);
@@ -269,7 +269,7 @@ class PlanBuilder {
     return plan_audio_table_keys(input, context_, audio_counters_);
   }
 
-  std::expected<void, std::string> add(const OperationRequest& request) {
+  [[nodiscard]] std::expected<void, std::string> add(const OperationRequest& request) {
     auto added = add_plan_operation(context_, request);
     if (!added) return Failure(added.error());
     return {};
@@ -283,7 +283,7 @@ class PlanBuilder {
 
   // Probes a donor file and, when it is there, adds the operation; through the stage's resolvers
   // when it has them.
-  std::expected<void, std::string> add_if_present(
+  [[nodiscard]] std::expected<void, std::string> add_if_present(
       const std::string& relative, SourceKind source_kind, std::string_view event_path,
       OperationKind operation_kind, std::string_view reason, const StagePaths* paths = nullptr) {
     const StagePaths plan_paths{*context_.donorPaths, *context_.targetPaths};
@@ -298,7 +298,7 @@ class PlanBuilder {
     return {};
   }
 
-  std::expected<void, std::string> transplanted_event_operations() {
+  [[nodiscard]] std::expected<void, std::string> transplanted_event_operations() {
     // The events' files are probed on the pool a batch at a time (which bounds what is held) and
     // added in list order; the next batch is probed while this one's operations are added.
     using ProbedBatch = std::vector<std::expected<std::vector<ProbedEventFile>, std::string>>;
@@ -410,8 +410,8 @@ class PlanBuilder {
   }
 
   // The automation cut from a transplanted event, and the user's objects it brings.
-  std::expected<void, std::string> event_object_operations(const std::string& path,
-                                                           const EventRecord& donor_event) {
+  [[nodiscard]] std::expected<void, std::string> event_object_operations(
+      const std::string& path, const EventRecord& donor_event) {
     if (auto left_out = passes_.automationLeftOutByEvent.find(path);
         left_out != passes_.automationLeftOutByEvent.end()) {
       context_.skipped.push_back(
@@ -430,7 +430,7 @@ class PlanBuilder {
     return {};
   }
 
-  std::expected<void, std::string> created_event_operations() {
+  [[nodiscard]] std::expected<void, std::string> created_event_operations() {
     for (const EventObjectPositions& created : passes_.createdEventObjects) {
       if (auto cancelled = check_cancelled(cancel_); !cancelled) return cancelled;
       if (auto r = add_user_object_operations(created.positions, created.eventPath,
@@ -455,7 +455,7 @@ class PlanBuilder {
 
   // The user's changed object files that no migrated event brought: taken with what they need,
   // put in place of the new project's version on request, or reported.
-  std::expected<void, std::string> user_object_pass() {
+  [[nodiscard]] std::expected<void, std::string> user_object_pass() {
     std::span<const ChangedObject> changed;
     if (scope_.includeEvents && donor_.userChanges) changed = donor_.userChanges->objects;
     auto ids = present_ids();
@@ -477,7 +477,7 @@ class PlanBuilder {
     return {};
   }
 
-  std::expected<void, std::string> changed_audio_files() {
+  [[nodiscard]] std::expected<void, std::string> changed_audio_files() {
     if (!donor_.userChanges || leave_out_contains(selection_, "audio")) return {};
     const StagePaths paths{*context_.donorPaths, *context_.targetPaths};
     for (const ChangedAudioFile& file : donor_.userChanges->audioFiles) {
@@ -509,7 +509,7 @@ class PlanBuilder {
   }
 
   // The ids the migrated project will have: the target's own (collected once, when first needed).
-  std::expected<ObjectIdSet*, std::string> present_ids() {
+  [[nodiscard]] std::expected<ObjectIdSet*, std::string> present_ids() {
     if (!references_.targetIdsCollected) {
       auto ids = collect_project_object_ids(target_root_, cancel_);
       if (!ids) return Failure(ids.error());
@@ -524,7 +524,7 @@ class PlanBuilder {
     return &references_.targetObjectIds;
   }
 
-  std::expected<void, std::string> changed_table_files() {
+  [[nodiscard]] std::expected<void, std::string> changed_table_files() {
     if (donor_.userChanges->tableFiles.empty()) return {};
     auto ids = present_ids();
     if (!ids) return Failure(ids.error());
@@ -560,7 +560,7 @@ class PlanBuilder {
     return s;
   }
 
-  std::expected<MigrationPlan, std::string> finish() {
+  [[nodiscard]] std::expected<MigrationPlan, std::string> finish() {
     MigrationPlan plan;
     plan.nestedObjectIds = id_search_.targetEventFileIds;
     if (!id_search_.containingEventIds.empty()) {
@@ -668,7 +668,8 @@ namespace {
 // The builder's plan. What the builder kept for itself (the operations registry, the id indexes,
 // the passes' results) is freed on a thread of its own: at ten times game scale that alone took a
 // third of a second, which the caller need not wait for.
-std::expected<MigrationPlan, std::string> build_and_release(std::unique_ptr<PlanBuilder> builder) {
+[[nodiscard]] std::expected<MigrationPlan, std::string> build_and_release(
+    std::unique_ptr<PlanBuilder> builder) {
   auto plan = builder->build();
   release_on_pool(std::move(builder));
   return plan;

@@ -31,13 +31,13 @@ struct PlanStageTimes {
 
 // The plan or the first stage's error (CANCELLED_ERROR after a cancel request). The inventories
 // are only read; the progress callback may be called from worker threads.
-std::expected<MigrationPlan, std::string> build_migration_plan(
+[[nodiscard]] std::expected<MigrationPlan, std::string> build_migration_plan(
     const ProjectInventory& target, const ProjectInventory& donor,
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel);
 
 // The same, appending the time of every stage to stage_times.
-std::expected<MigrationPlan, std::string> build_migration_plan_timed(
+[[nodiscard]] std::expected<MigrationPlan, std::string> build_migration_plan_timed(
     const ProjectInventory& target, const ProjectInventory& donor,
     const std::optional<EventSelection>& selection, const std::optional<std::string>& scope,
     const ProgressCallback& progress, const CancelFlag& cancel, PlanStageTimes& stage_times);

@@ -50,7 +50,7 @@ std::vector<UserObjectScanItem> user_object_scan_items(const std::filesystem::pa
 
 // The item operation of the scan: CANCELLED_ERROR once the flag is set, otherwise
 // read_user_object_file against the donor's baseline (nothing for a file gone or without object).
-std::expected<std::optional<UserObjectFile>, std::string> scan_user_object_file(
+[[nodiscard]] std::expected<std::optional<UserObjectFile>, std::string> scan_user_object_file(
     const UserObjectScanItem& item, const std::filesystem::path& donor_root,
     const DateBaseline& baseline, const CancelFlag& cancel);
 
@@ -63,7 +63,7 @@ bool donor_object_scan_needed(const ReferenceStage& references,
 // Reads every scan item on the pool (16 workers) and adds the files in item order, so positions
 // never depend on thread timing. The first failure in item order (CANCELLED_ERROR or a read
 // error) is the result.
-std::expected<UserObjectIndex, std::string> scan_donor_user_objects(
+[[nodiscard]] std::expected<UserObjectIndex, std::string> scan_donor_user_objects(
     const std::filesystem::path& donor_root, const DateBaseline& baseline,
     const CancelFlag& cancel);
 

@@ -20,7 +20,7 @@ std::string invalid_type(const Json& found, std::string_view expected) {
 
 using TextList = std::optional<std::vector<std::string>>;
 
-std::expected<TextList, std::string> read_text_list(const Json& value) {
+[[nodiscard]] std::expected<TextList, std::string> read_text_list(const Json& value) {
   if (value.is_null()) return TextList{};
   if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::string> texts;
@@ -32,7 +32,7 @@ std::expected<TextList, std::string> read_text_list(const Json& value) {
   return texts;
 }
 
-std::expected<std::optional<std::string>, std::string> read_text(const Json& value) {
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_text(const Json& value) {
   if (value.is_null()) return std::optional<std::string>{};
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();

@@ -43,7 +43,8 @@ struct NormalizedEventSelection {
 // ignored); an array of at most seven fields in declaration order. Errors are the JSON reader's
 // texts ("invalid type: integer `5`, expected a string", "invalid length 8, expected fewer
 // elements in array", ...).
-std::expected<std::optional<EventSelection>, std::string> read_event_selection(const Json& value);
+[[nodiscard]] std::expected<std::optional<EventSelection>, std::string> read_event_selection(
+    const Json& value);
 
 NormalizedEventSelection normalize_event_selection(const std::optional<EventSelection>& selection);
 

@@ -16,16 +16,15 @@
 #include <vector>
 
 namespace tolvaric::fmod {
-namespace fs = std::filesystem;
 
 namespace {
 
 // Whether the two files hold the same bytes; the first difference ends the comparison (most pairs
 // are either equal or differ early, and the files are often large). `size` is what the plan saw
 // of both.
-std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
-                                            const OpenedProjectFile& destination_file,
-                                            std::uint64_t size) {
+[[nodiscard]] std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file,
+                                                          const OpenedProjectFile& destination_file,
+                                                          std::uint64_t size) {
   if (source_file.fd() < 0) return std::unexpected(system_error_text(source_file.error()));
   if (destination_file.fd() < 0) {
     return std::unexpected(system_error_text(destination_file.error()));
@@ -36,7 +35,7 @@ std::expected<bool, std::string> same_bytes(const OpenedProjectFile& source_file
 }
 
 // The file's text, or the system's text of the failure to open it.
-std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
+[[nodiscard]] std::expected<std::string, std::string> text_of(const OpenedProjectFile& file) {
   if (file.fd() < 0) return std::unexpected(system_error_text(file.error()));
   return read_text_lossy(file.fd());
 }
@@ -99,10 +98,10 @@ bool compares_bytes(const IdenticalCheckContext& context, const PlanOperation& o
          operation.sourceSize == operation.destinationSize && !may_retarget(context, operation);
 }
 
-std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
-                                            const ProjectPathResolver& donor_paths,
-                                            const ProjectPathResolver& target_paths,
-                                            const PlanOperation& operation) {
+[[nodiscard]] std::expected<bool, std::string> check_with(const IdenticalCheckContext& context,
+                                                          const ProjectPathResolver& donor_paths,
+                                                          const ProjectPathResolver& target_paths,
+                                                          const PlanOperation& operation) {
   if (auto cancelled = check_cancelled(*context.cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }

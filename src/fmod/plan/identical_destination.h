@@ -35,8 +35,8 @@ struct IdenticalCheckContext {
 
 // Whether the destination already holds what the operation would write. A read failure is the
 // system's error text alone.
-std::expected<bool, std::string> check_identical_destination(const IdenticalCheckContext& context,
-                                                             const PlanOperation& operation);
+[[nodiscard]] std::expected<bool, std::string> check_identical_destination(
+    const IdenticalCheckContext& context, const PlanOperation& operation);
 
 // Runs the check on COPY_POOL_WORKERS workers (progress after each operation) on operations that
 // stay where they are; each operation's result in its order. The small files of copies of equal

@@ -20,7 +20,7 @@ constexpr std::string_view RELATIONSHIP_OPEN = "<relationship name=\"masterAsset
 constexpr std::string_view RELATIONSHIP_CLOSE = "</relationship>";
 
 // The whole file as bytes, never through a link; the system's text when it cannot be read.
-std::expected<std::string, std::string> read_bytes(const fs::path& path) {
+[[nodiscard]] std::expected<std::string, std::string> read_bytes(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   std::string bytes;

@@ -35,7 +35,7 @@ bool is_metadata_file_destination(std::string_view destination);
 
 // A copied file's bytes as the apply writes them: the source's bytes retargeted, or none when the
 // move does not change them (the source is copied as it is). Errors carry the source path.
-std::expected<std::optional<std::string>, std::string> retargeted_source_bytes(
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> retargeted_source_bytes(
     const std::filesystem::path& source, const MasterAssetFolderMove& move);
 
 }  // namespace tolvaric::fmod

@@ -47,7 +47,7 @@ struct OperationRequest {
 // The registry's operations in the order they were first added. Their values stand in one vector,
 // not a node each: a plan adds tens of thousands of them on one thread, and none is ever removed.
 using OperationRegistry =
-    tsl::ordered_map<std::string, PlanOperation, std::hash<std::string>, std::equal_to<std::string>,
+    tsl::ordered_map<std::string, PlanOperation, std::hash<std::string>, std::equal_to<>,
                      std::allocator<std::pair<std::string, PlanOperation>>,
                      std::vector<std::pair<std::string, PlanOperation>>>;
 
@@ -74,9 +74,9 @@ inline constexpr std::string_view DESTINATION_CONFLICT_REASON =
 
 // The donor file as a candidate: none when it is missing, unreadable or not a regular file
 // (links followed); the error of resolve_project_path when it lies outside the donor project.
-std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
+[[nodiscard]] std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
     const std::filesystem::path& donor_root, std::string_view relative, SourceKind source_kind);
-std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
+[[nodiscard]] std::expected<std::optional<SourceCandidate>, std::string> source_file_candidate(
     const ProjectPathResolver& donor, std::string_view relative, SourceKind source_kind);
 
 OperationRequest new_operation_request(std::string destination, std::string_view event_path,
@@ -85,15 +85,14 @@ OperationRequest new_operation_request(std::string destination, std::string_view
 
 // true: added or merged (event path appended); false: refused as a conflict; error: the
 // destination lies outside the target project.
-std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
-                                                    const OperationRequest& request);
+[[nodiscard]] std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                                  const OperationRequest& request);
 
 // add_plan_operation with the target's files looked up through a resolver for context.targetRoot
 // that the calling stage keeps for its run, so that the folders on the way are looked at once per
 // stage instead of once per operation.
-std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
-                                                    const OperationRequest& request,
-                                                    const ProjectPathResolver& target);
+[[nodiscard]] std::expected<bool, std::string> add_plan_operation(
+    PlanBuildContext& context, const OperationRequest& request, const ProjectPathResolver& target);
 
 // A destination as the registry keys it ("." and ".." resolved) and what the target holds there:
 // the size of a regular file, none for anything else, or the error of a path outside the target.
@@ -107,13 +106,13 @@ DestinationProbe probe_destination(const ProjectPathResolver& target, std::strin
 
 // add_plan_operation with the request's destination probed beforehand by probe_destination; the
 // probe is only consulted when the key is new, as add_plan_operation would probe it then.
-std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
-                                                    const OperationRequest& request,
-                                                    const DestinationProbe& probe);
+[[nodiscard]] std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                                  const OperationRequest& request,
+                                                                  const DestinationProbe& probe);
 // The same, taking the request's and the probe's texts instead of copying them.
-std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
-                                                    OperationRequest&& request,
-                                                    DestinationProbe&& probe);
+[[nodiscard]] std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                                  OperationRequest&& request,
+                                                                  DestinationProbe&& probe);
 
 // The operation the registry makes of a request whose destination's key is `key` and whose probe
 // found `size` there. Touches no registry, so stages may make operations on worker threads.
@@ -122,7 +121,8 @@ PlanOperation new_plan_operation(OperationRequest&& request, const std::string& 
 
 // add_plan_operation for a request already made into `made` by new_plan_operation with `key`:
 // the same entry, merge or conflict.
-std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context, std::string&& key,
-                                                    PlanOperation&& made);
+[[nodiscard]] std::expected<bool, std::string> add_plan_operation(PlanBuildContext& context,
+                                                                  std::string&& key,
+                                                                  PlanOperation&& made);
 
 }  // namespace tolvaric::fmod

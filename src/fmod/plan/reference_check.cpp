@@ -62,8 +62,8 @@ struct EventPointers {
   bool wellFormed = true;
 };
 
-std::expected<EventPointers, std::string> read_event_pointers(const std::string& event_path,
-                                                              const ReferenceCheckShared& shared) {
+[[nodiscard]] std::expected<EventPointers, std::string> read_event_pointers(
+    const std::string& event_path, const ReferenceCheckShared& shared) {
   if (auto cancelled = check_cancelled(*shared.cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }

@@ -70,7 +70,7 @@ struct ReferenceStage {
 // Stage 1: reports its start (also with no events), then checks every event on the pool; the
 // first failure in list order ends the stage. The donor files are checked for well-formedness on
 // the same read. The donor's files are looked up through the plan's resolver when it is given.
-std::expected<ReferenceStage, std::string> run_reference_stage(
+[[nodiscard]] std::expected<ReferenceStage, std::string> run_reference_stage(
     const std::vector<std::string>& transplant_events, const ProjectInventory& target,
     const ProjectInventory& donor, const ProgressCallback& progress, const CancelFlag& cancel,
     const ProjectPathResolver* plan_donor_paths = nullptr);
@@ -104,7 +104,7 @@ class NeedleIndex {
 };
 
 // One donor Event file of the search: cancelled, nothing (unreadable), or the needle positions.
-std::expected<std::vector<std::size_t>, std::string> find_ids_in_event_file(
+[[nodiscard]] std::expected<std::vector<std::size_t>, std::string> find_ids_in_event_file(
     const std::filesystem::path& file, const NeedleIndex& needles, const CancelFlag& cancel);
 
 struct IdSearch {
@@ -120,7 +120,7 @@ struct IdSearch {
 // The search for the needed ids that no donor object file names: the donor's Event files are
 // scanned on the pool (the first file in name order wins per id) and each finding is checked
 // against the target's copy of that file.
-std::expected<IdSearch, std::string> search_ids_in_event_files(
+[[nodiscard]] std::expected<IdSearch, std::string> search_ids_in_event_files(
     const std::set<std::string>& needed_ids, const std::filesystem::path& donor_root,
     const std::filesystem::path& target_root, const CancelFlag& cancel);
 

@@ -9,7 +9,7 @@ namespace tolvaric::fmod {
 namespace {
 
 // Appends the request when the donor source exists.
-std::expected<void, std::string> add_when_present(
+[[nodiscard]] std::expected<void, std::string> add_when_present(
     std::vector<OperationRequest>& requests, const std::filesystem::path& donor_root,
     std::string_view source, SourceKind source_kind, std::string destination,
     std::string_view event_path, OperationKind operation_kind, std::string_view reason) {

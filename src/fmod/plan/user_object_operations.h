@@ -32,7 +32,7 @@ inline constexpr std::string_view BASE_OBJECT_REASON = messages::BASE_OBJECT_REA
 // a changed file is the user's ("donor_user_object" with the given reason), an unchanged Event a
 // nested event, anything else a base object. A source that is gone adds nothing; a source path
 // outside the donor project is the error.
-std::expected<std::vector<OperationRequest>, std::string> plan_user_object_operations(
+[[nodiscard]] std::expected<std::vector<OperationRequest>, std::string> plan_user_object_operations(
     const std::vector<UserObjectFile>& files, const std::vector<std::size_t>& positions,
     const std::filesystem::path& donor_root, std::string_view event_path, std::string_view reason);
 

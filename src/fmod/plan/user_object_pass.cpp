@@ -20,9 +20,8 @@ namespace {
 using Failure = std::unexpected<std::string>;
 
 // The file of one side, or no file: links are followed only while they stay inside the project.
-std::expected<std::optional<std::string>, std::string> read_side(const fs::path& root,
-                                                                 const std::string& relative,
-                                                                 bool must_exist) {
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_side(
+    const fs::path& root, const std::string& relative, bool must_exist) {
   auto path = resolve_project_path(root, relative);
   if (!path) return Failure(path.error());
   if (!must_exist) {

@@ -65,7 +65,7 @@ void user_object_entry(std::vector<LeftBehindItem>& left_behind, const ChangedOb
 // The pass, item after item (the known ids grow with each closure, and later items see them).
 // Errors: CANCELLED_ERROR; "<relativePath>: <system text>" for a file that cannot be read; a
 // path that leaves its project; a closure's read error.
-std::expected<UserObjectPlan, std::string> plan_user_objects(
+[[nodiscard]] std::expected<UserObjectPlan, std::string> plan_user_objects(
     std::span<const ChangedObject> changed_objects, const std::filesystem::path& donor_root,
     const std::filesystem::path& target_root, UserObjectIndex& index, ObjectIdSet& known_ids,
     const NormalizedEventSelection& selection, const CancelFlag& cancel);

@@ -31,8 +31,9 @@ bool is_untracked_metadata_folder(std::string_view name);
 // gives an empty list; files whose metadata cannot be read count as unchanged. Fails only with
 // CANCELLED_ERROR, tested once per entry of Metadata. With `facts`, a file's time is taken from
 // what the run has learnt of it already, and what is queried here is kept there.
-std::expected<std::vector<ChangedObject>, std::string> collect_changed_metadata_objects(
-    const std::filesystem::path& project_root, double time_ms, double span_ms,
-    const CancelFlag& cancel, FileFactsRecord* facts = nullptr);
+[[nodiscard]] std::expected<std::vector<ChangedObject>, std::string>
+collect_changed_metadata_objects(const std::filesystem::path& project_root, double time_ms,
+                                 double span_ms, const CancelFlag& cancel,
+                                 FileFactsRecord* facts = nullptr);
 
 }  // namespace tolvaric::fmod

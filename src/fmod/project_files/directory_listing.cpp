@@ -32,7 +32,8 @@ std::u32string upper_case_key(const std::string& name) {
   std::int32_t i = 0;
   while (i < length) {
     UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
+    // ICU's macro steps i inside a condition of its own.
+    U8_NEXT(bytes, i, length, c);  // NOLINT(bugprone-inc-dec-in-conditions)
     if (c < 0) c = 0xFFFD;
     key.push_back(static_cast<char32_t>(u_toupper(c)));
   }
@@ -73,7 +74,8 @@ struct OpenFolder {
   std::unique_ptr<DIR, DirCloser> dir;
 };
 
-std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<OpenFolder, std::string> open_folder(
+    const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   OpenFolder open{fd, std::unique_ptr<DIR, DirCloser>(::fdopendir(fd))};
@@ -87,7 +89,7 @@ std::expected<OpenFolder, std::string> open_folder(const std::filesystem::path& 
 
 // The folder's entries with their names only, in the system's order; with `types`, also the type
 // each entry's record in the folder gives (DT_UNKNOWN where the file system gives none).
-std::expected<std::vector<DirectoryEntry>, std::string> read_names(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> read_names(
     DIR* dir, std::vector<unsigned char>* types = nullptr) {
   std::vector<DirectoryEntry> entries;
   for (;;) {
@@ -237,7 +239,7 @@ enum class QueryOf {
 // The folder's entries whose names pass `keep` (every entry without it), in the system's order,
 // each with the kind the folder's own record gives, or queried where it gives none or `query`
 // asks for the entry's size and time.
-std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> read_kinds(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>* keep,
     QueryOf query) {
   auto open = open_folder(folder);

@@ -39,26 +39,26 @@ struct DirectoryEntry {
 
 // Lists a folder. Entries are sorted by their upper-cased name, then by the name's bytes.
 // Fails with the system's error text alone (no path) when the folder cannot be opened or read.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
     const std::filesystem::path& folder);
 
 // list_directory with the entries' queries spread over at most `workers` pool workers, for a folder
 // of thousands of entries that one caller waits on: the same entries, errors and order. Not for
 // callers that already run on the pool.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
     const std::filesystem::path& folder, std::size_t workers);
 
 // list_directory's entries with their names, kinds, link flags and errors only (size and
 // modified_ms stay 0), in its order. The kind comes from the folder's own record of the entry where
 // the file system keeps one there, so most entries cost no query; the others are queried. For
 // callers that only pick names by kind.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds(
     const std::filesystem::path& folder);
 
 // list_directory_kinds' entries whose names pass `keep`, in the system's order (not sorted); the
 // other names are never queried. For a caller that takes names by kind out of a folder of
 // thousands, in any order.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_kinds_matching(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
 
 // list_directory's entries in its order, where the folders and links of the folder's own records
@@ -74,15 +74,16 @@ void use_directory_entry_types(bool used);
 // The entries whose names pass `keep`, each queried as list_directory queries it, in the system's
 // order (not sorted); the other names are never queried. For a caller that wants a few names out
 // of a folder of thousands. Fails as list_directory does.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep);
 
 // list_directory_matching with the entries' queries spread over at most `workers` pool workers,
 // for a folder of thousands of wanted names that one caller waits on: the same entries, in the
 // same (system's) order. Not for callers that already run on the pool.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_on_pool(
-    const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep,
-    std::size_t workers);
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string>
+list_directory_matching_on_pool(const std::filesystem::path& folder,
+                                const std::function<bool(std::string_view)>& keep,
+                                std::size_t workers);
 
 // The order of a listing: true when a comes before b.
 bool directory_name_is_less(const std::string& a, const std::string& b);

@@ -81,8 +81,8 @@ FileCopyError copy_contents(int in, int out) {
 // (one query of the new file instead of a change of it, which the file system must record).
 enum class ModeStep { Always, WhereMissing };
 
-std::expected<void, FileCopyError> copy_file(const char* source, const char* target,
-                                             ModeStep mode_step) {
+[[nodiscard]] std::expected<void, FileCopyError> copy_file(const char* source, const char* target,
+                                                           ModeStep mode_step) {
   // O_NONBLOCK: should the name now be a FIFO, the open must not wait for a writer.
   FileDescriptor in(::open(source, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (in.get() < 0) return std::unexpected(FileCopyError{Side::Source, errno});

@@ -13,8 +13,8 @@ namespace tolvaric::fmod {
 // exists or cannot be written. Where the file system keeps no permission bits, the copy keeps the
 // data and the time alone. A target left half-written by a failure is removed again, so a
 // failed copy never leaves a file that looks complete.
-std::expected<void, std::string> copy_file_keeping_times(const std::filesystem::path& source,
-                                                         const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, std::string> copy_file_keeping_times(
+    const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Why copy_file_with_times failed: the system's error number and the side it belongs to, where
 // the failing call tells (an open, a query or a read of the source; the creation or a write of
@@ -28,6 +28,7 @@ struct FileCopyError {
 // copy_file_keeping_times for a copy of many files, at the system's cost of one: the source is
 // queried once, after it is opened, and the permission bits are set only where the new file did
 // not already get them when it was made. Same result and same refusals.
-std::expected<void, FileCopyError> copy_file_with_times(const char* source, const char* target);
+[[nodiscard]] std::expected<void, FileCopyError> copy_file_with_times(const char* source,
+                                                                      const char* target);
 
 }  // namespace tolvaric::fmod

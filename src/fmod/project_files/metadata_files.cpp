@@ -57,7 +57,7 @@ struct BytesRead {
   struct stat seen {};
 };
 
-std::expected<BytesRead, std::string> read_bytes(int fd) {
+[[nodiscard]] std::expected<BytesRead, std::string> read_bytes(int fd) {
   // Read straight into the text's own buffer: valid UTF-8, the usual case, is then never copied.
   BytesRead read;
   std::string& bytes = read.bytes;

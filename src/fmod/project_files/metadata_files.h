@@ -25,13 +25,14 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 
 // The whole file as UTF-8 text; ill-formed bytes become U+FFFD (a byte-order mark and line ends
 // stay as written). Fails with the system's error text alone; callers add the path.
-std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> read_text_lossy(
+    const std::filesystem::path& path);
 // The same for a file its caller has opened for reading; the descriptor stays open.
-std::expected<std::string, std::string> read_text_lossy(int fd);
+[[nodiscard]] std::expected<std::string, std::string> read_text_lossy(int fd);
 // read_text_lossy, also giving what facts_of_read makes of the file's bytes as read (before any
 // were replaced); none when it makes nothing of them or the read failed.
-std::expected<std::string, std::string> read_text_lossy(const std::filesystem::path& path,
-                                                        std::optional<FileReadFacts>& facts);
+[[nodiscard]] std::expected<std::string, std::string> read_text_lossy(
+    const std::filesystem::path& path, std::optional<FileReadFacts>& facts);
 
 // The text read_text_lossy gives, with the file's metadata as it was when opened (links followed,
 // as a stat of the path gives it): one query of the open file serves the reader and the caller.

@@ -21,9 +21,10 @@ bool is_stem_id_folder(std::string_view name) {
 
 // Takes a folder's ids: a stem folder's from its names, any other folder's files are added to
 // `to_read`, in the listing's usual order.
-std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
-                                                    std::string_view folder_name, ObjectIdSet& ids,
-                                                    std::vector<fs::path>& to_read) {
+[[nodiscard]] std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
+                                                                  std::string_view folder_name,
+                                                                  ObjectIdSet& ids,
+                                                                  std::vector<fs::path>& to_read) {
   if (is_stem_id_folder(folder_name)) {
     // Only the ".xml" names are wanted, in no order (the set is the same whatever the order), and
     // only their kinds: the AudioFile folder holds tens of thousands of names, and the callers
@@ -49,8 +50,9 @@ std::expected<void, std::string> collect_folder_ids(const fs::path& folder,
 }
 
 // Reads the files and adds their objects' ids; the first failure in the files' order ends it.
-std::expected<void, std::string> add_file_ids(const std::vector<fs::path>& to_read,
-                                              const CancelFlag& cancel, ObjectIdSet& ids) {
+[[nodiscard]] std::expected<void, std::string> add_file_ids(const std::vector<fs::path>& to_read,
+                                                            const CancelFlag& cancel,
+                                                            ObjectIdSet& ids) {
   if (to_read.empty()) return {};
   // Each worker reads and parses its file and hands back only the ids: the parse is most of the
   // work, and the texts never need to be held all at once.

@@ -24,7 +24,7 @@ using ObjectIdSet = std::unordered_set<std::string>;
 // A project without a readable Metadata folder gives an empty set. Fails with CANCELLED_ERROR
 // when the flag is set before a top-level entry, or with the system's error text alone (no path)
 // when a folder cannot be listed or a file read; then nothing else is returned.
-std::expected<ObjectIdSet, std::string> collect_project_object_ids(
+[[nodiscard]] std::expected<ObjectIdSet, std::string> collect_project_object_ids(
     const std::filesystem::path& project, const CancelFlag& cancel);
 
 }  // namespace tolvaric::fmod

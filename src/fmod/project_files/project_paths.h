@@ -55,7 +55,7 @@ bool path_starts_with(const std::filesystem::path& path, const std::filesystem::
 //   written there would be created at the link's target);
 // - where the path lands cannot be known: a loop of links, or a folder that cannot be searched.
 // "" and "." give root itself. The existence of the file itself is not tested.
-std::expected<std::filesystem::path, std::string> resolve_project_path(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_project_path(
     const std::filesystem::path& root, std::string_view relative);
 
 // A file opened read-only, or the error number of the open that failed; closes what it holds.
@@ -99,18 +99,20 @@ class ProjectPathResolver {
   static constexpr std::size_t MAX_HELD_FOLDERS = 128;
 
   // What resolve_project_path gives for this root.
-  std::expected<std::filesystem::path, std::string> resolve(std::string_view relative) const;
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> resolve(
+      std::string_view relative) const;
 
   // The size of the regular file there (links followed), none for anything else or an
   // unreadable path; the refusal of resolve for a path outside the root.
-  std::expected<std::optional<std::uint64_t>, std::string> regular_file_size(
+  [[nodiscard]] std::expected<std::optional<std::uint64_t>, std::string> regular_file_size(
       std::string_view relative) const;
 
   // The file there opened read-only (O_NONBLOCK, so a FIFO does not wait for a writer), or the
   // open's error number; the refusal of resolve for a path outside the root. Once the folder
   // holding it is known to be real, the open itself refuses a link as the last name and stands in
   // for its lstat.
-  std::expected<OpenedProjectFile, std::string> open_read_only(std::string_view relative) const;
+  [[nodiscard]] std::expected<OpenedProjectFile, std::string> open_read_only(
+      std::string_view relative) const;
 
   // A name below an open folder: the folder holding the file when this resolver holds it open,
   // else the root, with the names below it. The descriptor is the resolver's own, open while the
@@ -139,7 +141,7 @@ class ProjectPathResolver {
     std::size_t below = 0;  // where the names below the root start in path, when there are any
     std::size_t names = 0;  // how many there are
   };
-  std::expected<Joined, std::string> join(std::string_view relative) const;
+  [[nodiscard]] std::expected<Joined, std::string> join(std::string_view relative) const;
 
   struct Walk {
     std::string path;
@@ -149,7 +151,7 @@ class ProjectPathResolver {
     bool leafIsRegular = false;
     std::uint64_t leafSize = 0;
   };
-  std::expected<Walk, std::string> walk(std::string_view relative) const;
+  [[nodiscard]] std::expected<Walk, std::string> walk(std::string_view relative) const;
   static std::optional<std::uint64_t> regular_size_of(const Walk& walked);
   // For a plain text of two names at least: the folder below the root that holds its last name
   // (the text up to its last "/") and that name.

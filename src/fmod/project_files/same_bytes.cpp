@@ -18,8 +18,8 @@ constexpr std::size_t COMPARE_BLOCK = std::size_t{1} << 18;
 // Up to `size` bytes, fewer only at the end of the file, with at least one read; once `enough`
 // bytes are in, a short read is taken as the end (a regular file gives a short read only there),
 // which saves the read that would only report it. The error number on failure.
-std::expected<std::size_t, int> read_up_to(int fd, char* into, std::size_t size,
-                                           std::size_t enough) {
+[[nodiscard]] std::expected<std::size_t, int> read_up_to(int fd, char* into, std::size_t size,
+                                                         std::size_t enough) {
   std::size_t got = 0;
   do {
     const ssize_t n = ::read(fd, into + got, size - got);

@@ -19,7 +19,7 @@ struct SameBytesReadError {
 // `expected_size` is what the caller already knows of both files' size: one byte past it is asked
 // for, so a file of that size takes one read a side and a file that changed since is still read
 // to its end. Without it the files are read in whole blocks.
-std::expected<bool, SameBytesReadError> descriptors_hold_same_bytes(
+[[nodiscard]] std::expected<bool, SameBytesReadError> descriptors_hold_same_bytes(
     int first, int second, std::optional<std::uint64_t> expected_size = std::nullopt);
 
 }  // namespace tolvaric::fmod

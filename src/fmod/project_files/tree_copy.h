@@ -34,11 +34,10 @@ using CopyLeaveOut =
 // the two lists, as paths relative to source. Links and special files (devices, FIFOs, sockets)
 // are left out, and so is whatever `leave_out` names. Fails with the path of the folder or entry
 // that cannot be read, a colon and the system's text.
-std::expected<void, std::string> walk_copy_tree(const std::filesystem::path& source,
-                                                const std::filesystem::path& relative,
-                                                std::vector<std::filesystem::path>& folders,
-                                                std::vector<std::filesystem::path>& files,
-                                                const CopyLeaveOut& leave_out = {});
+[[nodiscard]] std::expected<void, std::string> walk_copy_tree(
+    const std::filesystem::path& source, const std::filesystem::path& relative,
+    std::vector<std::filesystem::path>& folders, std::vector<std::filesystem::path>& files,
+    const CopyLeaveOut& leave_out = {});
 
 // Whether the folder is the root of a mounted file system (its parent lies on another one, or it
 // is its own parent).
@@ -67,10 +66,9 @@ struct TreeCopyOptions {
 // (CANCELLED_ERROR after a cancel request or a stop); whatever was copied until then stays in
 // place. A file that cannot be copied is named by its source path when the source is what cannot
 // be read, else by its destination path.
-std::expected<void, std::string> copy_project_tree(const std::filesystem::path& source,
-                                                   const std::filesystem::path& destination,
-                                                   const CancelFlag& cancel,
-                                                   const CopyProgressCallback& progress,
-                                                   const TreeCopyOptions& options = {});
+[[nodiscard]] std::expected<void, std::string> copy_project_tree(
+    const std::filesystem::path& source, const std::filesystem::path& destination,
+    const CancelFlag& cancel, const CopyProgressCallback& progress,
+    const TreeCopyOptions& options = {});
 
 }  // namespace tolvaric::fmod

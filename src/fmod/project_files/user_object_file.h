@@ -30,7 +30,7 @@ struct UserObjectFile {
 // Reads <file> of the metadata folder <kind> of <project>. No result when the file is gone or holds
 // no object; "<file>: <system's error>" when it exists but cannot be read. Only the baseline's
 // timeMs and spanMs are used.
-std::expected<std::optional<UserObjectFile>, std::string> read_user_object_file(
+[[nodiscard]] std::expected<std::optional<UserObjectFile>, std::string> read_user_object_file(
     const std::filesystem::path& project, std::string_view kind, const std::filesystem::path& file,
     const DateBaseline& baseline);
 

@@ -27,7 +27,7 @@ std::string last_non_empty_line(std::string_view text);
 std::string studio_closed_message(std::string_view text);
 
 // The report from the joined output bytes (decoded lossily), or the closing message.
-std::expected<StudioCheck, std::string> read_check_output(std::string_view bytes);
+[[nodiscard]] std::expected<StudioCheck, std::string> read_check_output(std::string_view bytes);
 
 // Whole seconds from milliseconds, halves rounded up.
 std::uint64_t seconds_from_elapsed_ms(std::uint64_t ms);

@@ -72,7 +72,7 @@ std::string random_uuid_hex() {
 }
 
 // A new folder only this user can enter; an existing one is never reused.
-std::expected<fs::path, std::string> create_check_folder() {
+[[nodiscard]] std::expected<fs::path, std::string> create_check_folder() {
   fs::path base = system_temp_folder();
   std::error_code ec;
   fs::create_directories(base, ec);
@@ -82,7 +82,8 @@ std::expected<fs::path, std::string> create_check_folder() {
   return folder;
 }
 
-std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::string> write_new_file(const fs::path& path,
+                                                              std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   while (!bytes.empty()) {
@@ -100,7 +101,7 @@ std::expected<void, std::string> write_new_file(const fs::path& path, std::strin
 }
 
 // The first entry, in listing order, whose lower-cased name ends with ".fspro".
-std::expected<fs::path, std::string> find_project_file(const fs::path& projectDir) {
+[[nodiscard]] std::expected<fs::path, std::string> find_project_file(const fs::path& projectDir) {
   auto entries = list_directory(projectDir);
   if (!entries) return std::unexpected(entries.error());
   for (const DirectoryEntry& entry : *entries) {
@@ -146,7 +147,7 @@ bool cancel_studio_check() {
   return true;
 }
 
-void read_child_pipe(int fd, std::shared_ptr<StudioOutput> output) {
+void read_child_pipe(int fd, const std::shared_ptr<StudioOutput>& output) {
   std::string chunk(STUDIO_READ_CHUNK, '\0');
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());

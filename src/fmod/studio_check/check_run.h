@@ -37,8 +37,8 @@ struct StudioOutput {
 
 // Verifies the copy in project_dir for the given event ids (GUIDs in braces). Blocks for the whole
 // check, however long FMOD Studio takes.
-std::expected<StudioCheck, std::string> run_studio_check(const std::filesystem::path& project_dir,
-                                                         const std::vector<std::string>& event_ids);
+[[nodiscard]] std::expected<StudioCheck, std::string> run_studio_check(
+    const std::filesystem::path& project_dir, const std::vector<std::string>& event_ids);
 
 // Whether a check process is running now.
 bool studio_check_running();
@@ -48,7 +48,7 @@ bool cancel_studio_check();
 
 // A reader thread's body: drains the pipe into the output until its end or a read failure, then
 // closes the pipe.
-void read_child_pipe(int fd, std::shared_ptr<StudioOutput> output);
+void read_child_pipe(int fd, const std::shared_ptr<StudioOutput>& output);
 
 // The system's temporary folder: TMPDIR, TMP, TEMP or TEMPDIR when set, else "/tmp".
 std::filesystem::path system_temp_folder();

@@ -143,7 +143,7 @@ std::uint64_t version_patch_number(std::string_view version) {
   std::uint64_t value = 0;
   for (char c : patch) {
     if (c < '0' || c > '9') return 0;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (UINT64_MAX - digit) / 10) return 0;
     value = value * 10 + digit;
   }

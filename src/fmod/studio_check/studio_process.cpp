@@ -3,10 +3,10 @@
 #include "fmod/project_files/system_error.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <system_error>
@@ -85,6 +85,7 @@ std::expected<StudioProcess, std::string> start_studio_process(
   argv_text.push_back(program.string());
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size());
   for (std::string& arg : argv_text)
     argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -23,7 +23,7 @@ struct StudioProcess {
 
 // Starts the program with the arguments, the engine's environment and working folder. Fails with
 // the system's error text.
-std::expected<StudioProcess, std::string> start_studio_process(
+[[nodiscard]] std::expected<StudioProcess, std::string> start_studio_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 enum class StudioProcessState { Running, Ended, QueryFailed };

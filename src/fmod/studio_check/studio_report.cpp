@@ -10,7 +10,8 @@ namespace {
 
 using Unexpected = std::unexpected<std::string>;
 
-std::expected<std::uint64_t, std::string> read_unsigned(const Json& value, std::string_view field) {
+[[nodiscard]] std::expected<std::uint64_t, std::string> read_unsigned(const Json& value,
+                                                                      std::string_view field) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
     std::int64_t v = value.get<std::int64_t>();
@@ -20,7 +21,8 @@ std::expected<std::uint64_t, std::string> read_unsigned(const Json& value, std::
   return Unexpected("expected an unsigned integer for " + std::string(field));
 }
 
-std::expected<std::int64_t, std::string> read_signed(const Json& value, std::string_view field) {
+[[nodiscard]] std::expected<std::int64_t, std::string> read_signed(const Json& value,
+                                                                   std::string_view field) {
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
   if (value.is_number_unsigned()) {
     std::uint64_t v = value.get<std::uint64_t>();
@@ -32,13 +34,14 @@ std::expected<std::int64_t, std::string> read_signed(const Json& value, std::str
   return Unexpected("expected an integer for " + std::string(field));
 }
 
-std::expected<std::string, std::string> read_text(const Json& value, std::string_view field) {
+[[nodiscard]] std::expected<std::string, std::string> read_text(const Json& value,
+                                                                std::string_view field) {
   if (value.is_string()) return value.get<std::string>();
   return Unexpected("expected a string for " + std::string(field));
 }
 
-std::expected<std::vector<std::string>, std::string> read_texts(const Json& value,
-                                                                std::string_view field) {
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_texts(
+    const Json& value, std::string_view field) {
   if (!value.is_array()) return Unexpected("expected a list for " + std::string(field));
   std::vector<std::string> out;
   out.reserve(value.size());
@@ -51,7 +54,7 @@ std::expected<std::vector<std::string>, std::string> read_texts(const Json& valu
 
 constexpr std::string_view COUNTS_FIELDS[] = {"missingAsset", "noAudio", "notFound"};
 
-std::expected<StudioCounts, std::string> read_counts(const Json& value) {
+[[nodiscard]] std::expected<StudioCounts, std::string> read_counts(const Json& value) {
   StudioCounts counts;
   std::uint64_t* slots[] = {&counts.missingAsset, &counts.noAudio, &counts.notFound};
   if (value.is_object()) {
@@ -81,8 +84,8 @@ constexpr std::string_view CHECK_FIELDS[] = {"assetsChecked", "checked",      "c
                                              "seconds",       "sounds",       "version"};
 
 // Stores one field's value, by its index in declaration order.
-std::expected<void, std::string> read_field(StudioCheck& check, std::size_t index,
-                                            const Json& value) {
+[[nodiscard]] std::expected<void, std::string> read_field(StudioCheck& check, std::size_t index,
+                                                          const Json& value) {
   std::string_view name = CHECK_FIELDS[index];
   auto set_unsigned = [&](std::uint64_t& slot) -> std::expected<void, std::string> {
     auto number = read_unsigned(value, name);
@@ -183,7 +186,7 @@ class RepeatedKeyFinder final : public nlohmann::json_sax<Json> {
 
 // Parses JSON and refuses an object that repeats a key; the parsed value alone cannot tell, as
 // later duplicates silently replace earlier ones.
-std::expected<Json, std::string> parse_without_repeated_keys(std::string_view text) {
+[[nodiscard]] std::expected<Json, std::string> parse_without_repeated_keys(std::string_view text) {
   Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return Unexpected("not a JSON text");
   RepeatedKeyFinder finder;

@@ -41,7 +41,7 @@ struct StudioCheck {
 // defaulted) or an array of field values in declaration order. Fails on anything else: bad JSON,
 // trailing text, a repeated key, a fraction, a negative or out-of-range number, a value of the
 // wrong kind.
-std::expected<StudioCheck, std::string> read_studio_check(std::string_view text);
+[[nodiscard]] std::expected<StudioCheck, std::string> read_studio_check(std::string_view text);
 
 // All eleven keys, in declaration order, with counts as a nested object.
 Json to_json(const StudioCheck& check);

@@ -52,8 +52,8 @@ std::optional<std::filesystem::path> user_object_file_path(const std::filesystem
 // id-named kinds whose file's first object carries that id. None when no such file exists (an id
 // that cannot name a file is never looked up); the read error of a file that exists but cannot
 // be read.
-std::expected<std::optional<std::size_t>, std::string> find_user_object_file(UserObjectIndex& index,
-                                                                             std::string_view id);
+[[nodiscard]] std::expected<std::optional<std::size_t>, std::string> find_user_object_file(
+    UserObjectIndex& index, std::string_view id);
 
 // Whether a changed donor object file of this metadata folder may be brought on its own.
 bool is_user_object_kind(std::string_view kind);

@@ -24,7 +24,7 @@ std::vector<std::string> keys_in_byte_order(const Map& map) {
   return keys;
 }
 
-std::vector<std::string> sorted_once(std::set<std::string> texts) {
+std::vector<std::string> sorted_once(const std::set<std::string>& texts) {
   return {texts.begin(), texts.end()};
 }
 
@@ -68,7 +68,7 @@ std::expected<void, std::string> leave_out_present_automators(
       }
       kept.push_back(std::move(reference));
     }
-    if (!names.empty()) results.automationLeftOutByEvent[path] = sorted_once(std::move(names));
+    if (!names.empty()) results.automationLeftOutByEvent[path] = sorted_once(names);
     if (kept.empty()) {
       missing_references.erase(path);
     } else {
@@ -105,8 +105,8 @@ namespace {
 // named otherwise (a name the file system holds as bytes that are not UTF-8, for instance) is
 // still the event's own file: it is taken into the index under the event's id when it holds
 // that event first.
-std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
-                                                      const EventRecord& event) {
+[[nodiscard]] std::expected<void, std::string> index_own_event_file(UserObjectIndex& index,
+                                                                    const EventRecord& event) {
   if (index.byId.contains(event.id)) return {};
   const auto file = resolve_project_path(index.root, event.file);
   if (!file) return {};
@@ -201,7 +201,7 @@ std::expected<void, std::string> describe_missing_references(
       }
       texts.insert(std::move(text));
     }
-    results.missingDescriptionsByEvent[path] = sorted_once(std::move(texts));
+    results.missingDescriptionsByEvent[path] = sorted_once(texts);
   }
   return {};
 }

@@ -67,14 +67,14 @@ void find_conflicting_event_ids(UserObjectIndex& index, const ProjectInventory& 
 // automation on it is cut instead (leftOutAutomators, and the file's name, or its relative path
 // when it has none, listed for the event). Events left without references leave the map. Events
 // in byte order of their paths; a lookup error ends the pass.
-std::expected<void, std::string> leave_out_present_automators(
+[[nodiscard]] std::expected<void, std::string> leave_out_present_automators(
     UserObjectIndex& index, MissingReferenceMap& missing_references,
     const std::filesystem::path& target_root, UserObjectPassResults& results);
 
 // One closure per event of the map, in byte order of the paths: a collected event leaves the map
 // with its positions in userObjectsByEvent; a missing one stays. CANCELLED_ERROR is checked at
 // the start of each event; a failed walk ends the pass with its error.
-std::expected<void, std::string> collect_transplanted_event_objects(
+[[nodiscard]] std::expected<void, std::string> collect_transplanted_event_objects(
     UserObjectIndex& index, MissingReferenceMap& missing_references, ObjectIdSet& present_ids,
     const std::filesystem::path& target_root, const CancelFlag& cancel,
     UserObjectPassResults& results);
@@ -82,7 +82,7 @@ std::expected<void, std::string> collect_transplanted_event_objects(
 // Per created event, in order: an id the migrated project already has is a target event under
 // another path ("moved" when the target has the donor's file too, nothing otherwise); else the
 // walk from the event itself decides between createdEventObjects and createdEventsMissing.
-std::expected<void, std::string> collect_created_event_objects(
+[[nodiscard]] std::expected<void, std::string> collect_created_event_objects(
     UserObjectIndex& index, const std::vector<std::string>& created_events,
     const ProjectInventory& donor, ObjectIdSet& present_ids,
     const std::filesystem::path& target_root, const CancelFlag& cancel,
@@ -92,7 +92,7 @@ std::expected<void, std::string> collect_created_event_objects(
 // their paths: a bus the user changed and the target does not have is brought with the event
 // (donorRoutingEvents) when its walk collects, else the event keeps the target's routing and
 // leaves a "kept_routing" entry naming what is missing. Unchanged or target-held buses: nothing.
-std::expected<void, std::string> collect_donor_routing(
+[[nodiscard]] std::expected<void, std::string> collect_donor_routing(
     UserObjectIndex& index, const MissingReferenceMap& missing_references,
     const OutputBusMap& output_bus_by_event, const ProjectInventory& donor,
     ObjectIdSet& present_ids, const std::filesystem::path& target_root, const CancelFlag& cancel,
@@ -101,7 +101,7 @@ std::expected<void, std::string> collect_donor_routing(
 // For every event still missing something: one text per reference, the relationship followed by
 // the found object's name in double quotes (with an index and a named file) or the relationship
 // alone; sorted by bytes, once each. Events in byte order of their paths.
-std::expected<void, std::string> describe_missing_references(
+[[nodiscard]] std::expected<void, std::string> describe_missing_references(
     UserObjectIndex* index, const MissingReferenceMap& missing_references,
     UserObjectPassResults& results);
 
@@ -116,7 +116,7 @@ struct UserObjectPassInput {
 // All passes in order. Without an index only the descriptions run (relationships alone), and
 // present_ids may be null; with one, present_ids holds the target's ids and grows with every
 // collected walk. missing_references is left holding the events that cannot be migrated whole.
-std::expected<UserObjectPassResults, std::string> run_user_object_passes(
+[[nodiscard]] std::expected<UserObjectPassResults, std::string> run_user_object_passes(
     UserObjectIndex* index, MissingReferenceMap& missing_references,
     const OutputBusMap& output_bus_by_event, ObjectIdSet* present_ids,
     const UserObjectPassInput& input);

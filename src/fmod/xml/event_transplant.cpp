@@ -72,7 +72,7 @@ Indentation block_indentation(std::string_view text, std::string_view event_bloc
 }
 
 std::string event_opening_tag(std::string_view id) {
-  std::string tag = "<object class=\"Event\" id=\"";
+  std::string tag = R"(<object class="Event" id=")";
   tag += id;
   tag += '"';
   return tag;

@@ -47,7 +47,7 @@ std::optional<std::string_view> quoted_value(std::string_view text, std::size_t&
 
 std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
+    const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) {
       if (c == ' ' || (c >= '\t' && c <= '\r')) {
         ++pos;

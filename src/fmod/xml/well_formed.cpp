@@ -17,9 +17,9 @@ namespace tolvaric::fmod {
 namespace {
 
 // A text at least this long is judged by a context of its own; shorter ones share their thread's.
-constexpr std::size_t OWN_CONTEXT_SIZE = 64 * 1024;
+constexpr std::size_t OWN_CONTEXT_SIZE = std::size_t{64} * 1024;
 // The bytes of shorter texts a shared context judges before it is made anew.
-constexpr std::size_t SHARED_CONTEXT_BYTES = 1024 * 1024;
+constexpr std::size_t SHARED_CONTEXT_BYTES = std::size_t{1024} * 1024;
 
 // A parser context that only gives a verdict: the parser checks well-formedness itself, so the
 // document's elements and text need not become a tree (most of the time of a whole-file check).
@@ -89,7 +89,7 @@ class PlainDocument {
   explicit PlainDocument(std::string_view text) : text_(text) {}
 
   bool read() {
-    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     if (text_.size() > PLAIN_MOST_BYTES || !text_.starts_with(declaration)) return false;
     pos_ = declaration.size();
     skip_space();

@@ -31,12 +31,12 @@ std::string trimmed(std::string_view text) {
   return std::string(trim_white_space(text));
 }
 
-void fmod_busy(const CommandCall& call, ReplyChannel reply) {
+void fmod_busy(const CommandCall& call, const ReplyChannel& reply) {
   bool busy = call.layer.state().jobRunning || fmod::studio_check_running();
   reply(CommandReply::json(bool_json(busy)));
 }
 
-void fmod_cancel(const CommandCall& call, ReplyChannel reply) {
+void fmod_cancel(const CommandCall& call, const ReplyChannel& reply) {
   TolvaricState& state = call.layer.state();
   if (state.jobRunning && fmod::request_job_cancel(state.cancellation)) {
     reply(CommandReply::json("true"));
@@ -45,7 +45,7 @@ void fmod_cancel(const CommandCall& call, ReplyChannel reply) {
   reply(CommandReply::json(bool_json(fmod::cancel_studio_check())));
 }
 
-void fmod_analyze_project(const CommandCall& call, ReplyChannel reply) {
+void fmod_analyze_project(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(path_arg, args.required_string("projectPath"), reply);
   TOLVARIC_READ_ARG(label_arg, args.optional_string("label"), reply);
@@ -69,7 +69,7 @@ void fmod_analyze_project(const CommandCall& call, ReplyChannel reply) {
             "inventory", done, ANALYZE_FALLBACK,
             [](const auto& stored) { return fmod::inventory_payload_json(*stored); });
       }};
-  run_engine_job(call.layer, std::move(job), std::move(reply), ANALYZE_FALLBACK);
+  run_engine_job(call.layer, std::move(job), reply, ANALYZE_FALLBACK);
 }
 
 fmod::EventPathSet path_set(const std::optional<std::vector<std::string>>& list) {
@@ -77,7 +77,7 @@ fmod::EventPathSet path_set(const std::optional<std::vector<std::string>>& list)
   return std::unordered_set<std::string>(list->begin(), list->end());
 }
 
-void fmod_compare_projects(const CommandCall& call, ReplyChannel reply) {
+void fmod_compare_projects(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(target_path, args.optional_string("targetProjectPath"), reply);
   TOLVARIC_READ_ARG(donor_path, args.optional_string("donorProjectPath"), reply);
@@ -95,10 +95,10 @@ void fmod_compare_projects(const CommandCall& call, ReplyChannel reply) {
             "comparison", comparison, COMPARE_FALLBACK,
             [](const fmod::ProjectComparison& value) { return fmod::to_json(value).dump(); });
       }};
-  run_engine_job(call.layer, std::move(job), std::move(reply), COMPARE_FALLBACK);
+  run_engine_job(call.layer, std::move(job), reply, COMPARE_FALLBACK);
 }
 
-void fmod_create_plan(const CommandCall& call, ReplyChannel reply) {
+void fmod_create_plan(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(target_path, args.optional_string("targetProjectPath"), reply);
   TOLVARIC_READ_ARG(donor_path, args.optional_string("donorProjectPath"), reply);
@@ -128,7 +128,7 @@ void fmod_create_plan(const CommandCall& call, ReplyChannel reply) {
             "plan", done, PLAN_FALLBACK,
             [](const auto& stored) { return fmod::plan_reply_text(*stored, InvalidUtf8::Throw); });
       }};
-  run_engine_job(call.layer, std::move(job), std::move(reply), PLAN_FALLBACK);
+  run_engine_job(call.layer, std::move(job), reply, PLAN_FALLBACK);
 }
 
 // The request the apply receives; the plan id stays with the command.
@@ -159,7 +159,7 @@ void forget_changed_project(TolvaricState& state, const std::string& applied_pat
   });
 }
 
-void fmod_apply_migration(const CommandCall& call, ReplyChannel reply) {
+void fmod_apply_migration(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(payload, args.required_apply_payload("payload"), reply);
   fmod::ApplyRequest request = apply_request(*payload);
@@ -193,7 +193,7 @@ void fmod_apply_migration(const CommandCall& call, ReplyChannel reply) {
             "result", result, APPLY_FALLBACK,
             [](const fmod::ApplyResult& value) { return fmod::apply_result_json(value).dump(); });
       }};
-  run_engine_job(call.layer, std::move(job), std::move(reply), APPLY_FALLBACK);
+  run_engine_job(call.layer, std::move(job), reply, APPLY_FALLBACK);
 }
 
 }  // namespace

@@ -26,13 +26,14 @@ void pick(const PickerKind& kind, const CommandCall& call, ReplyChannel reply) {
   TOLVARIC_READ_ARG(title, args.optional_string("title"), reply);
   FolderPickerRequest request{dialog_title(*title, kind.default_title), call.window_label,
                               kind.may_create_folders};
-  call.layer.host().pick_folder(std::move(request), [reply](std::optional<std::string> chosen) {
-    if (!chosen) {
-      reply(CommandReply::json("null"));
-      return;
-    }
-    reply(CommandReply::json(Json(decode_utf8_lossy(*chosen)).dump()));
-  });
+  call.layer.host().pick_folder(
+      std::move(request), [reply = std::move(reply)](std::optional<std::string> chosen) {
+        if (!chosen) {
+          reply(CommandReply::json("null"));
+          return;
+        }
+        reply(CommandReply::json(Json(decode_utf8_lossy(*chosen)).dump()));
+      });
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ std::string dialog_title(const std::optional<std::string>& requested, std::strin
   std::size_t chars = 0;
   std::size_t end = 0;
   while (end < text.size() && chars < DIALOG_TITLE_MAX_CHARS) {
-    unsigned char lead = static_cast<unsigned char>(text[end]);
+    auto lead = static_cast<unsigned char>(text[end]);
     std::size_t length = lead < 0x80    ? 1
                          : lead >= 0xF0 ? 4
                          : lead >= 0xE0 ? 3

@@ -25,7 +25,7 @@ std::optional<MigratedCopy> migrated_copy(TolvaricState& state) {
 
 // Runs blocking work on the pool and replies with its text; a throw refuses the call.
 void run_studio_task(CommandLayer& layer, std::string_view command,
-                     std::function<std::string()> work, ReplyChannel reply) {
+                     std::function<std::string()> work, const ReplyChannel& reply) {
   auto task = [command = std::string(command), work = std::move(work), reply] {
     std::optional<std::string> text;
     try {
@@ -45,7 +45,7 @@ void run_studio_task(CommandLayer& layer, std::string_view command,
   }
 }
 
-void fmod_studio_info(const CommandCall& call, ReplyChannel reply) {
+void fmod_studio_info(const CommandCall& call, const ReplyChannel& reply) {
   std::optional<MigratedCopy> copy = migrated_copy(call.layer.state());
   if (!copy) {
     reply(CommandReply::json(fmod::to_json(fmod::studio_info_without_copy()).dump()));
@@ -56,10 +56,10 @@ void fmod_studio_info(const CommandCall& call, ReplyChannel reply) {
       [path = copy->appliedProjectPath] {
         return fmod::to_json(fmod::studio_info_from_lookup(fmod::find_fmod_studio(path))).dump();
       },
-      std::move(reply));
+      reply);
 }
 
-void fmod_studio_check(const CommandCall& call, ReplyChannel reply) {
+void fmod_studio_check(const CommandCall& call, const ReplyChannel& reply) {
   std::optional<MigratedCopy> copy = migrated_copy(call.layer.state());
   CommandLayer::Impl* impl = &call.layer.impl();
   run_studio_task(
@@ -75,7 +75,7 @@ void fmod_studio_check(const CommandCall& call, ReplyChannel reply) {
             "check", check, STUDIO_CHECK_FALLBACK,
             [](const fmod::StudioCheck& value) { return fmod::to_json(value).dump(); });
       },
-      std::move(reply));
+      reply);
 }
 
 }  // namespace

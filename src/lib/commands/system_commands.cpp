@@ -9,12 +9,12 @@ namespace tolvaric {
 
 namespace {
 
-void fmod_game_folder(const CommandCall&, ReplyChannel reply) {
+void fmod_game_folder(const CommandCall&, const ReplyChannel& reply) {
   reply(CommandReply::json(
       Json(detect_game_folder()).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
-void show_item_in_folder(const CommandCall& call, ReplyChannel reply) {
+void show_item_in_folder(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(path, args.required_string("fullPath"), reply);
   auto outcome = reveal_in_file_manager(call.layer.host(), *path);
@@ -25,11 +25,11 @@ void show_item_in_folder(const CommandCall& call, ReplyChannel reply) {
   reply(CommandReply::json(*outcome == RevealOutcome::Started ? "true" : "false"));
 }
 
-void app_get_version(const CommandCall&, ReplyChannel reply) {
+void app_get_version(const CommandCall&, const ReplyChannel& reply) {
   reply(CommandReply::json(Json(application_version()).dump()));
 }
 
-void fmod_check_mod_banks(const CommandCall& call, ReplyChannel reply) {
+void fmod_check_mod_banks(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(mod_folder, args.required_string("modFolder"), reply);
   TOLVARIC_READ_ARG(game_folder, args.required_string("gameFolder"), reply);

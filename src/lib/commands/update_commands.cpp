@@ -4,13 +4,13 @@ namespace tolvaric {
 
 std::vector<CommandDefinition> update_command_definitions(updates::Updates& updates) {
   std::vector<CommandDefinition> definitions;
-  definitions.push_back(
-      {"get_update_status", CommandRuns::Task, [&updates](const CommandCall&, ReplyChannel reply) {
-         reply(CommandReply::json(
-             to_compact_json(updates::update_status_json(updates.update_status_snapshot()))));
-       }});
+  definitions.push_back({"get_update_status", CommandRuns::Task,
+                         [&updates](const CommandCall&, const ReplyChannel& reply) {
+                           reply(CommandReply::json(to_compact_json(
+                               updates::update_status_json(updates.update_status_snapshot()))));
+                         }});
   definitions.push_back({"install_and_restart_update", CommandRuns::Task,
-                         [&updates](const CommandCall&, ReplyChannel reply) {
+                         [&updates](const CommandCall&, const ReplyChannel& reply) {
                            const bool installed = updates.install_pending_update();
                            reply(CommandReply::json(installed ? "true" : "false"));
                          }});

@@ -13,13 +13,13 @@ void answer(const ReplyChannel& reply, const HostStatus& status) {
   reply(status ? CommandReply::json("true") : CommandReply::refusal(status.error()));
 }
 
-void app_focus_window(const CommandCall& call, ReplyChannel reply) {
+void app_focus_window(const CommandCall& call, const ReplyChannel& reply) {
   Host& host = call.layer.host();
   if (auto shown = host.show_window(call.window_label); !shown) return answer(reply, shown);
   answer(reply, host.focus_window(call.window_label));
 }
 
-void app_initial_view_ready(const CommandCall& call, ReplyChannel reply) {
+void app_initial_view_ready(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(hold, args.optional_bool("holdBrandOverlay"), reply);
   call.layer.state().initialViewReady = true;
@@ -38,18 +38,18 @@ void app_initial_view_ready(const CommandCall& call, ReplyChannel reply) {
   reply(CommandReply::json("true"));
 }
 
-void app_set_zoom_factor(const CommandCall& call, ReplyChannel reply) {
+void app_set_zoom_factor(const CommandCall& call, const ReplyChannel& reply) {
   CommandArgs args(call.args, call.command);
   TOLVARIC_READ_ARG(factor, args.required_number("factor"), reply);
   answer(reply, call.layer.host().set_window_zoom(call.window_label,
                                                   normalized_zoom_factor(*factor) / 100.0));
 }
 
-void window_minimize(const CommandCall& call, ReplyChannel reply) {
+void window_minimize(const CommandCall& call, const ReplyChannel& reply) {
   answer(reply, call.layer.host().minimize_window(call.window_label));
 }
 
-void window_toggle_maximize(const CommandCall& call, ReplyChannel reply) {
+void window_toggle_maximize(const CommandCall& call, const ReplyChannel& reply) {
   Host& host = call.layer.host();
   HostValue<bool> maximized = host.is_window_maximized(call.window_label);
   if (!maximized) {
@@ -60,7 +60,7 @@ void window_toggle_maximize(const CommandCall& call, ReplyChannel reply) {
                            : host.maximize_window(call.window_label));
 }
 
-void window_close(const CommandCall& call, ReplyChannel reply) {
+void window_close(const CommandCall& call, const ReplyChannel& reply) {
   call.layer.state().closeConfirmed = true;
   Host& host = call.layer.host();
   // Always a message: the close guard runs on the interface thread, never inside this call.

@@ -13,8 +13,6 @@
 namespace tolvaric::fmod {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The record `between` adds.
 Progress marker_record() {
   Progress marker;

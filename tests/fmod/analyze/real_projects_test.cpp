@@ -35,7 +35,7 @@ std::vector<fs::path> xml_files(const fs::path& folder) {
 }
 
 std::size_t files_with_object(const fs::path& folder, const std::string& cls) {
-  const RE2 pattern("<object\\s+class=\"" + cls + "\"\\s+id=\"");
+  const RE2 pattern("<object\\s+class=\"" + cls + R"("\s+id=")");
   std::size_t count = 0;
   for (const auto& file : xml_files(folder)) {
     if (RE2::PartialMatch(slurp(file), pattern)) ++count;
@@ -48,15 +48,15 @@ using Tree = std::map<std::string, std::pair<std::string, std::string>>;
 // Id -> (name, parent id) of the first object of each file of a folder whose class matches.
 Tree object_tree(const fs::path& folder, const std::string& classPattern) {
   const RE2 object("<object\\s+class=\"(" + classPattern + ")\"\\s+id=\"([^\"]+)\"");
-  const RE2 name("<property name=\"name\">\\s*<value>([^<]*)</value>");
-  const RE2 parent("<relationship name=\"folder\">\\s*<destination>([^<]*)</destination>");
+  const RE2 name(R"(<property name="name">\s*<value>([^<]*)</value>)");
+  const RE2 parent(R"(<relationship name="folder">\s*<destination>([^<]*)</destination>)");
   Tree tree;
   for (const auto& file : xml_files(folder)) {
     const std::string text = slurp(file);
     std::string cls, id, n, p;
     if (!RE2::PartialMatch(text, object, &cls, &id)) continue;
     // The root folder is saved with the name "Master", which no event path shows.
-    if (cls.rfind("Master", 0) != 0) RE2::PartialMatch(text, name, &n);
+    if (!cls.starts_with("Master")) RE2::PartialMatch(text, name, &n);
     RE2::PartialMatch(text, parent, &p);
     tree[id] = {n, p};
   }

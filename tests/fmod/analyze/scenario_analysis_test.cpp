@@ -100,7 +100,8 @@ TEST_P(ScenarioAnalysis, DonorBaselineAndUserChangesAreTheGeneratorsEdits) {
 
 INSTANTIATE_TEST_SUITE_P(Donor, ScenarioAnalysis,
                          ::testing::Values(BaseMoment{"OneSecond", 0, true},
-                                           BaseMoment{"SpreadOverMinutes", 20 * 60 * 1000, false}),
+                                           BaseMoment{"SpreadOverMinutes",
+                                                      std::int64_t{20} * 60 * 1000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioAnalysisCounts, BothProjectsMatchTheirIntent) {

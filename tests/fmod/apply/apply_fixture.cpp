@@ -15,7 +15,6 @@
 namespace tolvaric::fmod::apply_testing {
 namespace fs = std::filesystem;
 using fixturegen::ProjectBuilder;
-using fixturegen::ProjectDef;
 
 std::map<std::string, std::string> tree_snapshot(const fs::path& root) {
   std::map<std::string, std::string> snapshot;

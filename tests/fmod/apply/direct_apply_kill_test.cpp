@@ -182,7 +182,7 @@ TEST_F(DirectApplyKill, ARerunAfterAKillEndsAsOneWholeApply) {
 TEST_F(DirectApplyKill, AnUnfinishedRecordThatCannotBeReadStopsTheApplyUntouched) {
   const fs::path target = fresh_target("broken record");
   const fs::path backups = target / BACKUP_FOLDER_NAME / "2025-01-01T00-00-00-000Z";
-  tolvaric::testing::write_file(backups / std::string(UNDO_RECORD_FILE_NAME), "{\"state\":\"wri");
+  tolvaric::testing::write_file(backups / std::string(UNDO_RECORD_FILE_NAME), R"({"state":"wri)");
   const auto before = tree_snapshot(target);
   JobCancellation job;
   const auto result = apply_migration(direct_request(target), nullptr, {}, job);

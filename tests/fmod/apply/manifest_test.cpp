@@ -51,10 +51,10 @@ TEST(ManifestWriter, KeysInOrderAndBackupRootOnlyInDirectMode) {
     const Json json = Json::parse(*text);
     std::vector<std::string> expected = {"schemaVersion", "createdAt", "appliedProjectPath",
                                          "applyMode"};
-    if (direct) expected.push_back("backupRootPath");
+    if (direct) expected.emplace_back("backupRootPath");
     for (const char* key : {"copiedFiles", "targetProjectPath", "donorProjectPath", "plan",
                             "reusedAnalysis", "validation"})
-      expected.push_back(key);
+      expected.emplace_back(key);
     EXPECT_EQ(manifest_keys_of(json), expected);
     EXPECT_EQ(json["schemaVersion"], 1);
     EXPECT_EQ(manifest_keys_of(json["plan"]),

@@ -77,7 +77,7 @@ TEST(UndoRecord, RecordsOfTheEarlierFormAreReadWithoutContents) {
 TEST(UndoRecord, MalformedRecordsAreRefused) {
   for (const char* text : {
            "",
-           "{\"state\":\"wri",
+           R"({"state":"wri)",
            "[]",
            R"({"overwrites":[],"creates":[],"folders":[]})",
            R"({"state":"paused","overwrites":[],"creates":[],"folders":[]})",

@@ -54,8 +54,8 @@ TEST(SlashRelativePath, Cases) {
       // ".." is an ordinary component: nothing is resolved.
       {"/proj/../x.wav", "/proj", "../x.wav"},
       // Metadata written on Windows separates with "\".
-      {"\\proj\\Assets\\sfx\\a.wav", "/proj/Assets", "sfx/a.wav"},
-      {"/proj/Assets/sfx/a.wav", "\\proj\\Assets\\", "sfx/a.wav"},
+      {R"(\proj\Assets\sfx\a.wav)", "/proj/Assets", "sfx/a.wav"},
+      {"/proj/Assets/sfx/a.wav", R"(\proj\Assets\)", "sfx/a.wav"},
       {"\\x\\y.wav", "/proj", "/x/y.wav"},
       // Bytes that are not UTF-8 become U+FFFD in the text.
       {"/proj/Assets/\xFF.wav", "/proj/Assets", "\xEF\xBF\xBD.wav"},
@@ -99,7 +99,7 @@ TEST(NormalizeFolderPath, AbsolutePaths) {
       {"/Projects/Mod/", "/Projects/Mod"},
       {"/Projects/Mod//", "/Projects/Mod"},
       {"/Projects/Mod\\\\", "/Projects/Mod"},
-      {"\\Projects\\Mod\\", "/Projects/Mod"},
+      {R"(\Projects\Mod\)", "/Projects/Mod"},
       {"/Projects/./Mod/../Other", "/Projects/Other"},
       {"/Projects//Mod", "/Projects/Mod"},
       {"/Projects/Mod/..", "/Projects"},
@@ -146,8 +146,8 @@ TEST(ToForwardSlashes, ReplacesEveryBackslashAndNothingElse) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {"Metadata/Event/a.xml", "Metadata/Event/a.xml"},
-      {"\\\\server\\share", "//server/share"},
-      {"a\\\\b\\", "a//b/"},
+      {R"(\\server\share)", "//server/share"},
+      {R"(a\\b\)", "a//b/"},
       {"x\\ y.xml ", "x/ y.xml "},
   };
   for (const auto& [text, expected] : cases)

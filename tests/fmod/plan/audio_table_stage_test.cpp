@@ -52,7 +52,7 @@ TEST(AudioTableKeyStage, SearchesAndSkipCodes) {
        [](Pair& p) {
          add_voice_event(p, {"hello"});
          const auto en = table("{en}", "Assets/VO/en");
-         const auto ru = table("{ru}", "Assets\\VO\\ru\\");
+         const auto ru = table("{ru}", R"(Assets\VO\ru\)");
          p.target.inventory.audioTables = {en, ru};
          p.target.inventory.audioTableKeyIndex["hello"] = {entry(en, "Assets/VO/en/hello.ogg"),
                                                            entry(ru, "Assets/VO/ru/hello.ogg")};

@@ -55,8 +55,7 @@ TEST(ReadEventSelection, ReportsTheReadersErrorTexts) {
       {R"([1,2,3,4,5,6,7,8])", "invalid length 8, expected fewer elements in array"},
       {R"([null,null,null,5])", "invalid type: integer `5`, expected a string"},
       {R"("banks")", "invalid type: string \"banks\", expected struct EventSelection"},
-      {R"("say \"hi\"")",
-       "invalid type: string \"say \\\"hi\\\"\", expected struct EventSelection"},
+      {R"("say \"hi\"")", R"(invalid type: string "say \"hi\"", expected struct EventSelection)"},
       {R"(42)", "invalid type: integer `42`, expected struct EventSelection"},
       {R"(false)", "invalid type: boolean `false`, expected struct EventSelection"},
   };
@@ -75,7 +74,7 @@ TEST(NormalizeEventSelection, NormalisesEachListByItsOwnRule) {
   raw.eventPathPrefixes = Texts{"Music\\Theme/", "music/theme"};
   raw.leaveOut = Texts{"Objects", "AUDIO", "objects"};
   raw.excludedEventPaths = Texts{"z/Y", " a\\B/ ", "A/b"};
-  raw.replacePaths = Texts{"\\Metadata\\Group\\{X}.xml", "./Metadata/Group/{X}.xml",
+  raw.replacePaths = Texts{R"(\Metadata\Group\{X}.xml)", "./Metadata/Group/{X}.xml",
                            "metadata/group/{x}.xml", "/", ""};
   const NormalizedEventSelection n = normalize_event_selection(raw);
   EXPECT_EQ(n.mode, SelectionMode::Banks);

@@ -186,7 +186,7 @@ TEST(IdenticalDestination, EventFilesOpenedLikeCopiesGiveTheSameOutcomes) {
   TempDir dir;
   const fs::path donor = dir / "donor";
   const fs::path target = dir / "target";
-  const std::string event = "<objects><object class=\"Event\" id=\"{e}\"/></objects>";
+  const std::string event = R"(<objects><object class="Event" id="{e}"/></objects>)";
   write_file(donor / "Metadata/Event/same.xml", event);
   write_file(target / "Metadata/Event/same.xml", event);
   write_file(donor / "Metadata/Event/other.xml", event + " ");
@@ -317,8 +317,7 @@ TEST(IdenticalDestination, CopiesCheckedInBatchesGiveWhatEachGivesAlone) {
   };
   int writer = -1;
   std::vector<PlanOperation> operations;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  for (const auto& c : cases) {
     // Each case in a folder of its own, so the first operations there walk it and the others in
     // the same batch find it known.
     const std::string name = "Assets/c/" + std::string(c.name) + ".wav";

@@ -100,11 +100,11 @@ TEST(ReferenceHelpers, TheNeedleIndexFindsWhatASearchPerNeedleFinds) {
   const auto needles = keys_not_in_set(ids, ObjectIdSet{});
   const NeedleIndex index(needles);
   const char* texts[] = {
-      "<object id=\"AB\"><x xid=\"A\"/>",
-      "id=\"{x}\" id=\"q\"uote\" id=\"\"",
+      R"(<object id="AB"><x xid="A"/>)",
+      R"(id="{x}" id="q"uote" id="")",
       "id=\"B",
-      "id=\"id=\"A\"",
-      "ID=\"A\" id = \"A\"",
+      R"(id="id="A")",
+      R"(ID="A" id = "A")",
       "",
   };
   for (const char* text : texts) {

@@ -448,9 +448,9 @@ TEST_F(UserObjectPlan, TheLeftBehindListIsOrderedByKindAndReason) {
   std::vector<std::pair<std::string, std::string>> order;
   for (const LeftBehindItem& item : p.leftBehind) {
     if (item.kind == "Event") {
-      order.push_back({item.name, std::string(to_text(item.reason))});
+      order.emplace_back(item.name, std::string(to_text(item.reason)));
     } else {
-      order.push_back({item.kind, std::string(to_text(item.reason))});
+      order.emplace_back(item.kind, std::string(to_text(item.reason)));
     }
   }
   const std::vector<std::pair<std::string, std::string>> expected = {

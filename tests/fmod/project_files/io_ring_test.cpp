@@ -137,7 +137,8 @@ TEST_F(ReadNamesAt, ManyFullBatchesOnSeveralThreadsEachGetTheirOwnBytes) {
   constexpr int FILES = 300;
   for (int i = 0; i < FILES; ++i)
     write_file(dir / ("f" + std::to_string(i)),
-               std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26) + std::to_string(i));
+               std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+                   std::to_string(i));
   const int root = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(root, 0);
   std::vector<std::string> names;
@@ -164,7 +165,8 @@ TEST_F(ReadNamesAt, ManyFullBatchesOnSeveralThreadsEachGetTheirOwnBytes) {
         for (std::size_t k = 0; k < reads.size(); ++k) {
           const int i = which[k];
           const std::string expected =
-              std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26) + std::to_string(i);
+              std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+              std::to_string(i);
           if ((*results)[k].data != expected) {
             failures[t] = "file " + names[i] + " read back as " + std::string((*results)[k].data);
             return;

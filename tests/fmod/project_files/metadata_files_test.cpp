@@ -110,7 +110,7 @@ TEST(ReadTextLossy, ReadsAFileThatShowsNoSizeToItsEnd) {
     expected.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
   }
   struct stat shown {};
-  if (::stat(path, &shown) != 0 || shown.st_size != 0 || expected.size() < 4 * 65536) {
+  if (::stat(path, &shown) != 0 || shown.st_size != 0 || expected.size() < std::size_t{4} * 65536) {
     GTEST_SKIP() << "no large file of size 0 to read here";
   }
   auto text = read_text_lossy(path);

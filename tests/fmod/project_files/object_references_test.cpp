@@ -130,9 +130,9 @@ TEST(CollectExternalReferences, EdgeCases) {
 // a closing tag, destinations cut by another tag.
 TEST(CollectExternalReferences, EqualsTheWalkOfTheTwoExpressions) {
   const std::vector<std::string> fragments = {
-      "<object class=\"Event\" id=\"{e}\">",
-      "<object class=\"MixerInput\" id=\"{m}\">",
-      "<object class=\"A\" id=\"{a}\"/>",
+      R"(<object class="Event" id="{e}">)",
+      R"(<object class="MixerInput" id="{m}">)",
+      R"(<object class="A" id="{a}"/>)",
       "</object>",
       "<relationship name=\"banks\">",
       "<relationship name=\"output\">",

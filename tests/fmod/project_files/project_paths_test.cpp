@@ -150,7 +150,7 @@ TEST(ResolveProjectPath, JoinsInsideTheProjectAndRefusesEveryWayOut) {
       // "\" separates like "/"
       {project, "Metadata\\Event\\a.xml", project / "Metadata/Event/a.xml"},
       {lexical, "Metadata\\a.xml", lexical / "Metadata/a.xml"},
-      {project, "Assets\\..\\..\\outside\\secret.wav", refused},
+      {project, R"(Assets\..\..\outside\secret.wav)", refused},
       // links that stay inside
       {project, "inner_link/a.wav", project / "inner_link/a.wav"},
       {project, "Metadata/inner_rel/a.wav", project / "Metadata/inner_rel/a.wav"},
@@ -275,7 +275,7 @@ TEST(ProjectPathResolver, AgreesWithResolveProjectPathOnceItsFoldersAreRemembere
       {"../Outside/secret.xml", false, std::nullopt},
       {"Metadata/../../Proj/Metadata/Event/b.xml", false, std::nullopt},
       {"/Metadata/Event/b.xml", false, std::nullopt},
-      {"\\Metadata\\Event\\b.xml", false, std::nullopt},
+      {R"(\Metadata\Event\b.xml)", false, std::nullopt},
       {"", true, std::nullopt},
   };
   {

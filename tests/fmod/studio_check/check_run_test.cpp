@@ -1,9 +1,9 @@
 #include "fmod/studio_check/check_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST_F(StudioCheckRun, SixtyUnresolvedIds) {
   for (int i = 0; i < 60; ++i) {
     char id[40];
     std::snprintf(id, sizeof id, "{00000000-0000-4000-8000-%012d}", i);
-    ids.push_back(id);
+    ids.emplace_back(id);
   }
   // Escaped into the script as a literal, the line separator must come back unchanged.
   ids[1] = "{weird\xE2\x80\xA8id}";

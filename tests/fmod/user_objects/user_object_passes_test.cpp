@@ -14,7 +14,6 @@
 namespace tolvaric::fmod::user_object_passes_tests {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::TempDir;
 using user_object_test::object_xml;
 using user_object_test::Refs;

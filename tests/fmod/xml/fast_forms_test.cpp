@@ -38,19 +38,21 @@ std::string stitch(std::mt19937& rng, const std::vector<std::string>& fragments,
 
 TEST(FastForms, ParseObjectsEqualsTheObjectRegexWalk) {
   const std::vector<std::string> fragments = {
-      "<object class=\"A\" id=\"{1}\">",
-      "<object class=\"B\" id=\"{2}\"/>",
-      "<object class=\"C\" id=\"{3}\" />",
+      R"(<object class="A" id="{1}">)",
+      R"(<object class="B" id="{2}"/>)",
+      R"(<object class="C" id="{3}" />)",
+      // Split where the hex escape ends, before letters it would read as hex digits.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<object\xC2\xA0"
       "class=\"D\"\xE3\x80\x80id=\"{4}\">",
       "<object class=\"E\" id=\"{5}\"\n/>",
-      "<object id=\"{6}\" class=\"F\">",
-      "<object class=\"\" id=\"{7}\">",
-      "<object class=\"G\" id=\"{8}\" x>",
-      "<object class=\"H\" id=\"{9}\" >",
+      R"(<object id="{6}" class="F">)",
+      R"(<object class="" id="{7}">)",
+      R"(<object class="G" id="{8}" x>)",
+      R"(<object class="H" id="{9}" >)",
       "<object\t\r\nclass=\"I\"\xE2\x80\xA8id=\"\xC3\xA7\" \xC2\x85/>",
-      "<object class=\"J\" id=\"\"/>",
-      "<object class=\"K\"id=\"{k}\"/>",
+      R"(<object class="J" id=""/>)",
+      R"(<object class="K"id="{k}"/>)",
       "<object class=\"L",
       "\"",
       "</object>",
@@ -156,23 +158,25 @@ std::size_t expect_scan_equals_expression(const std::vector<std::string>& fragme
 // overlong space among them, which a decoder could take for white space).
 TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
   const std::vector<std::string> fragments = {
-      "<object class=\"a.b\" id=\"{1}\">",
-      "<object class=\"a.b\" id=\"{2}\"/>",
+      R"(<object class="a.b" id="{1}">)",
+      R"(<object class="a.b" id="{2}"/>)",
       "<object class=\"a.b\" id=\"{3}\" \n />",
+      // Split where the hex escape ends, before letters it would read as hex digits.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<object\xC2\xA0"
       "class=\"a.b\"\xE3\x80\x80id=\"{4}\">",
       "<object\xE2\x80\xA8\t class=\"a.b\" id=\"{5}\">",
       "<object\x0B"
       "class=\"a.b\" id=\"{6}\">",
-      "<objectclass=\"a.b\" id=\"{7}\">",
-      "<object class=\"aXb\" id=\"{8}\">",
-      "<object class=\"Other\" id=\"{9}\">",
-      "<object id=\"{10}\" class=\"a.b\">",
-      "<object class=\"a.b\" id=\"\">",
-      "class=\"a.b\" id=\"{11}\">",
+      R"(<objectclass="a.b" id="{7}">)",
+      R"(<object class="aXb" id="{8}">)",
+      R"(<object class="Other" id="{9}">)",
+      R"(<object id="{10}" class="a.b">)",
+      R"(<object class="a.b" id="">)",
+      R"(class="a.b" id="{11}">)",
       "<value>class=\"a.b\"</value>",
-      "<object class=\"\" id=\"{12}\"/>",
-      "<object class=\"a\"b\" id=\"{13}\">",
+      R"(<object class="" id="{12}"/>)",
+      R"(<object class="a"b" id="{13}">)",
       "<object class=\"a.b\" id=\"{\xFE}\"/>",
       "<object\xE0\x80\xA0"
       "class=\"a.b\" id=\"{14}\">",

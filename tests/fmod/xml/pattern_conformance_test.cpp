@@ -70,8 +70,8 @@ std::vector<ConformanceCase> conformance_cases() {
        {R"(<object class="A" id="{1}"/>)", "A", "{1}", ABSENT}},
       {"object self-closing with space",
        object,
-       "x<object class=\"A\" id=\"{1}\" />y",
-       {"<object class=\"A\" id=\"{1}\" />", "A", "{1}", ABSENT}},
+       R"(x<object class="A" id="{1}" />y)",
+       {R"(<object class="A" id="{1}" />)", "A", "{1}", ABSENT}},
       {"object no-break space between tokens",
        object,
        "<object" + NBSP + "class=\"A\"" + IDEOGRAPHIC_SPACE + "id=\"1\">b</object>",
@@ -79,8 +79,8 @@ std::vector<ConformanceCase> conformance_cases() {
         "b"}},
       {"object line separator before self-close",
        object,
-       "<object class=\"A\" id=\"1\"" + LINE_SEPARATOR + "/>",
-       {"<object class=\"A\" id=\"1\"" + LINE_SEPARATOR + "/>", "A", "1", ABSENT}},
+       R"(<object class="A" id="1")" + LINE_SEPARATOR + "/>",
+       {R"(<object class="A" id="1")" + LINE_SEPARATOR + "/>", "A", "1", ABSENT}},
       {"object lazy body stops at first close",
        object,
        R"(<object class="A" id="1">a</object><object class="B" id="2">b</object>)",
@@ -179,12 +179,12 @@ std::vector<ConformanceCase> conformance_cases() {
        track,
        "<object class=\"AutomationTrack\" id=\"1\">a</object>"
        "<object class=\"AutomationTrack\" id=\"2\">b</object>",
-       {"<object class=\"AutomationTrack\" id=\"1\">a</object>", "1", "a"}},
+       {R"(<object class="AutomationTrack" id="1">a</object>)", "1", "a"}},
       {"automation track leading no-break space not taken",
        track,
-       NBSP + "<object class=\"AutomationTrack\" id=\"1\">a</object>",
-       {"<object class=\"AutomationTrack\" id=\"1\">a</object>", "1", "a"}},
-      {"automation track self-closing", track, "<object class=\"AutomationTrack\" id=\"1\" />", {}},
+       NBSP + R"(<object class="AutomationTrack" id="1">a</object>)",
+       {R"(<object class="AutomationTrack" id="1">a</object>)", "1", "a"}},
+      {"automation track self-closing", track, R"(<object class="AutomationTrack" id="1" />)", {}},
 
       // EMPTY_AUTOMATION_TRACKS_REGEX
       {"empty automation tracks",
@@ -223,11 +223,11 @@ std::vector<ConformanceCase> conformance_cases() {
        {"<property" + NBSP + "name=\"name\">" + NBSP + "<value>v</value>", "v"}},
       {"prop-value lazy",
        prop_value("n"),
-       "<property name=\"n\"><value>1</value></property><property name=\"n\"><value>2</value>",
+       R"(<property name="n"><value>1</value></property><property name="n"><value>2</value>)",
        {"<property name=\"n\"><value>1</value>", "1"}},
       {"prop-value name with dot literal",
        prop_value("a.b"),
-       "<property name=\"aXb\"><value>1</value><property name=\"a.b\"><value>2</value>",
+       R"(<property name="aXb"><value>1</value><property name="a.b"><value>2</value>)",
        {"<property name=\"a.b\"><value>2</value>", "2"}},
       {"prop-value name with parentheses",
        prop_value("x(1)"),
@@ -252,13 +252,13 @@ std::vector<ConformanceCase> conformance_cases() {
       // object-block:
       {"object-block self-closing",
        object_block("MixerInput"),
-       "<object class=\"MixerInput\" id=\"{m}\" />",
-       {"<object class=\"MixerInput\" id=\"{m}\" />", "{m}"}},
+       R"(<object class="MixerInput" id="{m}" />)",
+       {R"(<object class="MixerInput" id="{m}" />)", "{m}"}},
       {"object-block lazy",
        object_block("MixerInput"),
        "<object class=\"Event\" id=\"e\"></object><object class=\"MixerInput\" id=\"1\">a</object>"
        "<object class=\"MixerInput\" id=\"2\">b</object>",
-       {"<object class=\"MixerInput\" id=\"1\">a</object>", "1"}},
+       {R"(<object class="MixerInput" id="1">a</object>)", "1"}},
       {"object-block class with pattern characters",
        object_block("x(1)"),
        "<object class=\"x1\" id=\"1\"/><object class=\"x(1)\" id=\"2\"/>",
@@ -271,7 +271,7 @@ std::vector<ConformanceCase> conformance_cases() {
        {"<relationship name=\"folder\">\n\t<destination>f</destination>\n</relationship>"}},
       {"relationship block lazy",
        relationship("b"),
-       "<relationship name=\"b\">1</relationship><relationship name=\"b\">2</relationship>",
+       R"(<relationship name="b">1</relationship><relationship name="b">2</relationship>)",
        {"<relationship name=\"b\">1</relationship>"}},
       {"relationship name with backslash",
        relationship("\\1"),
@@ -353,7 +353,7 @@ TEST(XmlPatternConformance, WholeMatchSearchFindsGroupZeroFromEveryStart) {
 
 TEST(XmlReplace, ReplacementTextIsInsertedLiterally) {
   const re2::RE2& re = next_property_regex();
-  const std::string text = "a<property name=\"x\"><property name=\"y\">";
+  const std::string text = R"(a<property name="x"><property name="y">)";
   EXPECT_EQ(replace_first_match(re, text, "$1\\1\\0&"), "a$1\\1\\0&\"x\"><property name=\"y\">");
   EXPECT_EQ(replace_all_matches(re, text, "$1\\1"), "a$1\\1\"x\">$1\\1\"y\">");
   EXPECT_EQ(replace_first_match(re, "nothing", "$1"), "nothing");
@@ -361,7 +361,7 @@ TEST(XmlReplace, ReplacementTextIsInsertedLiterally) {
 }
 
 TEST(XmlReplace, FindFirstHonoursTheStartButKeepsTextAnchors) {
-  const std::string text = "<object class=\"Event\" id=\"1\"/><object class=\"Event\" id=\"2\"/>";
+  const std::string text = R"(<object class="Event" id="1"/><object class="Event" id="2"/>)";
   // "^" refers to the whole text, so a search that starts later finds nothing.
   EXPECT_TRUE(find_first_match(event_opening_regex(), text, 0).has_value());
   EXPECT_FALSE(find_first_match(event_opening_regex(), text, 1).has_value());

@@ -49,7 +49,7 @@ std::vector<VerdictCase> verdict_cases() {
       {"a NUL byte inside", std::string("<objects>\0</objects>", 20), false},
       {"comments, instructions and character data",
        "<objects><!-- a --><?pi x?><![CDATA[<raw & text>]]>&#233;&lt;</objects>", true},
-      {"an attribute given twice", "<objects a=\"1\" a=\"2\"/>", false},
+      {"an attribute given twice", R"(<objects a="1" a="2"/>)", false},
       {"an unquoted attribute", "<objects a=1/>", false},
       {"an entity declared inside", "<!DOCTYPE o [<!ENTITY e \"x\">]><o>&e;</o>", true},
       {"an entity that opens a tag", "<!DOCTYPE o [<!ENTITY e \"<a>\">]><o>&e;</o>", false},
@@ -127,8 +127,8 @@ TEST(WellFormedXml, ManyDocumentsWithTheirOwnNamesAreAllJudged) {
     ASSERT_TRUE(is_well_formed_xml("<" + name + "/>")) << "document " << d;
   }
   std::string long_text = "<objects>";
-  while (long_text.size() < 200 * 1024)
-    long_text += "<object class=\"A\" id=\"{a}\"><v>x &amp; y</v></object>";
+  while (long_text.size() < std::size_t{200} * 1024)
+    long_text += R"(<object class="A" id="{a}"><v>x &amp; y</v></object>)";
   long_text += "</objects>";
   EXPECT_TRUE(is_well_formed_xml(long_text));
   EXPECT_FALSE(is_well_formed_xml(long_text.substr(0, long_text.size() - 3)));
@@ -168,8 +168,8 @@ TEST(WellFormedXml, ThePlainFormTakesWhatFmodStudioSavesAndLeavesTheRestToThePar
       {"past U+10FFFF", head + "<o>\xF4\x90\x80\x80</o>", false, false},
       {"]]> in text", head + "<o>]]></o>", false, false},
       {"< in an attribute", head + "<o a=\"<\"/>", false, false},
-      {"an attribute given twice", head + "<o a=\"1\" a=\"2\"/>", false, false},
-      {"attributes without space between", head + "<o a=\"1\"b=\"2\"/>", false, false},
+      {"an attribute given twice", head + R"(<o a="1" a="2"/>)", false, false},
+      {"attributes without space between", head + R"(<o a="1"b="2"/>)", false, false},
       {"a closing tag of another name", head + "<o></p>", false, false},
       {"text after the root", head + "<o/>x", false, false},
       {"cut inside a tag", EVENT_FILE.substr(0, EVENT_FILE.find("id=")), false, false},
@@ -195,7 +195,7 @@ TEST(WellFormedXml, ThePlainFormTakesWhatFmodStudioSavesAndLeavesTheRestToThePar
 // whatever the plain form accepts the parser accepts too.
 TEST(WellFormedXml, ThePlainFormAcceptsNothingTheParserRefuses) {
   std::vector<std::string> bases = {EVENT_FILE};
-  bases.push_back(
+  bases.emplace_back(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<objects serializationModel=\"Studio.02.02.00\">\n"
       "\t<object class=\"MixerInput\" id=\"{m}\">\n"

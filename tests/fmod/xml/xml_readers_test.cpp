@@ -120,7 +120,7 @@ TEST(EventOutputBus, ReadsTheFirstMixerInputOutput) {
        "<object class=\"MixerInput\" id=\"1\"><relationship name=\"output\">"
        "<destination></destination></relationship></object>" +
            second_mixer},
-      {"self-closing MixerInput", "<object class=\"MixerInput\" id=\"1\" />" + second_mixer},
+      {"self-closing MixerInput", R"(<object class="MixerInput" id="1" />)" + second_mixer},
   };
   for (const Case& c : none)
     EXPECT_EQ(event_output_bus(c.text), std::nullopt) << c.label;

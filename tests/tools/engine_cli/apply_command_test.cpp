@@ -154,7 +154,7 @@ TEST_F(ApplyCommand, InterruptDuringTheWritesOfADirectApplyIsRefusedWithAWord) {
     int sync() override {
       const std::string_view text = view();
       const std::size_t from = checked_ > 64 ? checked_ - 64 : 0;
-      if (text.find("\"stageKey\":\"apply-files\",", from) != std::string::npos) flag_ = true;
+      if (text.find(R"("stageKey":"apply-files",)", from) != std::string::npos) flag_ = true;
       checked_ = text.size();
       return 0;
     }

@@ -333,7 +333,7 @@ TEST(EngineCliProgram, SeparatesDocumentFromProgressAndMessages) {
   EXPECT_EQ(run("analyze '" + project.string() + "' --label donor"), 0);
   EXPECT_EQ(Json::parse(testing::read_file(dir / "out"))["label"], "donor");
   for (const std::string& line : lines_of(testing::read_file(dir / "err"))) {
-    EXPECT_NO_THROW(Json::parse(line)) << line;
+    EXPECT_TRUE(Json::accept(line)) << line;
   }
 
   EXPECT_EQ(run("analyze '" + (dir / "missing").string() + "'"), 1);

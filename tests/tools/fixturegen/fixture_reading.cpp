@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "common/test_support.h"
 
@@ -127,8 +128,8 @@ std::map<std::string, std::string> event_paths_on_disk(const fs::path& root) {
       at = it->second.parent;
     }
     std::string path;
-    for (auto p = parts.rbegin(); p != parts.rend(); ++p)
-      path += (path.empty() ? "" : "/") + *p;
+    for (const auto& part : std::ranges::reverse_view(parts))
+      path += (path.empty() ? "" : "/") + part;
     out[id] = path;
   }
   return out;

@@ -340,7 +340,7 @@ TEST(ScenarioPairs, SameSeedGivesIdenticalTreesAndTimes) {
 TEST(ScenarioPairs, SpreadBaseIsOneRunWithoutADominantSecond) {
   testing::TempDir dir;
   ScenarioOptions options;
-  options.base_spread_ms = 40 * 60 * 1000;
+  options.base_spread_ms = std::int64_t{40} * 60 * 1000;
   auto pair = make_scenario_pair(dir / "p", 5, options);
   ASSERT_TRUE(pair) << pair.error();
   const std::set<std::string> user(pair->user_files.begin(), pair->user_files.end());

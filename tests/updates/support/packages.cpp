@@ -53,7 +53,8 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries) {
     header[156] = entry.type;
     std::strncpy(header + 157, entry.link.c_str(), 100);
     std::memcpy(header + 257, "ustar", 6);
-    std::memcpy(header + 263, "00", 2);
+    // The version field is two characters with no terminator.
+    std::memcpy(header + 263, "00", 2);  // NOLINT(bugprone-not-null-terminated-result)
     unsigned sum = 0;
     for (const char c : header)
       sum += static_cast<unsigned char>(c);

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // donor NUL target NUL name NUL folder NUL bank NUL left-out automator NUL flags
   const std::vector<std::string_view> parts = fuzz::split_parts(fuzz::bytes_of(data, size), 7);
   std::vector<std::string> texts;
+  texts.reserve(parts.size());
   for (std::string_view part : parts)
     texts.push_back(decode_utf8_lossy(part));
   texts.resize(7);

@@ -102,7 +102,7 @@ bool record_allows_change(const UndoRecord& record, const std::string& name,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path scratch = fuzz::scratch_folder();
+  const fs::path& scratch = fuzz::scratch_folder();
   const fs::path project = scratch / "project";
   const fs::path outside = scratch / "outside.txt";
   std::error_code ignored;
