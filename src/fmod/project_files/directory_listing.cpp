@@ -279,7 +279,7 @@ enum class QueryOf {
   return std::move(*entries);
 }
 
-std::expected<std::vector<DirectoryEntry>, std::string> sorted_listing(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> sorted_listing(
     std::expected<std::vector<DirectoryEntry>, std::string> entries) {
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<std::u32string> keys;

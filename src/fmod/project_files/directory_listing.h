@@ -64,7 +64,7 @@ struct DirectoryEntry {
 // list_directory's entries in its order, where the folders and links of the folder's own records
 // cost no query (their size and modified_ms stay 0): every other entry is queried as
 // list_directory queries it. For a walk that wants the size and time of files only.
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_for_walk(
+[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_for_walk(
     const std::filesystem::path& folder);
 
 // Off: the listings above take no kind from the folder's own records and query every entry, as on

@@ -40,7 +40,7 @@ struct TextAndMetadata {
   std::string text;
   struct stat metadata {};
 };
-std::expected<TextAndMetadata, std::string> read_text_and_metadata(
+[[nodiscard]] std::expected<TextAndMetadata, std::string> read_text_and_metadata(
     const std::filesystem::path& path);
 
 // Bytes read from a metadata file as read_text_lossy gives them: themselves when they are valid
