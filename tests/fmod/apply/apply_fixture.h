@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
+#include "fixturegen/scenario.h"
 #include "fmod/analyze/inventory.h"
 #include "fmod/mod/cancellation.h"
 #include "fmod/mod/progress.h"
@@ -102,5 +103,33 @@ struct ExpectedProgress {
 // Holds the "apply" records to the expected ones, field by field and in order.
 void expect_apply_progress(const std::vector<Progress>& records,
                            const std::vector<ExpectedProgress>& expected, std::uint64_t stageCount);
+
+// The generated pair of `seed` made once for a whole suite of direct applies, and a fresh copy of
+// its new project for each test to apply into.
+template <std::uint64_t seed>
+class GeneratedPairSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    auto pair = fixturegen::make_scenario_pair(dir_->path() / "pair", seed);
+    ASSERT_TRUE(pair.has_value()) << pair.error();
+    target_ = pair->target.root;
+    donor_ = pair->donor.root;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::filesystem::path fresh_target(const std::string& name) {
+    const std::filesystem::path copy = dir_->path() / name;
+    std::filesystem::copy(target_, copy, std::filesystem::copy_options::recursive);
+    return copy;
+  }
+
+  static inline TempDir* dir_ = nullptr;
+  static inline std::filesystem::path target_;
+  static inline std::filesystem::path donor_;
+};
 
 }  // namespace tolvaric::fmod::apply_testing

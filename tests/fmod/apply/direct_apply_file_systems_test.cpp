@@ -183,26 +183,8 @@ using system_calls_testing::CallRecorder;
 using system_calls_testing::FailingCalls;
 using system_calls_testing::SystemCall;
 
-class DirectApplyFileSystems : public ::testing::Test {
+class DirectApplyFileSystems : public GeneratedPairSuite<11> {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    auto pair = fixturegen::make_scenario_pair(dir_->path() / "pair", 11);
-    ASSERT_TRUE(pair.has_value()) << pair.error();
-    target_ = pair->target.root;
-    donor_ = pair->donor.root;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  static fs::path fresh_target(const std::string& name) {
-    const fs::path copy = dir_->path() / name;
-    fs::copy(target_, copy, fs::copy_options::recursive);
-    return copy;
-  }
-
   static std::expected<ApplyResult, std::string> direct_apply(const fs::path& target) {
     ApplyRequest request;
     request.applyMode = ApplyMode::Direct;
@@ -222,15 +204,7 @@ class DirectApplyFileSystems : public ::testing::Test {
     });
     return files;
   }
-
-  static TempDir* dir_;
-  static fs::path target_;
-  static fs::path donor_;
 };
-
-TempDir* DirectApplyFileSystems::dir_ = nullptr;
-fs::path DirectApplyFileSystems::target_;
-fs::path DirectApplyFileSystems::donor_;
 
 // Without hard links the backups are copies, and without permission bits a copy keeps the data
 // and the time: the apply goes on and ends as it does on ext4, every backup holding the file's

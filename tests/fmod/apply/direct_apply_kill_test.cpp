@@ -64,26 +64,8 @@ std::map<std::string, bool> manifest_files(const ApplyResult& result) {
   return files;
 }
 
-class DirectApplyKill : public ::testing::Test {
+class DirectApplyKill : public GeneratedPairSuite<7> {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    auto pair = fixturegen::make_scenario_pair(dir_->path() / "pair", 7);
-    ASSERT_TRUE(pair.has_value()) << pair.error();
-    target_ = pair->target.root;
-    donor_ = pair->donor.root;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  static fs::path fresh_target(const std::string& name) {
-    const fs::path copy = dir_->path() / name;
-    fs::copy(target_, copy, fs::copy_options::recursive);
-    return copy;
-  }
-
   static ApplyRequest direct_request(const fs::path& target) {
     ApplyRequest request;
     request.applyMode = ApplyMode::Direct;
@@ -92,15 +74,7 @@ class DirectApplyKill : public ::testing::Test {
     request.scope = "aggressive";
     return request;
   }
-
-  static TempDir* dir_;
-  static fs::path target_;
-  static fs::path donor_;
 };
-
-TempDir* DirectApplyKill::dir_ = nullptr;
-fs::path DirectApplyKill::target_;
-fs::path DirectApplyKill::donor_;
 
 // Runs a direct apply in a child process that kills itself with SIGKILL at the first progress
 // record for which `kill_here` holds; true when the child died that way.
