@@ -99,16 +99,21 @@ std::expected<std::string, std::string> read_metadata_text(const std::filesystem
 
 std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
-    const AssetKeySet& asset_keys, const CancelFlag& cancel, std::optional<FileReadFacts>* facts) {
+    const AssetKeySet& asset_keys, const CancelFlag& cancel, AudioFileRead* read) {
   if (auto cancelled = check_cancelled(cancel); !cancelled) {
     return std::unexpected(cancelled.error());
   }
   // An id that would address another folder has no metadata file of its own.
   const std::optional<std::filesystem::path> file = object_metadata_file(audio_file_folder, id);
   if (!file) return std::optional<AudioFileAsset>{};
-  std::optional<FileReadFacts> seen;
-  auto text = read_text_lossy(*file, seen);
-  if (facts != nullptr) *facts = seen;
+  std::optional<FileReadFacts> facts;
+  struct stat seen {};
+  auto text = read_text_lossy(*file, facts, &seen);
+  if (read != nullptr) {
+    read->facts = facts;
+    read->modifiedMs.reset();
+    if (S_ISREG(seen.st_mode)) read->modifiedMs = modified_time_ms(seen);
+  }
   if (!text) return std::optional<AudioFileAsset>{};
   std::optional<std::string> assetPath = audio_file_asset_path(*text);
   if (!assetPath) return std::optional<AudioFileAsset>{};

@@ -74,13 +74,20 @@ std::vector<std::string> unique_direct_refs(std::span<const EventFileRecord> rec
 [[nodiscard]] std::expected<std::string, std::string> read_metadata_text(
     const std::filesystem::path& path, const CancelFlag& cancel, FileFactsRecord* facts = nullptr);
 
+// What read_audio_file_asset learnt of the file it read.
+struct AudioFileRead {
+  std::optional<FileReadFacts> facts;  // what read_text_lossy made of the bytes
+  // The open file's modification time (ms since 1970, as modified_time_ms gives it), when the
+  // system said the open file is a regular file.
+  std::optional<double> modifiedMs;
+};
+
 // The asset of the AudioFile `id` from Metadata/AudioFile/{id}.xml. A file that is missing, cannot
 // be read or holds no AudioFile object gives nothing, and so does an id that is not a plain file
-// name; only CANCELLED_ERROR fails. With `facts`, what read_text_lossy made of the file read.
+// name; only CANCELLED_ERROR fails. With `read`, what was learnt of the file read.
 [[nodiscard]] std::expected<std::optional<AudioFileAsset>, std::string> read_audio_file_asset(
     const std::string& id, const std::filesystem::path& audio_file_folder,
-    const AssetKeySet& asset_keys, const CancelFlag& cancel,
-    std::optional<FileReadFacts>* facts = nullptr);
+    const AssetKeySet& asset_keys, const CancelFlag& cancel, AudioFileRead* read = nullptr);
 
 // The user-changes twin: reuses what the refs stage learnt, otherwise reads the file; an unreadable
 // file fails with the bare system text; no AudioFile object gives an empty asset path.

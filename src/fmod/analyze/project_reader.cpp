@@ -269,8 +269,8 @@ void build_events(ReaderState& st, const AnalysisProgressReporter& reporter) {
 using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
 
 [[nodiscard]] std::expected<void, std::string> check_references(
-    ReaderState& st, const AnalysisProgressReporter& reporter, bool collectDates,
-    const Listing& listing, const CancelFlag& cancel) {
+    ReaderState& st, const AnalysisProgressReporter& reporter, bool collectDates, Listing& listing,
+    const CancelFlag& cancel) {
   std::vector<const std::string*> sorted;
   sorted.reserve(st.uniqueRefs.size());
   for (const std::string& id : st.uniqueRefs)
@@ -280,23 +280,49 @@ using Listing = std::expected<std::vector<DirectoryEntry>, std::string>;
                [](const std::string* a, const std::string* b) { return *a < *b; });
   report_analysis_stage(reporter, STAGE_REFS, 0, sorted.size());
   const fs::path audioFileFolder = st.root / "Metadata" / "AudioFile";
-  std::vector<std::optional<FileReadFacts>> facts(sorted.size());
+  std::vector<AudioFileRead> reads(sorted.size());
   auto assets = map_item_runs(
       sorted.size(), FILE_RUN, analysis_stage_tick(reporter, STAGE_REFS, REFS_TICK, sorted.size()),
       [&](std::size_t i) {
         return read_audio_file_asset(*sorted[i], audioFileFolder, st.assets.assetKeys, cancel,
-                                     &facts[i]);
+                                     &reads[i]);
       });
   if (auto failure = first_failure(assets)) return Failure(std::move(*failure));
   // Kept under the path the plan names these files by, so that it need not read them again.
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (facts[i]) st.filesRead.add("Metadata/AudioFile/" + *sorted[i] + ".xml", *facts[i]);
+    if (reads[i].facts) {
+      st.filesRead.add("Metadata/AudioFile/" + *sorted[i] + ".xml", *reads[i].facts);
+    }
   }
-  // The AudioFile files' dates come from the folder's listing alone: they are gathered in a
-  // thread of their own while the assets join their map.
+  // The AudioFile files' dates, in the folder's listing's order, are gathered in a thread of their
+  // own while the assets join their map.
   SideTask<std::expected<void, std::string>> dates;
   if (collectDates && listing) {
-    dates = run_beside([&st, &listing, &cancel]() -> std::expected<void, std::string> {
+    dates = run_beside([&, audioFileFolder]() -> std::expected<void, std::string> {
+      // The listing gave kinds alone. A regular file just read has its time from the open file's
+      // own query; every other entry (a link, a file no event names, one that could not be read)
+      // is queried now, as a listing queries it.
+      std::unordered_map<std::string_view, double> readTimes;
+      readTimes.reserve(sorted.size());
+      for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (reads[i].modifiedMs) readTimes.emplace(*sorted[i], *reads[i].modifiedMs);
+      }
+      std::vector<std::size_t> unread;
+      for (std::size_t k = 0; k < listing->size(); ++k) {
+        DirectoryEntry& entry = (*listing)[k];
+        if (!entry.readable()) continue;
+        const std::string_view name = entry.name;
+        if (!name.ends_with(".xml")) continue;
+        const auto time = entry.kind == EntryKind::File && !entry.is_link
+                              ? readTimes.find(name.substr(0, name.size() - 4))
+                              : readTimes.end();
+        if (time != readTimes.end()) {
+          entry.modified_ms = time->second;
+        } else {
+          unread.push_back(k);
+        }
+      }
+      query_listed_entries(audioFileFolder, *listing, unread, DEFAULT_POOL_WORKERS);
       st.audioFileDates.reserve(listing->size());
       for (const DirectoryEntry& entry : *listing) {
         if (!entry.readable()) continue;
@@ -377,7 +403,7 @@ struct SideScan {
 };
 
 struct AudioFileFolderScan {
-  // With dates only: the folder's whole listing, one system query per file.
+  // With dates only: the folder's whole listing, with kinds alone.
   Listing listing = std::unexpected(std::string());
   // Without dates: how many AudioFile files the folder holds.
   std::uint64_t count = 0;
@@ -387,7 +413,8 @@ AudioFileFolderScan scan_audio_file_folder(const fs::path& root, bool collectDat
   AudioFileFolderScan scan;
   const fs::path folder = root / "Metadata" / "AudioFile";
   if (collectDates) {
-    scan.listing = list_directory_on_pool(folder, DEFAULT_POOL_WORKERS);
+    // Kinds alone: the files' times come with their reads, see check_references.
+    scan.listing = list_directory_kinds(folder);
   } else {
     scan.count = count_xml_entries(folder);
   }

@@ -216,6 +216,37 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
   return sorted_by_keys(*entries, keys);
 }
 
+void query_listed_entries(const std::filesystem::path& folder, std::vector<DirectoryEntry>& entries,
+                          std::span<const std::size_t> indices, std::size_t workers) {
+  if (indices.empty()) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const std::string error = system_error_text(errno);
+    for (const std::size_t index : indices)
+      entries[index].error = error;
+    return;
+  }
+  const auto run = [&](std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end; ++i) {
+      DirectoryEntry& entry = entries[indices[i]];
+      entry.error.clear();
+      query_entry(fd, entry);
+    }
+  };
+  if (indices.size() < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
+    run(0, indices.size());
+  } else {
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < indices.size(); start += POOL_LISTING_RUN)
+      starts.push_back(start);
+    parallel_map(starts, workers, {}, [&](std::size_t start) {
+      run(start, std::min(start + POOL_LISTING_RUN, indices.size()));
+      return true;
+    });
+  }
+  ::close(fd);
+}
+
 std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_on_pool(
     const std::filesystem::path& folder, const std::function<bool(std::string_view)>& keep,
     std::size_t workers) {

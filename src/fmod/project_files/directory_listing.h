@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,14 @@ void use_directory_entry_types(bool used);
 list_directory_matching_on_pool(const std::filesystem::path& folder,
                                 const std::function<bool(std::string_view)>& keep,
                                 std::size_t workers);
+
+// Queries the entries of `entries` (a listing of `folder`) at `indices` as list_directory queries
+// its entries: each gets its kind, link flag, size and time, or its error. The queries are spread
+// over at most `workers` pool workers when there are many. When the folder cannot be opened now,
+// each of those entries carries that error. For a caller that listed kinds alone and learns the
+// times of most files elsewhere.
+void query_listed_entries(const std::filesystem::path& folder, std::vector<DirectoryEntry>& entries,
+                          std::span<const std::size_t> indices, std::size_t workers);
 
 // The order of a listing: true when a comes before b.
 bool directory_name_is_less(const std::string& a, const std::string& b);

@@ -111,13 +111,16 @@ std::expected<std::string, std::string> read_text_lossy(int fd) {
 }
 
 std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
-                                                        std::optional<FileReadFacts>& facts) {
+                                                        std::optional<FileReadFacts>& facts,
+                                                        struct stat* seen) {
   facts.reset();
+  if (seen != nullptr) *seen = {};
   const int fd = open_to_read(path);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   auto read = read_bytes(fd);
   ::close(fd);
   if (!read) return std::unexpected(std::move(read.error()));
+  if (seen != nullptr) *seen = read->seen;
   facts = facts_of_read(read->seen, read->bytes, read_clock_ns());
   return text_of_bytes_lossy(std::move(read->bytes));
 }

@@ -30,9 +30,12 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 // The same for a file its caller has opened for reading; the descriptor stays open.
 [[nodiscard]] std::expected<std::string, std::string> read_text_lossy(int fd);
 // read_text_lossy, also giving what facts_of_read makes of the file's bytes as read (before any
-// were replaced); none when it makes nothing of them or the read failed.
+// were replaced); none when it makes nothing of them or the read failed. With `seen`, the open
+// file's own metadata (links followed) is kept there too; its st_mode stays 0 when the read failed
+// or the system said nothing of the open file.
 [[nodiscard]] std::expected<std::string, std::string> read_text_lossy(
-    const std::filesystem::path& path, std::optional<FileReadFacts>& facts);
+    const std::filesystem::path& path, std::optional<FileReadFacts>& facts,
+    struct stat* seen = nullptr);
 
 // The text read_text_lossy gives, with the file's metadata as it was when opened (links followed,
 // as a stat of the path gives it): one query of the open file serves the reader and the caller.

@@ -7,7 +7,9 @@
 
 #include "mini_project.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -229,6 +231,58 @@ TEST(ProjectReader, LightModeReadsOnlyFoldersAndEvents) {
   EXPECT_FALSE(inv->userChanges.has_value());
   EXPECT_TRUE(inv->audioTables.empty());
   EXPECT_EQ(inv->readmeFmodVersion, "Actual Fmod Studio version - 2.02.22");
+}
+
+// Each AudioFile file is dated by its own entry: a file an event names by the read of it, every
+// other one (no event names it, or it is a link) by a query that follows no link. A link is dated
+// by itself, never by the file it points at.
+TEST(ProjectReader, AudioFileDatesAreTheEntriesOwnTimes) {
+  testing::TempDir dir;
+  const std::filesystem::path root = dir / "p";
+  const std::filesystem::path folder = root / "Metadata" / "AudioFile";
+  mini::make_project(root);
+  constexpr std::int64_t BASE = 1'600'000'000'000;
+  constexpr std::int64_t LATER = BASE + 40LL * 24 * 3600 * 1000;
+  std::vector<std::string> named;
+  for (int i = 0; i < 600; ++i) {
+    const std::string id = "{base" + std::to_string(i) + "}";
+    mini::write_audio_file(root, id, "a.wav");
+    testing::set_mtime_ms(folder / (id + ".xml"), BASE + i);
+    if (i % 2 == 0) named.push_back(id);
+  }
+  mini::write_audio_file(root, "{named}", "a.wav");
+  testing::set_mtime_ms(folder / "{named}.xml", LATER);
+  mini::write_audio_file(root, "{unnamed}", "a.wav");
+  testing::set_mtime_ms(folder / "{unnamed}.xml", LATER);
+  named.emplace_back("{named}");
+  // Two links an event names: an old link to a new file, and a new link to an old file.
+  mini::write_audio_file(dir / "elsewhere", "{new_target}", "a.wav");
+  testing::set_mtime_ms(dir / "elsewhere/Metadata/AudioFile/{new_target}.xml", LATER);
+  std::filesystem::create_symlink(dir / "elsewhere/Metadata/AudioFile/{new_target}.xml",
+                                  folder / "{old_link}.xml");
+  std::filesystem::create_symlink(folder / "{base1}.xml", folder / "{new_link}.xml");
+  for (const auto& [link, ms] :
+       {std::pair{"{old_link}.xml", BASE + 3}, {"{new_link}.xml", LATER}}) {
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000},
+                               {ms / 1000, (ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / link).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  named.emplace_back("{old_link}");
+  named.emplace_back("{new_link}");
+  mini::write_event(root, {"{e}", "Shot", {}, {}, {named}, {}});
+  testing::set_mtime_ms(root / "Metadata/Event/{e}.xml", BASE + 7);
+
+  CancelFlag cancel{false};
+  auto inv =
+      read_project_inventory(root.string(), "donor", nullptr, {.collectDates = true}, cancel);
+  ASSERT_TRUE(inv.has_value()) << inv.error();
+  ASSERT_TRUE(inv->userChanges.has_value());
+  std::vector<std::string> changed;
+  for (const ChangedAudioFile& file : inv->userChanges->audioFiles)
+    changed.push_back(file.id);
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(changed, (std::vector<std::string>{"{named}", "{new_link}", "{unnamed}"}));
+  EXPECT_EQ(inv->summary.audioFileMetadataCount, 604u);
 }
 
 TEST(ProjectReader, EmptyProjectSendsFirstRecordsOnly) {

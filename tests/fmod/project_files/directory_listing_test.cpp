@@ -223,6 +223,59 @@ TEST(ListDirectoryKinds, GivesTheFullListingsNamesKindsAndOrder) {
   }
 }
 
+// Querying chosen entries of a kinds listing gives each what list_directory gives it (kind, link
+// flag, size, time, error) and leaves the others as they were, on the caller for a few and on the
+// pool for many; an entry gone since the listing, or a folder gone, carries the system's error.
+TEST(QueryListedEntries, GivesTheChosenEntriesTheFullListingsFacts) {
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    testing::write_file(dir / ("f" + std::to_string(i) + ".xml"), std::string(i % 7, 'x'));
+    testing::set_mtime_ms(dir / ("f" + std::to_string(i) + ".xml"), 1'600'000'000'000 + i);
+  }
+  fs::create_directory(dir / "Folder.xml");
+  fs::create_symlink(dir / "f1.xml", dir / "link_to_file.xml");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.xml");
+  testing::write_file(dir / "gone.xml", "x");
+  const auto full = list_directory(dir.path());
+  ASSERT_TRUE(full.has_value());
+
+  for (const std::size_t every : {std::size_t{1}, std::size_t{50}}) {
+    auto listing = list_directory_kinds(dir.path());
+    ASSERT_TRUE(listing.has_value());
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < listing->size(); i += every)
+      chosen.push_back(i);
+    for (std::size_t i = 0; i < listing->size(); ++i) {
+      if ((*listing)[i].name == "gone.xml" && i % every != 0) chosen.push_back(i);
+    }
+    fs::remove(dir / "gone.xml");
+    query_listed_entries(dir.path(), *listing, chosen, 4);
+    for (std::size_t i = 0; i < listing->size(); ++i) {
+      const DirectoryEntry& got = (*listing)[i];
+      const DirectoryEntry& want = (*full)[i];
+      const bool asked = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+      if (got.name == "gone.xml") {
+        EXPECT_FALSE(got.readable());
+        continue;
+      }
+      EXPECT_EQ(got.kind, want.kind) << got.name;
+      EXPECT_EQ(got.is_link, want.is_link) << got.name;
+      EXPECT_EQ(got.size, asked ? want.size : 0u) << got.name;
+      EXPECT_EQ(got.modified_ms, asked ? want.modified_ms : 0.0) << got.name;
+      EXPECT_TRUE(got.readable()) << got.name;
+    }
+    testing::write_file(dir / "gone.xml", "x");
+  }
+
+  auto listing = list_directory_kinds(dir.path());
+  ASSERT_TRUE(listing.has_value());
+  const std::vector<std::size_t> first_two{0, 1};
+  query_listed_entries(dir / "missing", *listing, first_two, 4);
+  EXPECT_EQ((*listing)[0].error, list_directory(dir / "missing").error());
+  EXPECT_EQ((*listing)[1].error, list_directory(dir / "missing").error());
+  EXPECT_TRUE((*listing)[2].readable());
+}
+
 // The matching kinds listing is the kinds listing of the kept names, in the system's order: the
 // same kinds, link flags and errors for every kind of entry, and no name that `keep` refuses.
 TEST(ListDirectoryKindsMatching, GivesTheKindsListingOfTheKeptNames) {
