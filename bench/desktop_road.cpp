@@ -9,6 +9,8 @@
 //                                                              every asset of both stat-ed, split
 //                                                              over one thread per processor
 //   copy apply of that plan                             versus  cp -a TARGET OUT
+//                                                       versus  cp -a TARGET OUT, then sync -f
+//                                                       OUT (the copy apply flushes its copy)
 //                                                       versus  cp -a split over --cp-ways
 //                                                       processes
 //   direct apply (on a fresh copy of the target)        versus  the copy apply
@@ -325,6 +327,9 @@ void measure_scale(double scale, const Options& options, const char* self) {
 
     const fs::path cp_out = scratch / "cp";
     t["cp"] = timed_tool({"cp", "-a", target, cp_out.string()});
+    // The copy apply puts its copy on the disk before it says the copy is whole (one flush of
+    // the file system); so does this, for the figure that compares like with like.
+    t["cp flushed"] = t["cp"] + timed_tool({"sync", "-f", cp_out.string()});
     fs::remove_all(cp_out);
     const fs::path cp_ways_out = scratch / "cp-ways";
     t["cp ways"] = parallel_cp(pair.target, target_listing, cp_ways_out, options.cpWays);
@@ -379,6 +384,7 @@ void measure_scale(double scale, const Options& options, const char* self) {
     ratio("road/floor", t["road"], t["floor"]);
     ratio("copy/cp", t["copy apply"], t["cp"]);
     ratio("copy/cp ways", t["copy apply"], t["cp ways"]);
+    ratio("copy/cp flushed", t["copy apply"], t["cp flushed"]);
     ratio("direct/copy", t["direct apply"], t["copy apply"]);
     ratio("aggressive/analyses", t["plan aggressive"], t["analyze target"] + t["analyze donor"]);
     ratio("analysis cpu all/one", t["analysis cpu all"], t["analysis cpu one"]);
@@ -398,6 +404,7 @@ void measure_scale(double scale, const Options& options, const char* self) {
   print_seconds(s, "cp -a TARGET OUT", "cp");
   const std::string ways = "cp -a split over " + std::to_string(options.cpWays) + " processes";
   print_seconds(s, ways.c_str(), "cp ways");
+  print_seconds(s, "cp -a TARGET OUT, then sync -f OUT", "cp flushed");
   print_seconds(s, "copy apply", "copy apply");
   print_seconds(s, "direct apply", "direct apply");
   print_seconds(s, "plan \"aggressive\"", "plan aggressive");
@@ -412,6 +419,7 @@ void measure_scale(double scale, const Options& options, const char* self) {
   print_ratio(s, "copy apply / cp -a", "copy/cp", "<= 1.0");
   const std::string ways_ratio = "copy apply / " + ways;
   print_ratio(s, ways_ratio.c_str(), "copy/cp ways", "<= 1.2");
+  print_ratio(s, "copy apply / cp -a then sync -f", "copy/cp flushed", "none: both sides flush");
   print_ratio(s, "direct apply / copy apply", "direct/copy", "<= 1.0");
   print_ratio(s, "plan \"aggressive\" / the two analyses", "aggressive/analyses", "<= 0.8");
   print_ratio(s, "analysis CPU, every processor / one", "analysis cpu all/one", "<= 1.05");
