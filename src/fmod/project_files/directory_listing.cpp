@@ -177,16 +177,15 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
 
 namespace {
 
-// Queries every entry (and, when keys are asked for, makes its sort key) on at most `workers` pool
-// workers, or on the calling thread for a small folder.
-void query_entries(int fd, std::vector<DirectoryEntry>& entries, std::vector<std::u32string>* keys,
-                   std::size_t workers) {
-  const std::size_t count = entries.size();
+// Runs `query(i)` for every i below `count`, in runs of neighbouring indexes on at most `workers`
+// pool workers, or on the calling thread when there are few. Each query touches only its own
+// entry; the folder's descriptor the queries use is shared, which the system allows for queries
+// relative to it.
+void run_queries(std::size_t count, std::size_t workers,
+                 const std::function<void(std::size_t)>& query) {
   const auto run = [&](std::size_t start, std::size_t end) {
-    for (std::size_t i = start; i < end; ++i) {
-      query_entry(fd, entries[i]);
-      if (keys != nullptr) (*keys)[i] = upper_case_key(entries[i].name);
-    }
+    for (std::size_t i = start; i < end; ++i)
+      query(i);
   };
   if (count < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
     run(0, count);
@@ -195,8 +194,6 @@ void query_entries(int fd, std::vector<DirectoryEntry>& entries, std::vector<std
   std::vector<std::size_t> starts;
   for (std::size_t start = 0; start < count; start += POOL_LISTING_RUN)
     starts.push_back(start);
-  // Each task fills only its own run of entries and keys; the folder's descriptor is shared,
-  // which the system allows for queries relative to it.
   parallel_map(starts, workers, {}, [&](std::size_t start) {
     run(start, std::min(start + POOL_LISTING_RUN, count));
     return true;
@@ -204,17 +201,6 @@ void query_entries(int fd, std::vector<DirectoryEntry>& entries, std::vector<std
 }
 
 }  // namespace
-
-std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
-    const std::filesystem::path& folder, std::size_t workers) {
-  auto open = open_folder(folder);
-  if (!open) return std::unexpected(std::move(open.error()));
-  auto entries = read_names(open->dir.get());
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  std::vector<std::u32string> keys(entries->size());
-  query_entries(open->fd, *entries, &keys, workers);
-  return sorted_by_keys(*entries, keys);
-}
 
 void query_listed_entries(const std::filesystem::path& folder, std::vector<DirectoryEntry>& entries,
                           std::span<const std::size_t> indices, std::size_t workers) {
@@ -226,24 +212,11 @@ void query_listed_entries(const std::filesystem::path& folder, std::vector<Direc
       entries[index].error = error;
     return;
   }
-  const auto run = [&](std::size_t start, std::size_t end) {
-    for (std::size_t i = start; i < end; ++i) {
-      DirectoryEntry& entry = entries[indices[i]];
-      entry.error.clear();
-      query_entry(fd, entry);
-    }
-  };
-  if (indices.size() < POOL_LISTING_MIN_ENTRIES || pool_workers(workers, processor_count()) < 2) {
-    run(0, indices.size());
-  } else {
-    std::vector<std::size_t> starts;
-    for (std::size_t start = 0; start < indices.size(); start += POOL_LISTING_RUN)
-      starts.push_back(start);
-    parallel_map(starts, workers, {}, [&](std::size_t start) {
-      run(start, std::min(start + POOL_LISTING_RUN, indices.size()));
-      return true;
-    });
-  }
+  run_queries(indices.size(), workers, [&](std::size_t i) {
+    DirectoryEntry& entry = entries[indices[i]];
+    entry.error.clear();
+    query_entry(fd, entry);
+  });
   ::close(fd);
 }
 
@@ -255,7 +228,8 @@ std::expected<std::vector<DirectoryEntry>, std::string> list_directory_matching_
   auto entries = read_names(open->dir.get());
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::erase_if(*entries, [&](const DirectoryEntry& entry) { return !keep(entry.name); });
-  query_entries(open->fd, *entries, nullptr, workers);
+  run_queries(entries->size(), workers,
+              [&](std::size_t i) { query_entry(open->fd, (*entries)[i]); });
   return std::move(*entries);
 }
 

@@ -43,12 +43,6 @@ struct DirectoryEntry {
 [[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory(
     const std::filesystem::path& folder);
 
-// list_directory with the entries' queries spread over at most `workers` pool workers, for a folder
-// of thousands of entries that one caller waits on: the same entries, errors and order. Not for
-// callers that already run on the pool.
-[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> list_directory_on_pool(
-    const std::filesystem::path& folder, std::size_t workers);
-
 // list_directory's entries with their names, kinds, link flags and errors only (size and
 // modified_ms stay 0), in its order. The kind comes from the folder's own record of the entry where
 // the file system keeps one there, so most entries cost no query; the others are queried. For

@@ -126,34 +126,6 @@ void expect_same_entries(const std::vector<DirectoryEntry>& one,
   }
 }
 
-TEST(ListDirectoryOnPool, GivesTheSameListingAsOneThread) {
-  TempDir dir;
-  for (int i = 0; i < 700; ++i) {
-    const std::string stem = (i % 3 == 0 ? "Sound_" : i % 3 == 1 ? "sound_" : "\xC3\xA9v_");
-    testing::write_file(dir / (stem + std::to_string(i * 7919 % 1000) + ".xml"),
-                        std::string(static_cast<std::size_t>(i % 13), 'x'));
-    if (i % 100 == 0)
-      testing::set_mtime_ms(dir / (stem + std::to_string(i * 7919 % 1000) + ".xml"),
-                            1'600'000'000'000 + i);
-  }
-  fs::create_directory(dir / "Sub");
-  fs::create_symlink("Sound_0.xml", dir / "link.xml");
-  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-
-  const auto one = list_directory(dir.path());
-  ASSERT_TRUE(one.has_value());
-  ASSERT_GT(one->size(), 700u);
-  for (const std::size_t workers : {1u, 2u, 16u}) {
-    const auto pooled = list_directory_on_pool(dir.path(), workers);
-    ASSERT_TRUE(pooled.has_value());
-    ASSERT_EQ(pooled->size(), one->size()) << workers;
-    expect_same_entries(*one, *pooled);
-  }
-  const auto missing = list_directory_on_pool(dir / "missing", 16);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), list_directory(dir / "missing").error());
-}
-
 TEST(ListDirectoryMatchingOnPool, GivesTheSameEntriesAsOneThread) {
   TempDir dir;
   for (int i = 0; i < 700; ++i) {
