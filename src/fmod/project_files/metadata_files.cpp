@@ -89,19 +89,22 @@ struct BytesRead {
   return read;
 }
 
-// O_NONBLOCK: a FIFO under a metadata name must not hang the reader waiting for a writer.
-int open_to_read(const fs::path& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// The whole file at the path, read_bytes of it opened for reading and closed again. O_NONBLOCK: a
+// FIFO under a metadata name must not hang the reader waiting for a writer.
+[[nodiscard]] std::expected<BytesRead, std::string> read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto read = read_bytes(fd);
+  ::close(fd);
+  return read;
 }
 
 }  // namespace
 
 std::expected<std::string, std::string> read_text_lossy(const fs::path& path) {
-  const int fd = open_to_read(path);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto text = read_text_lossy(fd);
-  ::close(fd);
-  return text;
+  auto read = read_whole_file(path);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return text_of_bytes_lossy(std::move(read->bytes));
 }
 
 std::expected<std::string, std::string> read_text_lossy(int fd) {
@@ -115,10 +118,7 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
                                                         struct stat* seen) {
   facts.reset();
   if (seen != nullptr) *seen = {};
-  const int fd = open_to_read(path);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto read = read_bytes(fd);
-  ::close(fd);
+  auto read = read_whole_file(path);
   if (!read) return std::unexpected(std::move(read.error()));
   if (seen != nullptr) *seen = read->seen;
   facts = facts_of_read(read->seen, read->bytes, read_clock_ns());
@@ -126,10 +126,7 @@ std::expected<std::string, std::string> read_text_lossy(const fs::path& path,
 }
 
 std::expected<TextAndMetadata, std::string> read_text_and_metadata(const fs::path& path) {
-  const int fd = open_to_read(path);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto read = read_bytes(fd);
-  ::close(fd);
+  auto read = read_whole_file(path);
   if (!read) return std::unexpected(std::move(read.error()));
   TextAndMetadata result;
   result.metadata = read->seen;
