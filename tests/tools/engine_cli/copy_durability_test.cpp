@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvaric::engine_cli {
@@ -21,17 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // One finished system call: its name and its whole text (arguments, with the paths of its file
-// descriptors, and result), in the order the calls ended.
+// descriptors, and result), in the order the calls ended. `began` counts the calls that had ended
+// when it began: a call another thread made in the meantime ended between the two.
 struct Call {
   std::string name;
   std::string text;
+  std::size_t began = 0;
 };
 
 // strace -f splits a call that another thread interrupts into an "<unfinished ...>" line and a
 // "<... name resumed>" line; they are put back together at the second.
 std::vector<Call> read_trace(const fs::path& file) {
   std::vector<Call> calls;
-  std::map<std::string, std::string> unfinished;  // by thread id
+  std::map<std::string, std::pair<std::string, std::size_t>> unfinished;  // by thread id
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     const std::size_t space = line.find(' ');
@@ -40,19 +43,29 @@ std::vector<Call> read_trace(const fs::path& file) {
     std::string rest = line.substr(space + 1);
     while (rest.starts_with(' '))
       rest.erase(0, 1);
+    std::size_t began = calls.size();
     if (const std::size_t at = rest.find(" <unfinished ...>"); at != std::string::npos) {
-      unfinished[thread] = rest.substr(0, at);
+      unfinished[thread] = {rest.substr(0, at), began};
       continue;
     }
     if (rest.starts_with("<... ")) {
       const std::size_t resumed = rest.find(" resumed>");
       if (resumed == std::string::npos) continue;
-      rest = unfinished[thread] + rest.substr(resumed + 9);
+      const auto& [start, began_at] = unfinished[thread];
+      rest = start + rest.substr(resumed + 9);
+      began = began_at;
       unfinished.erase(thread);
     }
     const std::size_t paren = rest.find('(');
     if (paren == std::string::npos) continue;
-    calls.push_back({rest.substr(0, paren), rest});
+    // A short line (a resumed call's is) has its result padded out to a column.
+    if (const std::size_t result = rest.rfind(" = "); result != std::string::npos) {
+      std::size_t close = result;
+      while (close > 0 && rest[close - 1] == ' ')
+        --close;
+      rest.erase(close, result - close);
+    }
+    calls.push_back({rest.substr(0, paren), rest, began});
   }
   return calls;
 }
@@ -108,8 +121,8 @@ TEST(CopyDurability, FilesAndFoldersReachTheDiskBeforeTheManifestAndTheManifestB
       first(0, [&](const Call& c) { return c.name == "syncfs" && contains(c, "<" + partial); });
   ASSERT_TRUE(flushed) << "no syncfs of the copy's file system";
   // Every file of the copy (the project and the apply's writes) was made or renamed into place
-  // before it; only the manifest comes after.
-  for (std::size_t i = *flushed; i < calls.size(); ++i) {
+  // before it began; only the manifest comes after.
+  for (std::size_t i = calls[*flushed].began; i < calls.size(); ++i) {
     const Call& c = calls[i];
     const bool creates = c.name == "openat" && contains(c, "O_CREAT") && contains(c, partial);
     const bool renames = c.name.starts_with("rename") && contains(c, "\"" + partial) &&
