@@ -694,6 +694,14 @@ const fs::path& shown_root(const ApplyContext& context) {
   auto files = run.apply_all();
   if (!files) return std::unexpected(files.error());
 
+  // A manifest says the copy is whole: everything the copy and the apply wrote, files and
+  // folders, is on the disk before it. The flush waits on the disk and the validation only reads,
+  // so the two run side by side; nothing is written into the copy until both have ended.
+  SideTask<std::expected<void, std::string>> flushed;
+  if (!context.direct) {
+    flushed = run_beside([&context] { return sync_file_system(context.appliedRoot); });
+  }
+
   auto validation = validate_apply_output(context, options, files->identicalFilesSkipped,
                                           files->verifiedOutputFiles);
   if (!validation) return std::unexpected(validation.error());
@@ -727,12 +735,8 @@ const fs::path& shown_root(const ApplyContext& context) {
       return std::unexpected(noted.error());
     }
   }
-  if (!context.direct) {
-    // A manifest says the copy is whole: everything the copy and the apply wrote, files and
-    // folders, is on the disk before it.
-    if (auto synced = sync_file_system(context.appliedRoot); !synced) {
-      return std::unexpected(synced.error());
-    }
+  if (flushed.valid()) {
+    if (auto synced = flushed.get(); !synced) return std::unexpected(synced.error());
   }
   if (auto written = replace_file_with_bytes(manifest_path, *text, true); !written) {
     return std::unexpected(written.error());
