@@ -92,8 +92,16 @@ bool is_valid_utf8(std::string_view bytes) {
   constexpr std::size_t word = sizeof(std::uint64_t);
   constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
   for (std::size_t i = 0; i < bytes.size();) {
-    // ASCII runs are the common case in metadata; skip them eight bytes at a time, then a byte at
-    // a time, without decoding.
+    // ASCII runs are the common case in metadata; skip them four words at a time, then a word,
+    // then a byte at a time, without decoding.
+    if (i + 4 * word <= bytes.size()) {
+      std::uint64_t four[4];
+      std::memcpy(four, bytes.data() + i, sizeof four);
+      if (((four[0] | four[1] | four[2] | four[3]) & high_bits) == 0) {
+        i += 4 * word;
+        continue;
+      }
+    }
     if (i + word <= bytes.size()) {
       std::uint64_t eight = 0;
       std::memcpy(&eight, bytes.data() + i, word);

@@ -73,8 +73,8 @@ TEST(IsValidUtf8, FindsEverySequenceWhereverItStandsInALongText) {
       {"overlong", "\xC0\xAF", false},      {"surrogate", "\xED\xA0\x80", false},
   };
   for (const auto& c : cases) {
-    for (std::size_t before = 0; before < 20; ++before) {
-      for (std::size_t after : {0, 1, 7, 8, 9, 17}) {
+    for (std::size_t before = 0; before < 70; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 9, 17, 31, 32, 33}) {
         const std::string text = std::string(before, 'a') + c.sequence + std::string(after, 'z');
         EXPECT_EQ(is_valid_utf8(text), c.valid)
             << c.name << " after " << before << " bytes, before " << after;
