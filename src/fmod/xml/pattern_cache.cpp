@@ -230,6 +230,39 @@ XmlPattern property_value_regex(std::string_view name) {
   return cached_xml_pattern(PROP_VALUE_KIND, name, PROP_VALUE_TEMPLATE);
 }
 
+std::optional<std::string_view> find_first_property_value(std::string_view name,
+                                                          std::string_view text) {
+  const auto by_expression = [&]() -> std::optional<std::string_view> {
+    const std::optional<RegexMatch> match = find_first_match(*property_value_regex(name), text);
+    if (!match) return std::nullopt;
+    return match->groups[1];
+  };
+  if (!plain_block_name(name)) return by_expression();
+  constexpr std::string_view opening = "<property";
+  constexpr std::string_view value_open = "<value>";
+  constexpr std::string_view value_close = "</value>";
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t open = text.find(opening, pos);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> after = match_property_opening(text, open, name);
+    const std::size_t value = after ? skip_white_space(text, *after) : 0;
+    if (!after || !text.substr(value).starts_with(value_open)) {
+      pos = open + 1;
+      continue;
+    }
+    const std::size_t body = value + value_open.size();
+    const std::size_t close = text.find(value_close, body);
+    // A later opening's value starts later still: it has no closing either.
+    if (close == std::string_view::npos) return std::nullopt;
+    // The expression never matches across a broken sequence; such a match is left to it.
+    if (!is_valid_utf8(text.substr(open, close + value_close.size() - open))) {
+      return by_expression();
+    }
+    return text.substr(body, close - body);
+  }
+}
+
 XmlPattern relationship_body_regex(std::string_view name) {
   return cached_xml_pattern(REL_BODY_KIND, name, REL_BODY_TEMPLATE);
 }

@@ -40,6 +40,10 @@ std::optional<std::string_view> find_first_property_block(std::string_view name,
                                                           std::string_view text);
 // The value of a property of one name (group 1).
 XmlPattern property_value_regex(std::string_view name);
+// Group 1 of the first match of property_value_regex(name) in text, found by a scan as
+// find_first_property_block's is (the value ends at the first "</value>" after "<value>").
+std::optional<std::string_view> find_first_property_value(std::string_view name,
+                                                          std::string_view text);
 // The content of a relationship block of one name (group 1).
 XmlPattern relationship_body_regex(std::string_view name);
 

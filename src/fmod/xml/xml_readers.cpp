@@ -1,16 +1,14 @@
 #include "fmod/xml/xml_readers.h"
 
 #include "fmod/xml/pattern_cache.h"
-#include "fmod/xml/regex_match.h"
 #include "fmod/xml/tag_scan.h"
 
 namespace tolvaric::fmod {
 
 std::string read_property_value(std::string_view text, std::string_view name) {
-  const XmlPattern pattern = property_value_regex(name);
-  std::optional<RegexMatch> match = find_first_match(*pattern, text);
-  if (!match) return {};
-  return std::string(match->groups[1]);
+  const std::optional<std::string_view> value = find_first_property_value(name, text);
+  if (!value) return {};
+  return std::string(*value);
 }
 
 std::vector<std::string> relationship_destinations(std::string_view text, std::string_view name) {

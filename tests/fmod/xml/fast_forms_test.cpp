@@ -128,22 +128,24 @@ TEST(FastForms, RelationshipScanEqualsTheRelBodyRegexWalk) {
 
 // Runs a first-block scan beside the whole-text search of the expression it stands for, on texts
 // stitched from fragments, for each name; returns how many found blocks did not open their text.
+// The scan stands for the match's group `group` (0: the whole match).
 template <typename Scan, typename Expression>
 std::size_t expect_scan_equals_expression(const std::vector<std::string>& fragments,
                                           std::initializer_list<std::string_view> names,
-                                          Scan&& scan, Expression&& expression) {
+                                          Scan&& scan, Expression&& expression, int group = 0) {
   std::size_t later = 0;
   for (const std::string_view name : names) {
     std::mt19937 rng(4242);
     for (int round = 0; round < 4000; ++round) {
       const std::string text = stitch(rng, fragments, 1 + round % 14);
       const std::optional<std::string_view> fast = scan(name, text);
-      const std::optional<std::string_view> exact = find_first_whole_match(*expression(name), text);
-      EXPECT_EQ(fast.has_value(), exact.has_value()) << name << ": " << text;
-      if (fast.has_value() != exact.has_value()) return later;
+      const std::optional<RegexMatch> match = find_first_match(*expression(name), text);
+      EXPECT_EQ(fast.has_value(), match.has_value()) << name << ": " << text;
+      if (fast.has_value() != match.has_value()) return later;
       if (!fast) continue;
-      EXPECT_EQ(span_of(*fast, text), span_of(*exact, text)) << name << ": " << text;
-      if (span_of(*fast, text) != span_of(*exact, text)) return later;
+      const std::string_view exact = match->groups[group];
+      EXPECT_EQ(span_of(*fast, text), span_of(exact, text)) << name << ": " << text;
+      if (span_of(*fast, text) != span_of(exact, text)) return later;
       later += fast->data() != text.data() ? 1 : 0;
     }
   }
@@ -265,6 +267,43 @@ TEST(FastForms, FirstRelationshipAndPropertyBlocksEqualTheWholeTextSearch) {
       },
       [](std::string_view name) { return property_block_regex(name); });
   EXPECT_GT(properties, 300u);
+}
+
+// A property's value, found by its scan, is group 1 of the whole-text search of the value's
+// expression: an opening whose "<value>" white space does not lead to, a value that no
+// "</value>" ends, values that hold tags, a name the scan leaves to the expression, and broken
+// UTF-8 in the opening and in the value.
+TEST(FastForms, FirstPropertyValueEqualsTheWholeTextSearch) {
+  const std::vector<std::string> fragments = {
+      "<property name=\"a.b\">",
+      "<property\xC2\xA0name=\"a.b\">",
+      "<property\xE0\x80\xA0name=\"a.b\">",
+      "<propertyname=\"a.b\">",
+      "<property name=\"aXb\">",
+      "<property name=\"a b\">",
+      "<property name=\"a.b\">x",
+      "<value>",
+      "<value>x</value>",
+      "<value></value>",
+      "<value><value>",
+      "</value>",
+      "</value></property>",
+      "</property>",
+      "<property",
+      " ",
+      "\n\t",
+      "\xE3\x80\x80",
+      "\xFF",
+      "\xE3\x80",
+      "text",
+  };
+  const std::size_t later = expect_scan_equals_expression(
+      fragments, {"a.b", "a b"},
+      [](std::string_view name, std::string_view text) {
+        return find_first_property_value(name, text);
+      },
+      [](std::string_view name) { return property_value_regex(name); }, 1);
+  EXPECT_GT(later, 300u);
 }
 
 }  // namespace
