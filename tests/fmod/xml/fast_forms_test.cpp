@@ -202,11 +202,12 @@ TEST(FastForms, FirstObjectBlockEqualsTheWholeTextSearch) {
   EXPECT_GT(later, 1000u);
 }
 
-// The first relationship block and the first property block of a name, found by their scans, are
-// what the whole-text searches of their expressions find: openings of other names and of no name,
-// every kind of white space, a "</value>" that no "</property>" follows, closing tags without an
-// opening, names the scans leave to the expressions, and broken UTF-8 in openings and bodies.
-TEST(FastForms, FirstRelationshipAndPropertyBlocksEqualTheWholeTextSearch) {
+// The first relationship block, the first property block and the first property value of a name,
+// found by their scans, are what the whole-text searches of their expressions find: openings of
+// other names and of no name, every kind of white space, a "</value>" that no "</property>"
+// follows, closing tags without an opening, names the scans leave to the expressions, and broken
+// UTF-8 in openings and bodies.
+TEST(FastForms, FirstRelationshipAndPropertyBlocksAndValuesEqualTheWholeTextSearch) {
   const std::vector<std::string> relationship_fragments = {
       "<relationship name=\"a.b\">",
       "<relationship\xC2\xA0name=\"a.b\">",
@@ -267,43 +268,19 @@ TEST(FastForms, FirstRelationshipAndPropertyBlocksEqualTheWholeTextSearch) {
       },
       [](std::string_view name) { return property_block_regex(name); });
   EXPECT_GT(properties, 300u);
-}
 
-// A property's value, found by its scan, is group 1 of the whole-text search of the value's
-// expression: an opening whose "<value>" white space does not lead to, a value that no
-// "</value>" ends, values that hold tags, a name the scan leaves to the expression, and broken
-// UTF-8 in the opening and in the value.
-TEST(FastForms, FirstPropertyValueEqualsTheWholeTextSearch) {
-  const std::vector<std::string> fragments = {
-      "<property name=\"a.b\">",
-      "<property\xC2\xA0name=\"a.b\">",
-      "<property\xE0\x80\xA0name=\"a.b\">",
-      "<propertyname=\"a.b\">",
-      "<property name=\"aXb\">",
-      "<property name=\"a b\">",
-      "<property name=\"a.b\">x",
-      "<value>",
-      "<value>x</value>",
-      "<value></value>",
-      "<value><value>",
-      "</value>",
-      "</value></property>",
-      "</property>",
-      "<property",
-      " ",
-      "\n\t",
-      "\xE3\x80\x80",
-      "\xFF",
-      "\xE3\x80",
-      "text",
-  };
-  const std::size_t later = expect_scan_equals_expression(
-      fragments, {"a.b", "a b"},
+  // A property's value is group 1 of its own expression; besides, an opening after which white
+  // space does not lead to "<value>", values empty and holding tags, and broken sequences in them.
+  std::vector<std::string> value_fragments = property_fragments;
+  value_fragments.insert(value_fragments.end(), {"<property name=\"a.b\">x", "<value></value>",
+                                                 "<value><value>", "\xE3\x80\x80", "\xE3\x80"});
+  const std::size_t values = expect_scan_equals_expression(
+      value_fragments, {"a.b", "a b", ""},
       [](std::string_view name, std::string_view text) {
         return find_first_property_value(name, text);
       },
       [](std::string_view name) { return property_value_regex(name); }, 1);
-  EXPECT_GT(later, 300u);
+  EXPECT_GT(values, 300u);
 }
 
 }  // namespace
