@@ -178,6 +178,18 @@ std::optional<std::string_view> first_scanned_block(std::string_view text, std::
   }
 }
 
+// Where the value of a property that opens at `open` starts: just after
+// <property\s+name="name">\s*<value>, or none when the text there is not that.
+std::optional<std::size_t> property_value_start(std::string_view text, std::size_t open,
+                                                std::string_view name) {
+  constexpr std::string_view value_open = "<value>";
+  const std::optional<std::size_t> after = match_property_opening(text, open, name);
+  if (!after) return std::nullopt;
+  const std::size_t value = skip_white_space(text, *after);
+  if (!text.substr(value).starts_with(value_open)) return std::nullopt;
+  return value + value_open.size();
+}
+
 }  // namespace
 
 // The lazy body ends at the first closing tag after the opening.
@@ -202,18 +214,10 @@ std::optional<std::string_view> find_first_property_block(std::string_view name,
                                                           std::string_view text) {
   const auto expression = [name] { return property_block_regex(name); };
   if (!plain_block_name(name)) return find_first_whole_match(*expression(), text);
-  constexpr std::string_view value_open = "<value>";
   constexpr std::string_view value_close = "</value>";
   constexpr std::string_view closing = "</property>";
   return first_scanned_block(
-      text, "<property",
-      [&](std::size_t open) -> std::optional<std::size_t> {
-        const std::optional<std::size_t> after = match_property_opening(text, open, name);
-        if (!after) return std::nullopt;
-        const std::size_t value = skip_white_space(text, *after);
-        if (!text.substr(value).starts_with(value_open)) return std::nullopt;
-        return value + value_open.size();
-      },
+      text, "<property", [&](std::size_t open) { return property_value_start(text, open, name); },
       [&](std::size_t body) -> std::optional<std::size_t> {
         for (std::size_t search = body;;) {
           const std::size_t end_of_value = text.find(value_close, search);
@@ -239,19 +243,17 @@ std::optional<std::string_view> find_first_property_value(std::string_view name,
   };
   if (!plain_block_name(name)) return by_expression();
   constexpr std::string_view opening = "<property";
-  constexpr std::string_view value_open = "<value>";
   constexpr std::string_view value_close = "</value>";
   std::size_t pos = 0;
   while (true) {
     const std::size_t open = text.find(opening, pos);
     if (open == std::string_view::npos) return std::nullopt;
-    const std::optional<std::size_t> after = match_property_opening(text, open, name);
-    const std::size_t value = after ? skip_white_space(text, *after) : 0;
-    if (!after || !text.substr(value).starts_with(value_open)) {
+    const std::optional<std::size_t> start = property_value_start(text, open, name);
+    if (!start) {
       pos = open + 1;
       continue;
     }
-    const std::size_t body = value + value_open.size();
+    const std::size_t body = *start;
     const std::size_t close = text.find(value_close, body);
     // A later opening's value starts later still: it has no closing either.
     if (close == std::string_view::npos) return std::nullopt;
