@@ -325,17 +325,24 @@ void measure_scale(double scale, const Options& options, const char* self) {
     t["plan changes"] = plan_seconds;
     t["road"] = t["analyze target"] + t["analyze donor"] + t["compare"] + t["plan changes"];
 
+    // Each timed copy and apply starts with nothing left to write from an earlier step. The
+    // apply's flush takes the whole file system, and would otherwise also pay for the writes and
+    // removals of the copy timed before it.
+    const auto settle = [&scratch] { timed_tool({"sync", "-f", scratch.string()}); };
     const fs::path cp_out = scratch / "cp";
+    settle();
     t["cp"] = timed_tool({"cp", "-a", target, cp_out.string()});
     // The copy apply puts its copy on the disk before it says the copy is whole (one flush of
     // the file system); so does this, for the figure that compares like with like.
     t["cp flushed"] = t["cp"] + timed_tool({"sync", "-f", cp_out.string()});
     fs::remove_all(cp_out);
     const fs::path cp_ways_out = scratch / "cp-ways";
+    settle();
     t["cp ways"] = parallel_cp(pair.target, target_listing, cp_ways_out, options.cpWays);
     fs::remove_all(cp_ways_out);
     const fs::path copy_out = scratch / "copy";
     fs::create_directories(copy_out);
+    settle();
     t["copy apply"] = desk.apply(pair.target, pair.donor, copy_out, "copy", plan_id);
     fs::remove_all(copy_out);
 
@@ -345,6 +352,7 @@ void measure_scale(double scale, const Options& options, const char* self) {
     timed_tool({"cp", "-a", target, direct.string()});
     desk.analyse(direct, "target");
     const std::string direct_plan = desk.plan(direct, pair.donor, "changes", plan_seconds);
+    settle();
     t["direct apply"] = desk.apply(direct, pair.donor, {}, "direct", direct_plan);
     fs::remove_all(direct);
 
