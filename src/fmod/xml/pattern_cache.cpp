@@ -151,16 +151,16 @@ bool plain_block_name(std::string_view name) {
   });
 }
 
-// The first block of `expression()` (the expression of one kind and name) as a scan finds it:
-// `body_start(open)` accepts an opening at `open` and gives where its body starts, or refuses it
-// as the expression does; `block_end(body)` gives where the block that starts there ends, or none
-// when no closing follows (then no later opening has one either). As in find_first_object_block,
-// the openings match deterministically and a refused one is refused by the expression too; the
-// expression itself runs only for a block that is not valid UTF-8.
-template <typename BodyStart, typename BlockEnd, typename Expression>
-std::optional<std::string_view> first_scanned_block(std::string_view text, std::string_view opening,
-                                                    BodyStart&& body_start, BlockEnd&& block_end,
-                                                    Expression&& expression) {
+// The first block of an expression of one kind and name as a scan finds it: `body_start(open)`
+// accepts an opening at `open` and gives where its body starts, or refuses it as the expression
+// does; `block_end(body)` gives where the block that starts there ends, or none when no closing
+// follows (then no later opening has one either). As in find_first_object_block, the openings
+// match deterministically and a refused one is refused by the expression too. What the block gives
+// is `found(open, body, end)`; a block that is not valid UTF-8 is left to `by_expression()`.
+template <typename BodyStart, typename BlockEnd, typename Found, typename ByExpression>
+std::optional<std::string_view> scan_first_block(std::string_view text, std::string_view opening,
+                                                 BodyStart&& body_start, BlockEnd&& block_end,
+                                                 Found&& found, ByExpression&& by_expression) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t open = text.find(opening, pos);
@@ -172,10 +172,22 @@ std::optional<std::string_view> first_scanned_block(std::string_view text, std::
     }
     const std::optional<std::size_t> end = block_end(*body);
     if (!end) return std::nullopt;
-    const std::string_view block = text.substr(open, *end - open);
-    if (!is_valid_utf8(block)) return find_first_whole_match(*expression(), text);
-    return block;
+    if (!is_valid_utf8(text.substr(open, *end - open))) return by_expression();
+    return found(open, *body, *end);
   }
+}
+
+// The whole first block of `expression()`, as scan_first_block finds it.
+template <typename BodyStart, typename BlockEnd, typename Expression>
+std::optional<std::string_view> first_scanned_block(std::string_view text, std::string_view opening,
+                                                    BodyStart&& body_start, BlockEnd&& block_end,
+                                                    Expression&& expression) {
+  return scan_first_block(
+      text, opening, body_start, block_end,
+      [text](std::size_t open, std::size_t, std::size_t end) {
+        return std::optional(text.substr(open, end - open));
+      },
+      [&] { return find_first_whole_match(*expression(), text); });
 }
 
 // Where the value of a property that opens at `open` starts: just after
@@ -242,27 +254,20 @@ std::optional<std::string_view> find_first_property_value(std::string_view name,
     return match->groups[1];
   };
   if (!plain_block_name(name)) return by_expression();
-  constexpr std::string_view opening = "<property";
   constexpr std::string_view value_close = "</value>";
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t open = text.find(opening, pos);
-    if (open == std::string_view::npos) return std::nullopt;
-    const std::optional<std::size_t> start = property_value_start(text, open, name);
-    if (!start) {
-      pos = open + 1;
-      continue;
-    }
-    const std::size_t body = *start;
-    const std::size_t close = text.find(value_close, body);
-    // A later opening's value starts later still: it has no closing either.
-    if (close == std::string_view::npos) return std::nullopt;
-    // The expression never matches across a broken sequence; such a match is left to it.
-    if (!is_valid_utf8(text.substr(open, close + value_close.size() - open))) {
-      return by_expression();
-    }
-    return text.substr(body, close - body);
-  }
+  // The expression never matches across a broken sequence; such a match is left to it.
+  return scan_first_block(
+      text, "<property", [&](std::size_t open) { return property_value_start(text, open, name); },
+      [&](std::size_t body) -> std::optional<std::size_t> {
+        // A later opening's value starts later still: it has no closing either.
+        const std::size_t close = text.find(value_close, body);
+        if (close == std::string_view::npos) return std::nullopt;
+        return close + value_close.size();
+      },
+      [&](std::size_t, std::size_t body, std::size_t end) {
+        return std::optional(text.substr(body, end - value_close.size() - body));
+      },
+      by_expression);
 }
 
 XmlPattern relationship_body_regex(std::string_view name) {
