@@ -245,8 +245,8 @@ struct IndexedRun {
         const std::size_t done = done_count.fetch_add(1) + 1;
         if (*progress) (*progress)(done);
       } catch (...) {
-        // A worker that fails stops taking items; the others go on until every index is taken,
-        // and the call then reports the fault instead of a list.
+        // A worker that fails stops taking items; the others (the caller at least) go on until
+        // every index is taken, and the call then reports the fault instead of a list.
         failed.store(true);
         return;
       }
@@ -281,7 +281,10 @@ void run_indexed(std::size_t count, std::size_t workers, const PoolProgress& pro
   for (std::size_t k = 1; k < thread_count; ++k) {
     if (!pool.post([run] { run->help(); })) break;  // the caller does the rest
   }
-  run->take_items();
+  // The caller is the one worker sure to be there: when one of its own items failed, it goes on
+  // taking what is left, as the other workers would had they all started.
+  while (run->next_index.load() < count)
+    run->take_items();
   {
     std::unique_lock guard(run->lock);
     run->closed = true;

@@ -15,7 +15,7 @@
 // items quickly, one CANCELLED_ERROR each.
 //
 // An item operation that throws anyway leaves the call as an InternalFault, and only after every
-// item begun has ended; no partial list is ever returned.
+// other item has run and ended; no partial list is ever returned.
 
 #include <algorithm>
 #include <atomic>

@@ -373,25 +373,35 @@ TEST(ParallelMap, MoveOnlyResultsWithoutDefaultConstructor) {
   EXPECT_EQ(*results[2].value, 4);
 }
 
+// The caller is the one worker sure to be there: when the item that throws is its own, and no pool
+// thread has joined (a pool without threads, a machine with one processor), it still takes every
+// item left, as the other workers would.
 TEST(ParallelMapFaults, AThrowingOperationFailsTheWholeCallAfterEveryOtherItemRan) {
-  std::vector<int> items(30);
-  std::iota(items.begin(), items.end(), 0);
-  std::vector<std::atomic<int>> runs(items.size());
+  for (const std::size_t threads : {0u, 1u, 3u}) {
+    SCOPED_TRACE("pool threads " + std::to_string(threads));
+    WorkerPool pool(threads);
+    std::vector<int> items(30);
+    std::iota(items.begin(), items.end(), 0);
+    std::vector<std::atomic<int>> runs(items.size());
 
-  try {
-    (void)parallel_map(items, 3, {}, [&](const int& item) {
-      runs[static_cast<std::size_t>(item)].fetch_add(1);
-      if (item == 5) throw std::runtime_error("broken item");
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-      return item;
-    });
-    FAIL() << "expected an internal fault";
-  } catch (const InternalFault& fault) {
-    EXPECT_STREQ(fault.what(), "a scoped thread panicked");
+    try {
+      (void)pool_detail::map_on_pool(
+          items, 3, {},
+          [&](const int& item) {
+            runs[static_cast<std::size_t>(item)].fetch_add(1);
+            if (item == 5) throw std::runtime_error("broken item");
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return item;
+          },
+          pool);
+      ADD_FAILURE() << "expected an internal fault";
+    } catch (const InternalFault& fault) {
+      EXPECT_STREQ(fault.what(), "a scoped thread panicked");
+    }
+    // Every worker has been joined: nothing runs after the call, and every item was taken once.
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_EQ(runs[i].load(), 1) << "item " << i;
   }
-  // Every worker has been joined: nothing runs after the call, and every item was taken once.
-  for (std::size_t i = 0; i < items.size(); ++i)
-    EXPECT_EQ(runs[i].load(), 1) << "item " << i;
 }
 
 TEST(ParallelMapFaults, AThrowingProgressCallbackIsAFaultToo) {
