@@ -175,7 +175,7 @@ void TargetCopy::run() {
   {
     std::lock_guard lock(mutex_);
     result_ = std::move(result);
-    fault_ = fault;
+    fault_ = std::move(fault);  // held by the caller alone from here
     done_ = true;
   }
   changed_.notify_one();

@@ -223,7 +223,10 @@ class SideTask {
   [[nodiscard]] T get() {
     std::shared_ptr<State> state = std::move(state_);
     run_here_or_wait(*state);
-    if (state->error) std::rethrow_exception(state->error);
+    // The pool thread may still hold the state, and free it, after this returns: the exception
+    // leaves it first, so that only this thread ever holds it.
+    if (std::exception_ptr error = std::exchange(state->error, nullptr))
+      std::rethrow_exception(std::move(error));
     return std::move(*state->value);
   }
 
